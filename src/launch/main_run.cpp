@@ -1,0 +1,229 @@
+#include "launch/main_run.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "launch/bios_image.hpp"
+#include "launch/command_line.hpp"
+#include "launch/game_config.hpp"
+#include "launch/launch_options.hpp"
+#include "launch/rom_header.hpp"
+#include "persist/save_path.hpp"
+#include "platform/environment.hpp"
+#include "support/digest.hpp"
+#include "support/file_bytes.hpp"
+#include "support/text.hpp"
+#include "support/utf8_path.hpp"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kExitFailure = 1;
+
+void report(const std::string& error) { std::fprintf(stderr, "[velmora:runtime] %s\n", error.c_str()); }
+
+// Everything the start-up has established so far.
+struct Startup {
+  const LaunchProfile& profile;
+  std::string program_path;
+  LaunchOptions options;
+  BiosImage bios;
+  std::vector<std::uint8_t> rom;
+  std::string rom_sha1;
+  RomHeaderInfo header;
+};
+
+bool read_configuration(int argc, const char* const* argv, Startup& s) {
+  pre_scan_config(argc, argv, s.options);
+  std::string error;
+  if (!load_game_config(s.options, error)) {
+    // A missing file was already reported by the error text alone; only a
+    // file that exists but cannot be used stops the start-up.
+    if (std::filesystem::exists(path_from_utf8(s.options.config_path))) {
+      report(error);
+      return false;
+    }
+  }
+  if (!parse_command_line(argc, argv, s.options, error)) {
+    report(error);
+    return false;
+  }
+  return true;
+}
+
+void report_gyro_calibration(const Startup& s) {
+  const float raw = s.profile.descriptor.gyro_calibration;
+  const float calibration = std::isfinite(raw) && raw > 0.0f ? raw : 1.0f;
+  if (s.profile.descriptor.report_gyro_sensitivity && calibration != 1.0f) {
+    const double user = s.options.gyro_sensitivity;
+    std::fprintf(stderr, "gyro_sensitivity: user=%.2fx calibration=%.2f effective=%.2fx\n", user,
+                 static_cast<double>(calibration), user * calibration);
+  }
+}
+
+bool resolve_inputs(Startup& s) {
+  const FileRequest bios_request =
+      bios_file_request(s.profile.expected_bios_sha1, s.options.expected_bios_crc32);
+  const FileResolution bios =
+      resolve_file(bios_request, s.options.bios_path, s.program_path, s.profile.chooser);
+  if (!bios.accepted) {
+    std::fprintf(stderr, "[velmora:runtime] BIOS resolution failed: %s\n", bios.error.c_str());
+    return false;
+  }
+  s.options.bios_path = bios.path;
+
+  if (s.options.expected_rom_sha1.empty()) {
+    std::fputs("[velmora:runtime] missing expected ROM SHA-1; refusing to launch (per-game TOML must set "
+               "[rom].sha1)\n",
+               stderr);
+    return false;
+  }
+
+  const FileRequest rom_request =
+      rom_file_request(s.options.short_name, s.profile.rom_file_size,
+                       to_lower_ascii(s.profile.descriptor.expected_rom_sha1), s.options.expected_rom_crc32);
+  const FileResolution rom = resolve_file(rom_request, s.options.rom_path, s.program_path, s.profile.chooser);
+  if (!rom.accepted) {
+    std::fprintf(stderr, "[velmora:runtime] ROM resolution failed: %s\n", rom.error.c_str());
+    return false;
+  }
+  s.options.rom_path = rom.path;
+  return true;
+}
+
+void choose_run_mode(LaunchOptions& o) {
+  if (o.steps_given || o.frames_given || o.tcp_port >= 1) {
+    return;
+  }
+  if (!o.window_chosen) {
+    o.windowed = true;
+    o.quiet = true;
+  } else if (!o.windowed) {
+    o.frames = 1;
+    o.frames_given = true;
+  }
+}
+
+bool load_rom(Startup& s) {
+  const std::string& path = s.options.rom_path;
+  switch (read_file_bytes(path, s.rom)) {
+  case ReadFailure::None:
+    break;
+  case ReadFailure::Open:
+    report("could not open " + path);
+    return false;
+  case ReadFailure::Size:
+    report("could not stat " + path);
+    return false;
+  case ReadFailure::Read:
+    report("could not read " + path);
+    return false;
+  }
+  if (s.rom.size() < kRomHeaderSize || s.rom.size() > kMaxRomSize) {
+    std::fprintf(stderr, "[velmora:runtime] invalid ROM size: %zu bytes\n", s.rom.size());
+    return false;
+  }
+  s.rom_sha1 = sha1_hex(s.rom);
+  if (!equals_ignoring_case(s.rom_sha1, s.options.expected_rom_sha1)) {
+    std::fprintf(stderr, "[velmora:runtime] ROM SHA-1 mismatch: got %s expected %s\n", s.rom_sha1.c_str(),
+                 s.options.expected_rom_sha1.c_str());
+    return false;
+  }
+  s.header = validate_rom_header(s.rom.data(), s.rom.size());
+  if (!s.header.valid) {
+    std::fprintf(stderr, "[velmora:runtime] invalid ROM header: %s\n", s.header.error.c_str());
+    return false;
+  }
+  return true;
+}
+
+void print_loaded(const Startup& s) {
+  if (s.options.quiet) {
+    return;
+  }
+  std::printf("bios_loaded sha1=%s size=%zu\n", s.bios.sha1.c_str(), kBiosSize);
+  std::printf("rom_loaded sha1=%s size=%zu title=\"%s\" code=%s entry=0x%08x save=%s signature=%s\n",
+              s.rom_sha1.c_str(), s.rom.size(), s.header.title.c_str(), s.header.game_code.c_str(),
+              s.header.entry_target, gba::save_type_display_name(s.header.save_type),
+              s.header.signature.c_str());
+}
+
+// Only the supported release runs with this program's game layer.
+void check_release(const Startup& s) {
+  if (s.rom_sha1 != to_lower_ascii(s.profile.descriptor.expected_rom_sha1)) {
+    throw std::runtime_error("Unsupported release ROM revision");
+  }
+}
+
+int run_session(int argc, const char* const* argv, const LaunchProfile& profile) {
+  Startup s{profile,
+            argc > 0 ? argv[0] : "",
+            default_launch_options(profile.descriptor, kRetailBiosSha1),
+            {},
+            {},
+            {},
+            {}};
+
+  if (!read_configuration(argc, argv, s)) {
+    return kExitFailure;
+  }
+  report_gyro_calibration(s);
+  if (!resolve_inputs(s)) {
+    return kExitFailure;
+  }
+  choose_run_mode(s.options);
+
+  std::string error;
+  if (!load_bios(s.bios, s.options.bios_path, "", error)) {
+    report(error);
+    return kExitFailure;
+  }
+  if (!load_rom(s)) {
+    return kExitFailure;
+  }
+  print_loaded(s);
+  std::fflush(stdout);
+
+  try {
+    check_release(s);
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "Release setup failed: %s\n", e.what());
+    return kExitFailure;
+  }
+
+  if (s.options.save_path.empty() &&
+      !prepare_default_save_path(program_directory(s.program_path), s.options.save_path, error)) {
+    report(error);
+    return kExitFailure;
+  }
+  return 0;
+}
+
+} // namespace
+
+int main_run(int argc, const char* const* argv, const LaunchProfile& profile) {
+  try {
+    return run_session(argc, argv, profile);
+  } catch (const std::filesystem::filesystem_error& e) {
+    // A file-system lookup that failed for another reason than a missing
+    // file (a folder without permission, say).
+    report(e.what());
+    return kExitFailure;
+  }
+}
+
+int program_entry(int argc, const char* const* argv) {
+  // The self-healing recompiler has no place in an interpreter build.
+  platform::set_environment("VELMORA_SELFHEAL_RECOMPILE", "0");
+  platform::set_environment("VELMORA_RAM_OVERLAY_HEAL", "0");
+  std::fputs("Tessaly PC \xE2\x80\x94 review build. Select your owned ROM and BIOS when prompted.\n", stderr);
+  LaunchProfile profile;
+  profile.descriptor = tessaly_descriptor();
+  return main_run(argc, argv, profile);
+}
+
+} // namespace velmora

@@ -1,0 +1,161 @@
+#include "launch/startup_environment.hpp"
+
+#include <cstdio>
+
+#include "launch/number_text.hpp"
+#include "platform/environment.hpp"
+
+namespace velmora {
+
+namespace {
+
+bool starts_with_zero(const std::string& value) { return !value.empty() && value.front() == '0'; }
+
+// On unless the first character is '0'; unset is on.
+bool env_on_unless_zero(const char* name) {
+  const auto value = platform::get_environment(name);
+  return !value || !starts_with_zero(*value);
+}
+
+} // namespace
+
+std::optional<bool> env_truthy(const char* name) {
+  const auto value = platform::get_environment(name);
+  if (!value) {
+    return std::nullopt;
+  }
+  return !value->empty() && !starts_with_zero(*value);
+}
+
+std::optional<bool> env_not_zero(const char* name) {
+  const auto value = platform::get_environment(name);
+  if (!value) {
+    return std::nullopt;
+  }
+  return !starts_with_zero(*value);
+}
+
+std::optional<bool> env_is_one(const char* name) {
+  const auto value = platform::get_environment(name);
+  if (!value) {
+    return std::nullopt;
+  }
+  return !value->empty() && value->front() == '1';
+}
+
+std::optional<std::string> env_non_empty(const char* name) {
+  auto value = platform::get_environment(name);
+  if (!value || value->empty()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<std::string> env_set(const char* name) { return platform::get_environment(name); }
+
+StartupEnvironment read_startup_environment() {
+  StartupEnvironment env;
+  env.bios_hle = env_truthy("VELMORA_BIOS_HLE");
+  env.hle_keep_intro = env_truthy("VELMORA_BIOS_HLE_KEEP_INTRO");
+  env.skip_intro = env_truthy("VELMORA_BIOS_SKIP_INTRO");
+  env.strict_static = env_truthy("VELMORA_STRICT_STATIC").value_or(false);
+  env.ws_wip = env_truthy("VELMORA_WS_WIP").value_or(false);
+  env.resize_view = env_truthy("VELMORA_RESIZE_VIEW");
+  env.touch_emulation = env_truthy("VELMORA_TOUCH_EMULATION");
+  env.view_density = env_truthy("VELMORA_VIEW_DENSITY");
+  if (const auto port = env_set("VELMORA_TCP_OBSERVE")) {
+    env.tcp_observe = read_leading_decimal(*port);
+  }
+  if (const auto zoom = env_set("VELMORA_VIEW_ZOOM")) {
+    env.view_zoom = read_leading_float(*zoom);
+  }
+  env.view_width = env_set("VELMORA_VIEW_WIDTH");
+  env.widescreen = env_set("VELMORA_WIDESCREEN");
+  env.solar = env_truthy("VELMORA_SOLAR").value_or(false);
+  env.save_type = env_set("VELMORA_SAVE_TYPE");
+  env.mouse = env_not_zero("VELMORA_MOUSE");
+  env.frame_blend = env_not_zero("VELMORA_FRAME_BLEND");
+  env.skip_combat = env_is_one("VELMORA_SKIP_COMBAT");
+  env.fast_path = env_is_one("VELMORA_FAST_PATH").value_or(false);
+  env.native_graphics = env_is_one("VELMORA_NATIVE_GRAPHICS").value_or(false);
+  env.native_ai = env_is_one("VELMORA_NATIVE_AI").value_or(false);
+  env.expanded_view = env_is_one("VELMORA_EXPANDED_VIEW").value_or(false);
+  if (auto trace = env_set("VELMORA_WRAM_TRACE")) {
+    env.wram_trace_path = trace->empty() ? "velmora_trace.jsonl" : *trace;
+  }
+  if (const auto lo = env_set("VELMORA_WRAM_TRACE_LO")) {
+    env.wram_trace_lo = read_leading_u64(*lo);
+  }
+  if (const auto hi = env_set("VELMORA_WRAM_TRACE_HI")) {
+    env.wram_trace_hi = read_leading_u64(*hi);
+  }
+  env.input_record = env_non_empty("VELMORA_INPUT_RECORD");
+  env.input_replay = env_non_empty("VELMORA_INPUT_REPLAY");
+  env.assist_script = env_non_empty("VELMORA_ASSIST_SCRIPT");
+  env.framedump_dir = env_set("VELMORA_FRAMEDUMP_DIR");
+  if (const auto start = env_set("VELMORA_FRAMEDUMP_START")) {
+    env.framedump_start = read_leading_u64(*start);
+  }
+  if (const auto count = env_set("VELMORA_FRAMEDUMP_COUNT")) {
+    env.framedump_count = read_leading_decimal(*count);
+  }
+  env.present_in_place = env_on_unless_zero("VELMORA_PRESENT_IN_PLACE");
+  env.tessaly_pacing = env_on_unless_zero("VELMORA_TESSALY_PACING");
+  env.demo_input = env_set("VELMORA_DEMO_INPUT");
+  if (auto strategy = env_set("VELMORA_BOSS_STRATEGY")) {
+    env.boss_strategy = *strategy;
+  }
+  env.frame_phase = env_non_empty("VELMORA_FRAME_PHASE");
+  const auto prof = env_set("VELMORA_PHASE_PROF");
+  env.phase_prof = prof && *prof != "0";
+  env.diagnostic_trace = env_non_empty("TESSALY_DIAGNOSTIC_TRACE");
+  env.mmio_dump = env_non_empty("VELMORA_MMIO_DUMP");
+  env.miss_frag = env_set("VELMORA_MISS_FRAG");
+  env.coverage_json = env_set("VELMORA_COVERAGE_JSON");
+  env.fp_save = env_set("VELMORA_FP_SAVE");
+  env.irq_log = env_set("VELMORA_IRQ_LOG");
+  env.swi_log = env_set("VELMORA_SWI_LOG");
+  env.iwram_dump = env_set("VELMORA_IWRAM_DUMP");
+  return env;
+}
+
+void apply_bios_environment(const StartupEnvironment& env, LaunchOptions& options) {
+  options.bios_hle = env.bios_hle.value_or(options.bios_hle);
+  options.hle_keep_intro = env.hle_keep_intro.value_or(options.hle_keep_intro);
+  if (env.skip_intro) {
+    options.skip_intro = *env.skip_intro ? 1 : 0;
+  }
+}
+
+void apply_view_environment(const StartupEnvironment& env, LaunchOptions& options) {
+  options.resize_view = env.resize_view.value_or(options.resize_view);
+  options.touch_emulation = env.touch_emulation.value_or(options.touch_emulation);
+  options.view_density = env.view_density.value_or(options.view_density);
+  if (env.tcp_observe && *env.tcp_observe >= 1 && *env.tcp_observe <= 65535) {
+    options.tcp_observe_port = static_cast<std::int32_t>(*env.tcp_observe);
+  }
+  if (env.view_zoom && *env.view_zoom >= 0.25 && *env.view_zoom <= 4.0) {
+    options.view_zoom = static_cast<float>(*env.view_zoom);
+  }
+}
+
+std::int32_t apply_view_width_environment(const StartupEnvironment& env, std::int32_t requested, bool quiet) {
+  if (env.view_width) {
+    const IntResult width = read_int(*env.view_width);
+    if (width.ok && width.value >= 240) {
+      requested = width.value;
+    } else if (!quiet) {
+      std::fprintf(stderr, "[velmora:runtime] ignoring invalid VELMORA_VIEW_WIDTH='%s' (expected >= 240)\n",
+                   env.view_width->c_str());
+    }
+  }
+  if (env.widescreen) {
+    const IntResult n = read_int(*env.widescreen);
+    if (n.ok && widescreen_in_range(n.value)) {
+      requested = widescreen_view_width(n.value);
+    }
+  }
+  return requested;
+}
+
+} // namespace velmora

@@ -1,0 +1,86 @@
+#pragma once
+// The environment variables the start-up reads, each read once with its
+// own rule.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "launch/launch_options.hpp"
+
+namespace velmora {
+
+// Set, non-empty and not starting with '0' is on; set but empty or starting
+// with '0' is off; unset is nothing (the earlier layers stand).
+std::optional<bool> env_truthy(const char* name);
+// Set and not starting with '0' (an empty value is on); unset is nothing.
+std::optional<bool> env_not_zero(const char* name);
+// Set and starting with '1'; unset is nothing.
+std::optional<bool> env_is_one(const char* name);
+// The value when set and not empty.
+std::optional<std::string> env_non_empty(const char* name);
+// The value when set, even when empty.
+std::optional<std::string> env_set(const char* name);
+
+struct StartupEnvironment {
+  std::optional<bool> bios_hle;                // VELMORA_BIOS_HLE
+  std::optional<bool> hle_keep_intro;          // VELMORA_BIOS_HLE_KEEP_INTRO
+  std::optional<bool> skip_intro;              // VELMORA_BIOS_SKIP_INTRO
+  bool strict_static = false;                  // VELMORA_STRICT_STATIC
+  bool ws_wip = false;                         // VELMORA_WS_WIP
+  std::optional<bool> resize_view;             // VELMORA_RESIZE_VIEW
+  std::optional<bool> touch_emulation;         // VELMORA_TOUCH_EMULATION
+  std::optional<bool> view_density;            // VELMORA_VIEW_DENSITY
+  std::optional<std::int64_t> tcp_observe;     // VELMORA_TCP_OBSERVE, leading decimal
+  std::optional<double> view_zoom;             // VELMORA_VIEW_ZOOM, leading float
+  std::optional<std::string> view_width;       // VELMORA_VIEW_WIDTH, raw text
+  std::optional<std::string> widescreen;       // VELMORA_WIDESCREEN, raw text
+  bool solar = false;                          // VELMORA_SOLAR
+  std::optional<std::string> save_type;        // VELMORA_SAVE_TYPE, even when empty
+  std::optional<bool> mouse;                   // VELMORA_MOUSE
+  std::optional<bool> frame_blend;             // VELMORA_FRAME_BLEND
+  std::optional<bool> skip_combat;             // VELMORA_SKIP_COMBAT
+  bool fast_path = false;                      // VELMORA_FAST_PATH
+  bool native_graphics = false;                // VELMORA_NATIVE_GRAPHICS
+  bool native_ai = false;                      // VELMORA_NATIVE_AI
+  bool expanded_view = false;                  // VELMORA_EXPANDED_VIEW
+  std::optional<std::string> wram_trace_path;  // VELMORA_WRAM_TRACE
+  std::uint64_t wram_trace_lo = 0;             // VELMORA_WRAM_TRACE_LO
+  std::uint64_t wram_trace_hi = 0xFFFFFFFFu;   // VELMORA_WRAM_TRACE_HI
+  std::optional<std::string> input_record;     // VELMORA_INPUT_RECORD
+  std::optional<std::string> input_replay;     // VELMORA_INPUT_REPLAY
+  std::optional<std::string> assist_script;    // VELMORA_ASSIST_SCRIPT
+  std::optional<std::string> framedump_dir;    // VELMORA_FRAMEDUMP_DIR
+  std::uint64_t framedump_start = 0;           // VELMORA_FRAMEDUMP_START
+  std::int64_t framedump_count = 200;          // VELMORA_FRAMEDUMP_COUNT
+  bool present_in_place = true;                // VELMORA_PRESENT_IN_PLACE
+  bool tessaly_pacing = true;                  // VELMORA_TESSALY_PACING
+  std::optional<std::string> demo_input;       // VELMORA_DEMO_INPUT
+  std::string boss_strategy = "golem_attempt"; // VELMORA_BOSS_STRATEGY
+  std::optional<std::string> frame_phase;      // VELMORA_FRAME_PHASE
+  bool phase_prof = false;                     // VELMORA_PHASE_PROF
+  std::optional<std::string> diagnostic_trace; // TESSALY_DIAGNOSTIC_TRACE
+  std::optional<std::string> mmio_dump;        // VELMORA_MMIO_DUMP
+  std::optional<std::string> miss_frag;        // VELMORA_MISS_FRAG
+  std::optional<std::string> coverage_json;    // VELMORA_COVERAGE_JSON
+  std::optional<std::string> fp_save;          // VELMORA_FP_SAVE
+  std::optional<std::string> irq_log;          // VELMORA_IRQ_LOG
+  std::optional<std::string> swi_log;          // VELMORA_SWI_LOG
+  std::optional<std::string> iwram_dump;       // VELMORA_IWRAM_DUMP
+};
+
+StartupEnvironment read_startup_environment();
+
+// VELMORA_BIOS_HLE, VELMORA_BIOS_HLE_KEEP_INTRO and VELMORA_BIOS_SKIP_INTRO.
+void apply_bios_environment(const StartupEnvironment& env, LaunchOptions& options);
+
+// VELMORA_RESIZE_VIEW, VELMORA_TOUCH_EMULATION, VELMORA_VIEW_DENSITY,
+// VELMORA_TCP_OBSERVE and VELMORA_VIEW_ZOOM; out-of-range numbers are
+// ignored.
+void apply_view_environment(const StartupEnvironment& env, LaunchOptions& options);
+
+// VELMORA_VIEW_WIDTH, then VELMORA_WIDESCREEN, onto a requested view width.
+// An invalid VELMORA_VIEW_WIDTH is reported on standard error unless quiet.
+std::int32_t apply_view_width_environment(const StartupEnvironment& env, std::int32_t requested, bool quiet);
+
+} // namespace velmora

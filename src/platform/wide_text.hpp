@@ -1,0 +1,20 @@
+#pragma once
+// UTF-8 <-> UTF-16 conversion for Windows system calls.
+
+#ifdef _WIN32
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::platform {
+
+std::wstring widen(std::string_view utf8);
+std::string narrow(std::wstring_view wide);
+
+// Converts a wide argument vector to UTF-8 strings.
+std::vector<std::string> utf8_arguments(int argc, wchar_t** argv);
+
+} // namespace velmora::platform
+
+#endif

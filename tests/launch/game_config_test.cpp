@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "launch/game_config.hpp"
+#include "temp_dir.hpp"
+
+namespace velmora {
+namespace {
+
+struct Loaded {
+  bool ok;
+  std::string error;
+  LaunchOptions options;
+};
+
+Loaded load(const std::string& path, LaunchOptions options = {}) {
+  options.config_path = path;
+  Loaded l{false, {}, options};
+  l.ok = load_game_config(l.options, l.error);
+  return l;
+}
+
+TEST(GameConfig, ReadsEveryKnownKey) {
+  test::TempDir dir;
+  const std::string path = dir.write_text("game.toml", R"(# the game
+[game]
+short_name = "my_game"
+[bios]
+path = "bios/gba_bios.bin"
+sha1 = "ABCDEF"
+crc32 = 0x81977335
+hle = true
+hle_keep_intro = 1
+skip_intro = True
+[ rom ]
+path = /abs/game.gba
+sha1 = "0123ABC"   # trailing comment
+crc32 = deadbeef
+[save]
+path = saves/x.sav
+type = FLASH1M
+size = 0x20000
+[video]
+screen = "backlit"
+view_width = 320
+sharp_filter = true
+affine_filter = yes
+resize_view = 1
+[audio]
+shadow = true
+[unknown]
+whatever = 1
+no equals sign here
+)");
+  const Loaded l = load(path);
+  ASSERT_TRUE(l.ok) << l.error;
+  const LaunchOptions& o = l.options;
+  EXPECT_EQ(o.short_name, "my_game");
+  EXPECT_EQ(o.bios_path, (dir.path() / "bios/gba_bios.bin").string());
+  EXPECT_EQ(o.expected_bios_sha1, "abcdef");
+  EXPECT_EQ(o.expected_bios_crc32, 0x81977335u);
+  EXPECT_TRUE(o.bios_hle);
+  EXPECT_TRUE(o.hle_keep_intro);
+  EXPECT_EQ(o.skip_intro, 0); // "True" is not true
+  EXPECT_EQ(o.rom_path, "/abs/game.gba");
+  EXPECT_EQ(o.expected_rom_sha1, "0123abc");
+  EXPECT_EQ(o.expected_rom_crc32, 0xDEADBEEFu);
+  EXPECT_EQ(o.save_path, (dir.path() / "saves/x.sav").string());
+  EXPECT_EQ(o.configured_save_type, gba::SaveType::Flash128K);
+  EXPECT_TRUE(o.save_type_configured);
+  EXPECT_EQ(o.configured_save_size, 0x20000u);
+  EXPECT_EQ(o.screen, "backlit");
+  EXPECT_EQ(o.view_width, 320);
+  EXPECT_TRUE(o.sharp_filter);
+  EXPECT_FALSE(o.affine_filter);
+  EXPECT_TRUE(o.resize_view);
+  EXPECT_TRUE(o.audio_shadow);
+}
+
+TEST(GameConfig, QuotesCommentsAndTbd) {
+  test::TempDir dir;
+  const std::string path = dir.write_text("c.toml", "[game]\nshort_name = \"a#b\"  # real comment\r\n"
+                                                    "[rom]\nsha1 = TBD\n[video]\nscreen = \"\"\n"
+                                                    "view_width = 200\nwidescreen = 40\n");
+  LaunchOptions start;
+  start.expected_rom_sha1 = "abc";
+  start.screen = "frontlit";
+  const Loaded l = load(path, start);
+  ASSERT_TRUE(l.ok) << l.error;
+  EXPECT_EQ(l.options.short_name, "a#b");
+  EXPECT_EQ(l.options.expected_rom_sha1, "");
+  EXPECT_EQ(l.options.screen, "");      // always assigned
+  EXPECT_EQ(l.options.view_width, 320); // 200 ignored, widescreen 40 applied
+}
+
+TEST(GameConfig, RefusedSaveValuesNameTheFile) {
+  test::TempDir dir;
+  const std::string type_path = dir.write_text("t.toml", "[save]\ntype = flash\n");
+  Loaded l = load(type_path);
+  EXPECT_FALSE(l.ok);
+  EXPECT_EQ(l.error, "invalid [save].type value \"flash\" in " + type_path +
+                         " (expected sram|eeprom|flash512|flash1m)");
+
+  const std::string size_path = dir.write_text("s.toml", "[save]\nsize = 8k\n");
+  l = load(size_path);
+  EXPECT_FALSE(l.ok);
+  EXPECT_EQ(l.error, "invalid [save].size value in " + size_path);
+
+  const std::string empty_path = dir.write_text("e.toml", "[save]\ntype =\nsize = \"\"\n");
+  l = load(empty_path);
+  EXPECT_TRUE(l.ok) << l.error;
+  EXPECT_FALSE(l.options.save_type_configured);
+}
+
+TEST(GameConfig, MissingFiles) {
+  EXPECT_TRUE(load("").ok);
+  const Loaded default_name = load("game.toml");
+  EXPECT_TRUE(default_name.ok); // no game.toml in the test's working folder is fine
+  const Loaded named = load("/nonexistent/custom.toml");
+  EXPECT_FALSE(named.ok);
+  EXPECT_EQ(named.error, "config file does not exist: /nonexistent/custom.toml");
+}
+
+TEST(GameConfig, UnreadableFileFails) {
+  test::TempDir dir;
+  const std::string path = dir.str("folder.toml");
+  std::filesystem::create_directories(path);
+  const Loaded l = load(path);
+  EXPECT_FALSE(l.ok);
+  EXPECT_EQ(l.error, "could not open config " + path);
+}
+
+TEST(GameConfig, RegionOverlaysApplyInOrderFromTheConfigFolder) {
+  test::TempDir dir;
+  const std::string main = dir.write_text("game.toml", "[game]\nshort_name = my_game\ndefault_region = eu\n");
+  // Each overlay records its name in [video] screen; the last one read wins,
+  // and [rom] path shows which folder relative paths resolve against.
+  dir.write_text("config/eu.toml", "[video]\nscreen = eu\n[rom]\npath = from_region.gba\n");
+  dir.write_text("config/my_game_eu.toml", "[video]\nscreen = my_game_eu\n");
+  dir.write_text("config/mygame_eu.toml", "[video]\nscreen = mygame_eu\n[game]\ndefault_region = us\n");
+  dir.write_text("config/us.toml", "[video]\nscreen = us\n");
+  const Loaded l = load(main);
+  ASSERT_TRUE(l.ok) << l.error;
+  EXPECT_EQ(l.options.screen, "mygame_eu");
+  EXPECT_EQ(l.options.rom_path, (dir.path() / "config/from_region.gba").string());
+
+  std::filesystem::remove(dir.path() / "config/mygame_eu.toml");
+  EXPECT_EQ(load(main).options.screen, "my_game_eu");
+}
+
+TEST(GameConfig, AFailingOverlayFailsTheLoad) {
+  test::TempDir dir;
+  const std::string main = dir.write_text("game.toml", "[game]\nshort_name = x\ndefault_region = jp\n");
+  const std::string overlay = dir.write_text("config/x_jp.toml", "[save]\ntype = tape\n");
+  const Loaded l = load(main);
+  EXPECT_FALSE(l.ok);
+  EXPECT_NE(l.error.find("\"tape\" in " + overlay), std::string::npos) << l.error;
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "captured_output.hpp"
+#include "fixtures.hpp"
+#include "launch/main_run.hpp"
+#include "support/digest.hpp"
+#include "temp_dir.hpp"
+
+namespace velmora {
+namespace {
+
+// Runs the real start-up in this process against fixture files in a
+// temporary folder that also plays the program's own folder.
+class MainRunTest : public ::testing::Test {
+protected:
+  test::TempDir dir;
+  std::vector<std::uint8_t> bios = test::fixture_bios();
+  std::vector<std::uint8_t> rom = test::fixture_rom(4096);
+  std::string bios_path = dir.write("dumps/bios.bin", bios);
+  std::string rom_path = dir.write("dumps/game.gba", rom);
+  std::string program = dir.str("app/tessaly");
+  int dialogs_opened = 0;
+  LaunchProfile profile;
+
+  void SetUp() override {
+    std::filesystem::create_directories(dir.path() / "app");
+    profile.descriptor.title = "Test Game";
+    profile.descriptor.expected_rom_sha1 = sha1_hex(rom);
+    profile.expected_bios_sha1 = sha1_hex(bios);
+    profile.rom_file_size = 0;
+    profile.chooser = {[this](const platform::FileDialogRequest&) {
+                         ++dialogs_opened;
+                         return std::optional<std::string>();
+                       },
+                       [](const std::string&, const std::string&) {}};
+  }
+
+  test::Captured run(std::vector<std::string> args) {
+    args.insert(args.begin(), program);
+    std::vector<const char*> argv;
+    for (const std::string& a : args) {
+      argv.push_back(a.c_str());
+    }
+    return test::capture_output(
+        [&] { return main_run(static_cast<int>(argv.size()), argv.data(), profile); });
+  }
+
+  std::vector<std::string> with_files(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--bios", bios_path, "--rom", rom_path};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+};
+
+TEST_F(MainRunTest, LoadsBiosAndRomAndReportsThem) {
+  const auto r = run(with_files({"--frames", "1"}));
+  EXPECT_EQ(r.result, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "bios_loaded sha1=" + sha1_hex(bios) + " size=16384\n" + "rom_loaded sha1=" + sha1_hex(rom) +
+                " size=4096 title=\"FIXTURE ROM\" code=TSTE entry=0x080000c0 save=unknown signature=\n");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "app/saves"));
+  EXPECT_EQ(dialogs_opened, 0);
+}
+
+TEST_F(MainRunTest, DefaultRunModeIsWindowedAndQuiet) {
+  const auto r = run(with_files());
+  EXPECT_EQ(r.result, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(MainRunTest, RememberedPathsAreUsedOnTheSecondRun) {
+  ASSERT_EQ(run(with_files({"--quiet", "--frames", "1"})).result, 0);
+  EXPECT_EQ(test::read_text(dir.path() / "app/bios.cfg"), bios_path + "\n");
+  EXPECT_EQ(test::read_text(dir.path() / "app/rom.cfg"), rom_path + "\n");
+  const auto second = run({"--frames", "1"});
+  EXPECT_EQ(second.result, 0) << second.err;
+  EXPECT_NE(second.out.find("rom_loaded sha1=" + sha1_hex(rom)), std::string::npos);
+  EXPECT_EQ(dialogs_opened, 0);
+}
+
+TEST_F(MainRunTest, TbdRomDigestRefusesToLaunch) {
+  const std::string config = dir.write_text("game.toml", "[rom]\nsha1 = \"TBD\"\n");
+  const auto r = run(with_files({"--config", config}));
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.err, "[velmora:runtime] missing expected ROM SHA-1; refusing to launch (per-game TOML must set "
+                   "[rom].sha1)\n");
+}
+
+TEST_F(MainRunTest, RomDigestMismatch) {
+  const std::string other(40, '0');
+  const auto r = run(with_files({"--rom-sha1", other}));
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.err,
+            "[velmora:runtime] ROM SHA-1 mismatch: got " + sha1_hex(rom) + " expected " + other + "\n");
+}
+
+TEST_F(MainRunTest, RomSizeLimits) {
+  // 191 bytes is below the header; 192 bytes reaches the header check.
+  for (const std::size_t size : {191u, 192u}) {
+    auto small = test::fixture_rom(192);
+    small.resize(size);
+    small[178] = 0; // breaks the header so that reaching the check shows
+    rom_path = dir.write("dumps/small.gba", small);
+    profile.descriptor.expected_rom_sha1 = sha1_hex(small);
+    const auto r = run(with_files());
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.err, size == 191 ? "[velmora:runtime] invalid ROM size: 191 bytes\n"
+                                 : "[velmora:runtime] invalid ROM header: fixed byte 0xB2 != 0x96\n");
+  }
+}
+
+TEST_F(MainRunTest, InvalidHeader) {
+  rom[179] = 1;
+  rom_path = dir.write("dumps/bad-unit.gba", rom);
+  profile.descriptor.expected_rom_sha1 = sha1_hex(rom);
+  const auto r = run(with_files());
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.err, "[velmora:runtime] invalid ROM header: main unit code != 0\n");
+}
+
+TEST_F(MainRunTest, UnsupportedReleaseStopsAfterReportingTheRom) {
+  // A build without the supported digest can verify a ROM named by
+  // --rom-sha1, but never runs it.
+  profile.descriptor.expected_rom_sha1.clear();
+  const auto r = run(with_files({"--rom-sha1", sha1_hex(rom), "--frames", "1"}));
+  EXPECT_EQ(r.result, 1);
+  EXPECT_NE(r.out.find("rom_loaded sha1=" + sha1_hex(rom)), std::string::npos);
+  EXPECT_EQ(r.err, "Release setup failed: Unsupported release ROM revision\n");
+}
+
+TEST_F(MainRunTest, WrongBiosOpensTheDialogAndCancelFails) {
+  const std::string wrong = dir.write("dumps/other.bin", std::vector<std::uint8_t>(16384, 0));
+  const auto r = run({"--bios", wrong, "--rom", rom_path});
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(dialogs_opened, 1);
+  EXPECT_EQ(r.err,
+            "[velmora:runtime] BIOS resolution failed: GBA BIOS: no file selected (dialog cancelled).\n");
+}
+
+TEST_F(MainRunTest, FullSizeRomIsRequiredByDefault) {
+  profile.rom_file_size = kRomImageSize;
+  const auto small = run(with_files());
+  EXPECT_EQ(small.result, 1);
+  EXPECT_EQ(small.err,
+            "[velmora:runtime] ROM resolution failed: Test Game: no file selected (dialog cancelled).\n");
+
+  rom = test::fixture_rom(kRomImageSize);
+  rom_path = dir.write("dumps/full.gba", rom);
+  profile.descriptor.expected_rom_sha1 = sha1_hex(rom);
+  const auto full = run(with_files({"--frames", "1"}));
+  EXPECT_EQ(full.result, 0) << full.err;
+  EXPECT_NE(full.out.find("size=16777216"), std::string::npos);
+}
+
+TEST_F(MainRunTest, UncreatableSaveFolderFailsCleanly) {
+  dir.write_text("app/saves", "a file where the folder should be");
+  const auto r = run(with_files());
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.err.rfind("[velmora:runtime] create_directories " + dir.str("app/saves") + ": ", 0), 0u)
+      << r.err;
+}
+
+TEST_F(MainRunTest, NamedSavePathSkipsTheDefaultFolder) {
+  const auto r = run(with_files({"--save", dir.str("my.sav")}));
+  EXPECT_EQ(r.result, 0) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "app/saves"));
+}
+
+} // namespace
+} // namespace velmora

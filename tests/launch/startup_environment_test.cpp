@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "captured_output.hpp"
+#include "launch/startup_environment.hpp"
+
+namespace velmora {
+namespace {
+
+// Sets or unsets one variable for the lifetime of the object.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      old_ = old;
+    }
+    set(value);
+  }
+  ~ScopedEnv() { set(old_); }
+
+private:
+  void set(const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name_, value->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+constexpr const char* kVar = "TESSALY_TEST_READING";
+
+TEST(EnvReadings, EachRuleReadsItsOwnWay) {
+  struct Case {
+    std::optional<std::string> value;
+    std::optional<bool> truthy, not_zero, is_one;
+    std::optional<std::string> non_empty;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"", false, true, false, std::nullopt},
+      {"0", false, false, false, "0"},
+      {"00", false, false, false, "00"},
+      {"1", true, true, true, "1"},
+      {"yes", true, true, false, "yes"},
+      {"10", true, true, true, "10"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv env(kVar, c.value);
+    const std::string label = c.value ? '"' + *c.value + '"' : "unset";
+    EXPECT_EQ(env_truthy(kVar), c.truthy) << label;
+    EXPECT_EQ(env_not_zero(kVar), c.not_zero) << label;
+    EXPECT_EQ(env_is_one(kVar), c.is_one) << label;
+    EXPECT_EQ(env_non_empty(kVar), c.non_empty) << label;
+  }
+}
+
+TEST(StartupEnvironment, EmptyBiosHleSwitchesItOffOverTheCommandLine) {
+  ScopedEnv hle("VELMORA_BIOS_HLE", "");
+  ScopedEnv skip("VELMORA_BIOS_SKIP_INTRO", "1");
+  ScopedEnv keep("VELMORA_BIOS_HLE_KEEP_INTRO", std::nullopt);
+  LaunchOptions options;
+  options.bios_hle = true;
+  options.hle_keep_intro = true;
+  apply_bios_environment(read_startup_environment(), options);
+  EXPECT_FALSE(options.bios_hle);
+  EXPECT_TRUE(options.hle_keep_intro); // unset leaves the earlier layers
+  EXPECT_EQ(options.skip_intro, 1);
+}
+
+TEST(StartupEnvironment, EmptyMouseValueTurnsMouseOn) {
+  ScopedEnv mouse("VELMORA_MOUSE", "");
+  ScopedEnv blend("VELMORA_FRAME_BLEND", "0");
+  ScopedEnv combat("VELMORA_SKIP_COMBAT", "yes");
+  const StartupEnvironment env = read_startup_environment();
+  EXPECT_EQ(env.mouse, true);
+  EXPECT_EQ(env.frame_blend, false);
+  EXPECT_EQ(env.skip_combat, false);
+}
+
+TEST(StartupEnvironment, ViewVariablesIgnoreOutOfRangeNumbers) {
+  const struct {
+    const char* port;
+    const char* zoom;
+    int expected_port;
+    float expected_zoom;
+  } cases[] = {
+      {"5000", "2", 5000, 2.0f}, {"5000junk", "0.25x", 5000, 0.25f}, {"0", "0.2", 9, 1.0f},
+      {"65536", "4.5", 9, 1.0f}, {"port", "zoom", 9, 1.0f},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv port("VELMORA_TCP_OBSERVE", c.port);
+    ScopedEnv zoom("VELMORA_VIEW_ZOOM", c.zoom);
+    ScopedEnv touch("VELMORA_TOUCH_EMULATION", "1");
+    LaunchOptions options;
+    options.tcp_observe_port = 9;
+    apply_view_environment(read_startup_environment(), options);
+    EXPECT_EQ(options.tcp_observe_port, c.expected_port) << c.port;
+    EXPECT_FLOAT_EQ(options.view_zoom, c.expected_zoom) << c.zoom;
+    EXPECT_TRUE(options.touch_emulation);
+  }
+}
+
+TEST(StartupEnvironment, ViewWidthWarnsUnlessQuietAndWidescreenWins) {
+  ScopedEnv width("VELMORA_VIEW_WIDTH", "200");
+  ScopedEnv wide("VELMORA_WIDESCREEN", std::nullopt);
+  const StartupEnvironment env = read_startup_environment();
+  const auto loud = test::capture_output([&] { return apply_view_width_environment(env, 300, false); });
+  EXPECT_EQ(loud.result, 300);
+  EXPECT_EQ(loud.err, "[velmora:runtime] ignoring invalid VELMORA_VIEW_WIDTH='200' (expected >= 240)\n");
+  const auto quiet = test::capture_output([&] { return apply_view_width_environment(env, 300, true); });
+  EXPECT_EQ(quiet.err, "");
+
+  ScopedEnv width2("VELMORA_VIEW_WIDTH", "400");
+  ScopedEnv wide2("VELMORA_WIDESCREEN", "40");
+  EXPECT_EQ(apply_view_width_environment(read_startup_environment(), 240, true), 320);
+  ScopedEnv wide3("VELMORA_WIDESCREEN", "-2");
+  EXPECT_EQ(apply_view_width_environment(read_startup_environment(), 240, true), 400);
+}
+
+TEST(StartupEnvironment, DefaultsAndSpecialReadings) {
+  ScopedEnv trace("VELMORA_WRAM_TRACE", "");
+  ScopedEnv lo("VELMORA_WRAM_TRACE_LO", "0x03000000x");
+  ScopedEnv pip("VELMORA_PRESENT_IN_PLACE", "");
+  ScopedEnv pacing("VELMORA_TESSALY_PACING", "0ff");
+  ScopedEnv prof("VELMORA_PHASE_PROF", "00");
+  ScopedEnv count("VELMORA_FRAMEDUMP_COUNT", "12frames");
+  ScopedEnv save_type("VELMORA_SAVE_TYPE", "");
+  ScopedEnv strategy("VELMORA_BOSS_STRATEGY", std::nullopt);
+  ScopedEnv record("VELMORA_INPUT_RECORD", "");
+  const StartupEnvironment env = read_startup_environment();
+  EXPECT_EQ(env.wram_trace_path, "velmora_trace.jsonl");
+  EXPECT_EQ(env.wram_trace_lo, 0x03000000u);
+  EXPECT_EQ(env.wram_trace_hi, 0xFFFFFFFFu);
+  EXPECT_TRUE(env.present_in_place);
+  EXPECT_FALSE(env.tessaly_pacing);
+  EXPECT_TRUE(env.phase_prof); // only exactly "0" is off
+  EXPECT_EQ(env.framedump_count, 12);
+  EXPECT_EQ(env.save_type, "");
+  EXPECT_EQ(env.boss_strategy, "golem_attempt");
+  EXPECT_FALSE(env.input_record);
+}
+
+} // namespace
+} // namespace velmora
