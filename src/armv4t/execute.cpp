@@ -1,0 +1,604 @@
+#include "armv4t/execute.hpp"
+
+#include <bit>
+
+#include "armv4t/shifter.hpp"
+
+namespace armv4t {
+
+namespace {
+
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
+
+constexpr u32 ror32(u32 value, u32 amount) {
+  amount &= 31;
+  return amount == 0 ? value : (value >> amount) | (value << (32 - amount));
+}
+
+bool flag(const InterpState& s, std::uint8_t f) { return (s.flags & f) != 0; }
+void set_flag(InterpState& s, std::uint8_t f, bool on) {
+  s.flags = static_cast<std::uint8_t>(on ? (s.flags | f) : (s.flags & ~f));
+}
+void set_nz(InterpState& s, u32 result) {
+  set_flag(s, kFlagN, (result >> 31) != 0);
+  set_flag(s, kFlagZ, result == 0);
+}
+
+bool kind_between(InsnKind k, InsnKind first, InsnKind last) {
+  return static_cast<std::uint16_t>(k) >= static_cast<std::uint16_t>(first) &&
+         static_cast<std::uint16_t>(k) <= static_cast<std::uint16_t>(last);
+}
+
+// Restores CPSR from the current mode's SPSR, switching banks.
+void restore_cpsr(InterpState& s) {
+  const u32 old_mode = s.mode;
+  interp_set_cpsr_bits(s, s.spsr[bank_index(old_mode)]);
+  switch_register_bank(s, old_mode, s.mode);
+}
+
+// The result of one instruction's work before the cycle rules that depend
+// on PC being written.
+struct Outcome {
+  StepResult result = StepResult::Normal;
+  u32 cycles = 1;
+  bool pc_written = false;
+  u32 new_pc = 0;
+};
+
+void write_pc(InterpState& s, Outcome& o, u32 value) {
+  o.pc_written = true;
+  o.new_pc = value & (s.thumb ? ~1u : ~3u);
+  o.result = StepResult::Branched;
+}
+
+// Register value as an operand: R15 reads ahead of the instruction.
+u32 operand_reg(const InterpState& s, const DecodedInsn& d, unsigned n, u32 pc_ahead) {
+  return n == 15 ? d.address + pc_ahead : s.R[n];
+}
+
+u32 pc_ahead(const DecodedInsn& d) { return d.thumb ? 4u : 8u; }
+
+// Where the User-bank copy of register n lives in the current mode.
+u32& user_reg(InterpState& s, unsigned n) {
+  if ((n == 13 || n == 14) && bank_index(s.mode) != 0) {
+    return n == 13 ? s.r13_bank[0] : s.r14_bank[0];
+  }
+  if (n >= 8 && n <= 12 && s.mode == kModeFiq) {
+    return s.r8_12_usr[n - 8];
+  }
+  return s.R[n];
+}
+
+void data_processing(InterpState& s, const DecodedInsn& d, Outcome& o) {
+  // ARM register-specified shifts read R15 one word further ahead.
+  const u32 ahead = (!d.thumb && d.shift_by_register) ? 12u : pc_ahead(d);
+  const bool carry_in = flag(s, kFlagC);
+  u32 op2;
+  bool shift_carry = carry_in;
+  if (d.is_register == 0) {
+    op2 = d.imm;
+    if (d.imm_carry != kLeaveCarry) {
+      shift_carry = d.imm_carry != 0;
+    }
+  } else {
+    const u32 value = operand_reg(s, d, d.rm, ahead);
+    u32 amount = d.shift_amount;
+    if (d.shift_by_register) {
+      amount = operand_reg(s, d, d.rs, ahead) & 0xFF;
+      o.cycles += 1;
+    }
+    const ShiftResult shifted = barrel_shift(value, d.shift_type, amount, !d.shift_by_register, carry_in);
+    op2 = shifted.value;
+    shift_carry = shifted.carry;
+  }
+  u32 a;
+  if (d.thumb && d.rn == 15 && d.is_register == 0) {
+    a = (d.address + 4) & ~3u; // add rd, pc, #imm
+  } else {
+    a = operand_reg(s, d, d.rn, ahead);
+  }
+
+  u32 result = 0;
+  bool logical = false;
+  bool carry = shift_carry;
+  bool overflow = flag(s, kFlagV);
+  const u32 c = carry_in ? 1u : 0u;
+  switch (d.kind) {
+  case InsnKind::And:
+  case InsnKind::Tst:
+    result = a & op2;
+    logical = true;
+    break;
+  case InsnKind::Eor:
+  case InsnKind::Teq:
+    result = a ^ op2;
+    logical = true;
+    break;
+  case InsnKind::Orr:
+    result = a | op2;
+    logical = true;
+    break;
+  case InsnKind::Mov:
+    result = op2;
+    logical = true;
+    break;
+  case InsnKind::Bic:
+    result = a & ~op2;
+    logical = true;
+    break;
+  case InsnKind::Mvn:
+    result = ~op2;
+    logical = true;
+    break;
+  case InsnKind::Sub:
+  case InsnKind::Cmp:
+    result = a - op2;
+    carry = a >= op2;
+    overflow = (((a ^ op2) & (a ^ result)) >> 31) != 0;
+    break;
+  case InsnKind::Rsb:
+    result = op2 - a;
+    carry = op2 >= a;
+    overflow = (((op2 ^ a) & (op2 ^ result)) >> 31) != 0;
+    break;
+  case InsnKind::Add:
+  case InsnKind::Cmn:
+    result = a + op2;
+    carry = result < a;
+    overflow = ((~(a ^ op2) & (a ^ result)) >> 31) != 0;
+    break;
+  case InsnKind::Adc:
+    result = a + op2 + c;
+    carry = (u64{a} + op2 + c) > 0xFFFFFFFFull;
+    overflow = ((~(a ^ op2) & (a ^ result)) >> 31) != 0;
+    break;
+  case InsnKind::Sbc:
+    result = a - op2 - (1 - c);
+    carry = (u64{a} + u32{~op2} + c) > 0xFFFFFFFFull;
+    overflow = (((a ^ op2) & (a ^ result)) >> 31) != 0;
+    break;
+  case InsnKind::Rsc:
+    result = op2 - a - (1 - c);
+    carry = (u64{op2} + u32{~a} + c) > 0xFFFFFFFFull;
+    overflow = (((op2 ^ a) & (op2 ^ result)) >> 31) != 0;
+    break;
+  default:
+    break;
+  }
+  const bool compare = kind_between(d.kind, InsnKind::Tst, InsnKind::Cmn);
+
+  if (d.rd == 15 && !compare) {
+    if (d.set_flags && mode_has_spsr(s.mode)) {
+      restore_cpsr(s);
+      write_pc(s, o, result);
+      o.result = StepResult::ExceptionReturn;
+      return;
+    }
+    write_pc(s, o, result);
+  } else if (!compare) {
+    s.R[d.rd] = result;
+  } else if (d.rd == 15 && d.set_flags && mode_has_spsr(s.mode)) {
+    // The old comparison-to-PC form: CPSR comes back from SPSR instead of
+    // taking the flags, and the pipeline goes on undisturbed.
+    restore_cpsr(s);
+    return;
+  }
+  if (d.set_flags) {
+    set_nz(s, result);
+    set_flag(s, kFlagC, carry);
+    if (!logical) {
+      set_flag(s, kFlagV, overflow);
+    }
+  }
+}
+
+// Loads of the single-transfer kinds, with the width's alignment rule.
+u32 load_value(Bus& bus, InsnKind kind, u32 addr) {
+  switch (kind) {
+  case InsnKind::Ldr:
+    return ror32(bus.read32(addr & ~3u), 8 * (addr & 3u));
+  case InsnKind::Ldrb:
+    return bus.read8(addr);
+  case InsnKind::Ldrh: {
+    const u32 h = bus.read16(addr & ~1u);
+    return (addr & 1u) ? ror32(h, 8) : h;
+  }
+  case InsnKind::Ldrsb:
+    return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int8_t>(bus.read8(addr))));
+  default: // Ldrsh: an odd address loads the byte and sign-extends it
+    if (addr & 1u) {
+      return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int8_t>(bus.read8(addr))));
+    }
+    return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int16_t>(bus.read16(addr))));
+  }
+}
+
+u32 transfer_width(InsnKind kind) {
+  switch (kind) {
+  case InsnKind::Ldr:
+  case InsnKind::Str:
+    return 4;
+  case InsnKind::Ldrb:
+  case InsnKind::Strb:
+  case InsnKind::Ldrsb:
+    return 1;
+  default:
+    return 2;
+  }
+}
+
+// The cost of `c` data-access cycles once the prefetcher's overlap is
+// taken into account, as a delta to add (wrapping arithmetic).
+u32 prefetch_delta(Bus& bus, const DecodedInsn& d, u32 c) {
+  return bus.prefetch_adjust(c, d.address, d.thumb) - c;
+}
+
+void single_transfer(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
+  u32 base = operand_reg(s, d, d.base, pc_ahead(d));
+  if (d.thumb && d.base == 15) {
+    base = (d.address + 4) & ~3u;
+  }
+  u32 offset = d.offset_imm;
+  if (d.register_offset) {
+    offset =
+        barrel_shift(s.R[d.offset_reg], d.offset_shift_type, d.offset_shift_amount, true, flag(s, kFlagC))
+            .value;
+  }
+  const u32 moved = d.up ? base + offset : base - offset;
+  const u32 addr = d.pre_index ? moved : base;
+  const u32 width = transfer_width(d.kind);
+  const u32 access = bus.access_cycles(addr, width, false);
+  o.cycles += access;
+
+  if (d.load) {
+    const u32 value = load_value(bus, d.kind, addr);
+    if (d.writeback) {
+      s.R[d.base] = moved;
+    }
+    if (d.rd == 15) {
+      write_pc(s, o, value);
+    } else {
+      s.R[d.rd] = value; // a loaded base register wins over writeback
+    }
+    if (addr < 0x08000000u) {
+      o.cycles += prefetch_delta(bus, d, access + 1);
+    }
+    return;
+  }
+  const u32 value = d.rd == 15 ? d.address + 12 : s.R[d.rd];
+  switch (d.kind) {
+  case InsnKind::Str:
+    bus.write32(addr & ~3u, value);
+    break;
+  case InsnKind::Strb:
+    bus.write8(addr, static_cast<std::uint8_t>(value));
+    break;
+  default:
+    bus.write16(addr & ~1u, static_cast<std::uint16_t>(value));
+    break;
+  }
+  if (d.writeback) {
+    s.R[d.base] = moved;
+  }
+  if (addr < 0x08000000u) {
+    o.cycles += prefetch_delta(bus, d, access);
+  }
+}
+
+void block_transfer(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
+  const u32 list = d.reg_list == 0 ? 0x8000u : d.reg_list;
+  const u32 span = d.reg_list == 0 ? 0x40u : 4u * static_cast<u32>(std::popcount(d.reg_list));
+  const u32 base = s.R[d.base];
+  const u32 new_base = d.up ? base + span : base - span;
+  u32 addr = d.up ? base + (d.pre_index ? 4u : 0u) : base - span + (d.pre_index ? 0u : 4u);
+  const u32 start = addr;
+  const bool base_in_list = ((list >> d.base) & 1u) != 0;
+  // With S and no PC to load, the User bank is transferred.
+  const bool user_bank = d.psr_or_user && !(d.load && (list & 0x8000u));
+
+  u32 access = 0;
+  bool first = true;
+  for (unsigned r = 0; r < 16; ++r) {
+    if (((list >> r) & 1u) == 0) {
+      continue;
+    }
+    access += bus.access_cycles(addr, 4, !first);
+    if (d.load) {
+      const u32 value = bus.read32(addr & ~3u);
+      if (r == 15) {
+        o.new_pc = value;
+        o.pc_written = true;
+      } else if (user_bank) {
+        user_reg(s, r) = value;
+      } else {
+        s.R[r] = value;
+      }
+    } else {
+      u32 value;
+      if (r == 15) {
+        value = d.thumb ? ((d.address + 4) & ~2u) + 4 : d.address + 12;
+      } else if (r == d.base && d.writeback) {
+        value = (list & ((1u << r) - 1)) == 0 ? base : new_base; // lowest listed keeps the old base
+      } else {
+        value = user_bank ? user_reg(s, r) : s.R[r];
+      }
+      bus.write32(addr & ~3u, value);
+    }
+    first = false;
+    addr += 4;
+  }
+  o.cycles += access;
+  if (d.writeback && !(d.load && base_in_list)) {
+    s.R[d.base] = new_base;
+  }
+  if (o.pc_written) {
+    const u32 value = o.new_pc;
+    if (d.psr_or_user && mode_has_spsr(s.mode)) {
+      restore_cpsr(s);
+      write_pc(s, o, value);
+      o.result = StepResult::ExceptionReturn;
+    } else {
+      write_pc(s, o, value);
+    }
+  }
+  if (start < 0x08000000u) {
+    o.cycles += prefetch_delta(bus, d, access + (d.load ? 1u : 0u));
+  }
+}
+
+void swap(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
+  const u32 addr = s.R[d.rn];
+  const u32 stored = s.R[d.rm];
+  const bool byte = d.kind == InsnKind::Swpb;
+  u32 old;
+  if (byte) {
+    old = bus.read8(addr);
+    bus.write8(addr, static_cast<std::uint8_t>(stored));
+  } else {
+    old = ror32(bus.read32(addr & ~3u), 8 * (addr & 3u));
+    bus.write32(addr & ~3u, stored);
+  }
+  s.R[d.rd] = old;
+  const u32 access = bus.access_cycles(addr, byte ? 1 : 4, false);
+  o.cycles += 2 * access;
+  if (addr < 0x08000000u) {
+    o.cycles += 2 * prefetch_delta(bus, d, access + 1);
+  }
+}
+
+// Cycles of the multiplier array: 1-4 by how many leading bytes of the
+// operand are all zeros (or, signed, all ones).
+u32 multiplier_cycles(u32 rs, bool is_signed) {
+  if (is_signed) {
+    if ((rs >> 8) == 0 || (rs >> 8) == 0xFFFFFFu) {
+      return 1;
+    }
+    if ((rs >> 16) == 0 || (rs >> 16) == 0xFFFFu) {
+      return 2;
+    }
+    if ((rs >> 24) == 0 || (rs >> 24) == 0xFFu) {
+      return 3;
+    }
+    return 4;
+  }
+  return rs < 0x100u ? 1 : (rs < 0x10000u ? 2 : (rs < 0x1000000u ? 3 : 4));
+}
+
+void multiply(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
+  const u32 rm = s.R[d.rm];
+  const u32 rs = s.R[d.rs];
+  u32 extra = 0;
+  bool is_signed = true;
+  switch (d.kind) {
+  case InsnKind::Mul:
+  case InsnKind::Mla: {
+    u32 result = rm * rs;
+    if (d.kind == InsnKind::Mla) {
+      result += s.R[d.rn];
+      extra = 1;
+    }
+    s.R[d.rd] = result;
+    if (d.set_flags) {
+      set_nz(s, result);
+    }
+    break;
+  }
+  default: {
+    is_signed = d.kind == InsnKind::Smull || d.kind == InsnKind::Smlal;
+    const bool accumulate = d.kind == InsnKind::Umlal || d.kind == InsnKind::Smlal;
+    u64 result = is_signed ? static_cast<u64>(static_cast<std::int64_t>(static_cast<std::int32_t>(rm)) *
+                                              static_cast<std::int32_t>(rs))
+                           : u64{rm} * rs;
+    if (accumulate) {
+      result += (u64{s.R[d.rd]} << 32) | s.R[d.rn];
+    }
+    extra = accumulate ? 2 : 1;
+    s.R[d.rn] = static_cast<u32>(result);
+    s.R[d.rd] = static_cast<u32>(result >> 32);
+    if (d.set_flags) {
+      set_flag(s, kFlagN, (result >> 63) != 0);
+      set_flag(s, kFlagZ, result == 0);
+    }
+    break;
+  }
+  }
+  const u32 c = multiplier_cycles(rs, is_signed) + extra;
+  o.cycles += c;
+  o.cycles += prefetch_delta(bus, d, c);
+}
+
+void psr_transfer(InterpState& s, const DecodedInsn& d, Outcome& o) {
+  if (d.kind == InsnKind::Mrs) {
+    s.R[d.rd] = d.use_spsr ? s.spsr[bank_index(s.mode)] : interp_cpsr(s);
+    return;
+  }
+  const u32 value = d.is_register ? operand_reg(s, d, d.rm, pc_ahead(d)) : d.imm;
+  u32 mask = psr_field_mask(d.field_mask);
+  if (d.use_spsr) {
+    if (mode_has_spsr(s.mode)) {
+      u32& spsr = s.spsr[bank_index(s.mode)];
+      spsr = (spsr & ~mask) | (value & mask);
+    }
+    return;
+  }
+  if (s.mode == kModeUser) {
+    mask &= 0xFF000000u;
+  }
+  const u32 old_mode = s.mode;
+  interp_set_cpsr_bits(s, (interp_cpsr(s) & ~mask) | (value & mask));
+  switch_register_bank(s, old_mode, s.mode);
+  (void)o;
+}
+
+void branch(InterpState& s, const DecodedInsn& d, Outcome& o) {
+  switch (d.kind) {
+  case InsnKind::B:
+    write_pc(s, o, d.target);
+    break;
+  case InsnKind::Bl:
+    s.R[14] = d.address + (d.thumb ? 2u : 4u);
+    write_pc(s, o, d.target);
+    break;
+  case InsnKind::Bx: {
+    const u32 target = operand_reg(s, d, d.rm, pc_ahead(d));
+    s.thumb = (target & 1u) != 0;
+    set_flag(s, kFlagT, s.thumb);
+    o.pc_written = true;
+    o.new_pc = target & ~1u;
+    o.result = StepResult::Branched;
+    break;
+  }
+  case InsnKind::BlHi:
+    s.R[14] = d.target;
+    break;
+  default: { // BlLo
+    const u32 target = (s.R[14] + d.comment) & ~1u;
+    s.R[14] = (d.address + 2) | 1u;
+    write_pc(s, o, target);
+    break;
+  }
+  }
+}
+
+u32 base_cycles(InsnKind kind) {
+  switch (kind) {
+  case InsnKind::B:
+  case InsnKind::Bl:
+  case InsnKind::Bx:
+  case InsnKind::Blx:
+  case InsnKind::BlLo:
+  case InsnKind::Swi:
+    return 3;
+  case InsnKind::Ldr:
+  case InsnKind::Ldrb:
+  case InsnKind::Ldrh:
+  case InsnKind::Ldrsb:
+  case InsnKind::Ldrsh:
+  case InsnKind::Ldm:
+  case InsnKind::Swp:
+  case InsnKind::Swpb:
+    return 2;
+  default:
+    return 1;
+  }
+}
+
+bool is_branch_kind(InsnKind kind) { return kind_between(kind, InsnKind::B, InsnKind::BlLo); }
+
+// Transfers and multiplies fetch their next opcode non-sequentially.
+bool fetches_nonsequential(InsnKind kind) {
+  return kind_between(kind, InsnKind::Ldr, InsnKind::Stm) ||
+         kind_between(kind, InsnKind::Mul, InsnKind::Smlal);
+}
+
+} // namespace
+
+StepResult execute(InterpState& s, Bus& bus, const DecodedInsn& d, std::uint32_t* cycles) {
+  const u32 size = d.thumb ? 2u : 4u;
+  if (d.undefined || d.kind == InsnKind::UND) {
+    *cycles = 1;
+    return StepResult::Undefined;
+  }
+  if (d.kind == InsnKind::Blx || d.kind >= InsnKind::Count) {
+    *cycles = 1;
+    return StepResult::NotImplemented;
+  }
+  if (!condition_passes(d.cond, interp_cpsr(s))) {
+    *cycles = bus.fetch_waits(d.address, d.thumb, true) + 1;
+    s.R[15] = d.address + size;
+    return StepResult::Normal;
+  }
+  if (d.kind == InsnKind::Swi) {
+    *cycles = bus.fetch_waits(d.address, d.thumb, true) + 3;
+    return StepResult::SoftwareInterrupt;
+  }
+
+  Outcome o;
+  o.cycles = base_cycles(d.kind);
+  const bool was_thumb = d.thumb;
+  switch (d.kind) {
+  case InsnKind::Ldr:
+  case InsnKind::Str:
+  case InsnKind::Ldrb:
+  case InsnKind::Strb:
+  case InsnKind::Ldrh:
+  case InsnKind::Strh:
+  case InsnKind::Ldrsb:
+  case InsnKind::Ldrsh:
+    single_transfer(s, bus, d, o);
+    break;
+  case InsnKind::Ldm:
+  case InsnKind::Stm:
+    block_transfer(s, bus, d, o);
+    break;
+  case InsnKind::Swp:
+  case InsnKind::Swpb:
+    swap(s, bus, d, o);
+    break;
+  case InsnKind::Mul:
+  case InsnKind::Mla:
+  case InsnKind::Umull:
+  case InsnKind::Umlal:
+  case InsnKind::Smull:
+  case InsnKind::Smlal:
+    multiply(s, bus, d, o);
+    break;
+  case InsnKind::Mrs:
+  case InsnKind::Msr:
+    psr_transfer(s, d, o);
+    break;
+  case InsnKind::B:
+  case InsnKind::Bl:
+  case InsnKind::Bx:
+  case InsnKind::BlHi:
+  case InsnKind::BlLo:
+    branch(s, d, o);
+    break;
+  default:
+    data_processing(s, d, o);
+    break;
+  }
+
+  o.cycles += bus.fetch_waits(d.address, was_thumb, !fetches_nonsequential(d.kind));
+  if (o.pc_written) {
+    if (!is_branch_kind(d.kind)) {
+      o.cycles += 2;
+    }
+    o.cycles += bus.fetch_waits(o.new_pc, s.thumb, true) + bus.fetch_waits(o.new_pc, s.thumb, false);
+    s.R[15] = o.new_pc;
+  } else {
+    s.R[15] = d.address + size;
+  }
+  *cycles = o.cycles;
+  return o.result;
+}
+
+StepResult step(InterpState& s, Bus& bus, std::uint32_t* cycles) {
+  const u32 pc = s.R[15];
+  const DecodedInsn insn = s.thumb ? decode_thumb(bus.read16(pc), pc) : decode_arm(bus.read32(pc), pc);
+  *cycles = 1;
+  return execute(s, bus, insn, cycles);
+}
+
+} // namespace armv4t

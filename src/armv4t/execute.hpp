@@ -1,0 +1,20 @@
+#pragma once
+// Runs one decoded instruction against the interpreter state and a bus.
+
+#include <cstdint>
+
+#include "armv4t/bus.hpp"
+#include "armv4t/insn.hpp"
+#include "armv4t/interp_state.hpp"
+
+namespace armv4t {
+
+// Executes `insn` (whose address is s.R[15]) and stores the instruction's
+// CPU cycles in `*cycles`. On SoftwareInterrupt, Undefined and
+// NotImplemented the state is left unchanged.
+StepResult execute(InterpState& s, Bus& bus, const DecodedInsn& insn, std::uint32_t* cycles);
+
+// Fetches, decodes and executes the instruction at s.R[15].
+StepResult step(InterpState& s, Bus& bus, std::uint32_t* cycles);
+
+} // namespace armv4t
