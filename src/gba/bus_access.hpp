@@ -1,0 +1,48 @@
+#pragma once
+// The runtime's way into guest memory: the only access path that keeps the
+// rest of the hardware in step with the CPU and runs the read hooks.
+
+#include <cstdint>
+
+namespace gba {
+
+// What the execution loop lends the access functions.
+struct BusRuntimeHooks {
+  // Advances the hardware by any pending cycles; called before I/O accesses.
+  void (*catch_up)() = nullptr;
+  // After an I/O write: applies DMA cycles the write charged and recomputes
+  // the next-event deadline.
+  void (*resync_after_io_write)() = nullptr;
+  // The guest cycle count, for the I/O write capture.
+  std::uint64_t (*cycle_count)() = nullptr;
+};
+
+extern BusRuntimeHooks g_bus_runtime_hooks;
+
+// Reads that idle detection counts, and the last I/O read.
+extern std::uint64_t g_bus_access_counter;
+struct IoReadRecord {
+  std::uint32_t address = 0;
+  std::uint32_t width = 0;
+  std::uint32_t pc = 0;
+};
+extern IoReadRecord g_last_io_read;
+
+// A read hook may substitute the value of a guest read by storing it in
+// `replacement` and returning non-zero. Hooks run in the order added.
+using BusReadHook = int (*)(std::uint32_t pc, std::uint32_t addr, std::uint32_t width, std::uint32_t value,
+                            std::uint32_t* replacement);
+bool add_bus_read_hook(BusReadHook hook);
+void remove_bus_read_hook(BusReadHook hook);
+
+std::uint32_t bus_read_u8(std::uint32_t addr);
+std::uint32_t bus_read_u16(std::uint32_t addr);
+std::uint32_t bus_read_u32(std::uint32_t addr);
+void bus_write_u8(std::uint32_t addr, std::uint8_t value);
+void bus_write_u16(std::uint32_t addr, std::uint16_t value);
+void bus_write_u32(std::uint32_t addr, std::uint32_t value);
+
+// The active bus's access cost, or 1 without an active bus.
+std::uint32_t runtime_mem_cycles(std::uint32_t addr, std::uint32_t size, bool sequential);
+
+} // namespace gba

@@ -1,0 +1,432 @@
+#include "gba/gba_bus.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace gba {
+
+GbaBus* g_active_bus = nullptr;
+
+namespace {
+
+std::uint32_t load_le(const std::uint8_t* p, std::uint32_t size) {
+  switch (size) {
+  case 1:
+    return p[0];
+  case 2:
+    return static_cast<std::uint32_t>(p[0] | (p[1] << 8));
+  default:
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+           (std::uint32_t{p[3]} << 24);
+  }
+}
+
+void store_le(std::uint8_t* p, std::uint32_t value, std::uint32_t size) {
+  for (std::uint32_t i = 0; i < size; ++i) {
+    p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+}
+
+// The part of a 32-bit value that a narrower read at `addr` sees.
+std::uint32_t lane(std::uint32_t value, std::uint32_t addr, std::uint32_t size) {
+  switch (size) {
+  case 1:
+    return (value >> (8 * (addr & 3))) & 0xFF;
+  case 2:
+    return (value >> (8 * (addr & 2))) & 0xFFFF;
+  default:
+    return value;
+  }
+}
+
+std::uint32_t replicate_byte(std::uint8_t byte, std::uint32_t size) {
+  return size == 1 ? byte : (size == 2 ? byte * 0x0101u : byte * 0x01010101u);
+}
+
+// GPIO registers occupy ROM bytes 0xC4-0xC9; a wider access must start
+// early enough to stay inside them.
+bool gpio_window(std::uint32_t offset, std::uint32_t size) { return offset >= 0xC4 && offset + size <= 0xCA; }
+
+} // namespace
+
+GbaBus::GbaBus() {
+  reset_runtime_waits(own_waits_);
+  log_unmapped_ = std::getenv("VELMORA_LOG_UNMAPPED") != nullptr;
+}
+
+GbaBus::~GbaBus() {
+  if (g_active_bus == this) {
+    set_active(nullptr);
+  }
+}
+
+void GbaBus::set_rom(const std::uint8_t* rom, std::uint64_t size) {
+  rom_ = rom;
+  mapper.configure(rom, size);
+}
+
+bool GbaBus::is_active() const { return g_active_bus == this; }
+
+void set_active(GbaBus* bus) {
+  if (g_active_bus == bus) {
+    return;
+  }
+  if (g_active_bus != nullptr) {
+    g_active_bus->own_waits_ = g_runtime_waits;
+    g_active_bus->waits_ = &g_active_bus->own_waits_;
+  }
+  g_active_bus = bus;
+  if (bus != nullptr) {
+    g_runtime_waits = bus->own_waits_;
+    bus->waits_ = &g_runtime_waits;
+  }
+}
+
+void GbaBus::note_unmapped(std::uint32_t addr, std::uint32_t value, bool is_write, std::uint32_t size) {
+  ++unmapped_count_;
+  if (log_unmapped_) {
+    std::fprintf(stderr, "[gba:bus] UNMAPPED %s%u @ 0x%08x = 0x%x\n", is_write ? "W" : "R", size, addr,
+                 value);
+  }
+}
+
+bool GbaBus::rom_in_range(std::uint32_t offset, std::uint32_t size, std::uint64_t& physical) const {
+  physical = mapper.translate(offset);
+  return rom_ != nullptr && physical + size <= mapper.rom_size();
+}
+
+std::uint32_t GbaBus::open_bus_at(std::uint32_t pc, bool thumb) const {
+  const std::uint32_t at = pc + (thumb ? 4 : 8);
+  const std::uint32_t size = thumb ? 2 : 4;
+  std::uint32_t value = 0;
+  if (at < kBiosBytes) {
+    if (bios_ != nullptr && bios_->loaded) {
+      value = load_le(bios_->data + (at & (kBiosBytes - size)), size);
+    }
+  } else {
+    const bool in_rom =
+        thumb ? (pc >= 0x07FFFFFCu && pc <= 0x0DFFFFFBu) : (pc >= 0x07FFFFF8u && pc <= 0x0DFFFFF7u);
+    std::uint64_t physical = 0;
+    if (in_rom && rom_in_range(at & 0x01FFFFFFu, size, physical)) {
+      value = load_le(rom_ + physical, size);
+    }
+  }
+  return thumb ? value * 0x10001u : value;
+}
+
+std::uint32_t GbaBus::read_unmapped(std::uint32_t addr, std::uint32_t size) {
+  const std::uint32_t value = open_bus_at(fetch_pc, fetch_thumb);
+  note_unmapped(addr, value, false, size);
+  return lane(value, addr, size);
+}
+
+std::uint32_t GbaBus::read_bios(std::uint32_t addr, std::uint32_t size) {
+  if (!bios_readable) {
+    return lane(bios_latch, addr, size);
+  }
+  const std::uint32_t value = (bios_ != nullptr && bios_->loaded) ? load_le(bios_->data + addr, size) : 0;
+  if (size == 4) {
+    last_bios_word_ = value;
+  }
+  return value;
+}
+
+std::uint32_t GbaBus::read_rom(std::uint32_t addr, std::uint32_t size) {
+  const std::uint32_t offset = addr & 0x01FFFFFFu;
+  if (gpio.reads_enabled() && gpio.has_device() && gpio_window(offset, size)) {
+    std::uint32_t value = 0;
+    for (std::uint32_t i = 0; i < size; ++i) {
+      value |= std::uint32_t{gpio.read_byte(offset + i)} << (8 * i);
+    }
+    return value;
+  }
+  std::uint64_t physical = 0;
+  if (rom_in_range(offset, size, physical)) {
+    return load_le(rom_ + physical, size);
+  }
+  // Past the end the cartridge bus returns the address it was given.
+  const std::uint32_t pattern = (offset >> 1) & 0xFFFF;
+  switch (size) {
+  case 1:
+    return (offset & 1) ? pattern >> 8 : pattern & 0xFF;
+  case 2:
+    return pattern;
+  default:
+    return pattern * 0x10001u + 0x10000u;
+  }
+}
+
+std::uint32_t GbaBus::read(std::uint32_t addr, std::uint32_t size) {
+  if (addr >= 0x10000000u) {
+    return read_unmapped(addr, size);
+  }
+  switch (addr >> 24) {
+  case 0x0:
+    return addr < kBiosBytes ? read_bios(addr, size) : read_unmapped(addr, size);
+  case 0x2:
+    return load_le(ewram_ + (addr & (kEwramSize - 1)), size);
+  case 0x3:
+    return load_le(iwram_ + (addr & (kIwramSize - 1)), size);
+  case 0x4: {
+    const std::uint32_t offset = addr - 0x04000000u;
+    if ((offset & 0xFFFC) == 0x800) {
+      return lane(memcnt_, offset, size);
+    }
+    switch (size) {
+    case 1:
+      return io.read8(offset);
+    case 2:
+      return io.read16(offset);
+    default:
+      return io.read32(offset);
+    }
+  }
+  case 0x5:
+    return load_le(palette_ + (addr & (kPaletteSize - 1)), size);
+  case 0x6: {
+    const std::uint32_t offset = addr & 0x1FFFF;
+    return offset + size - 1 < kVramSize ? load_le(vram_ + offset, size) : 0;
+  }
+  case 0x7:
+    return load_le(oam_ + (addr & (kOamSize - 1)), size);
+  case 0x8:
+  case 0x9:
+  case 0xA:
+  case 0xB:
+  case 0xC:
+  case 0xD:
+    return read_rom(addr, size);
+  case 0xE:
+  case 0xF:
+    if (backup.sram_enabled()) {
+      return replicate_byte(backup.sram_read(addr - 0x0E000000u), size);
+    }
+    note_unmapped(addr, 0, false, size);
+    return 0;
+  default:
+    return read_unmapped(addr, size);
+  }
+}
+
+std::uint8_t GbaBus::read8(std::uint32_t addr) { return static_cast<std::uint8_t>(read(addr, 1)); }
+std::uint16_t GbaBus::read16(std::uint32_t addr) { return static_cast<std::uint16_t>(read(addr, 2)); }
+std::uint32_t GbaBus::read32(std::uint32_t addr) { return read(addr, 4); }
+
+void GbaBus::write_memcnt(std::uint32_t offset, std::uint32_t value, std::uint32_t size) {
+  const std::uint32_t shift = 8 * (offset & 3);
+  const std::uint32_t mask = (size == 4 ? 0xFFFFFFFFu : (size == 2 ? 0xFFFFu : 0xFFu)) << shift;
+  memcnt_ = (memcnt_ & ~mask) | ((value << shift) & mask);
+  if (mask & 0xFF000000u) {
+    apply_memcnt(*waits_, memcnt_);
+  }
+}
+
+void GbaBus::after_waitcnt_write() {
+  const std::uint16_t raw = io.reg16(0x204);
+  const std::uint16_t waitcnt = raw & 0x5FFF;
+  if (waitcnt != raw) {
+    io.set_reg16(0x204, waitcnt);
+  }
+  apply_waitcnt(*waits_, waitcnt);
+}
+
+void GbaBus::write_io(std::uint32_t offset, std::uint32_t value, std::uint32_t size) {
+  if ((offset & 0xFFFC) == 0x800) {
+    write_memcnt(offset, value, size);
+    return;
+  }
+  switch (size) {
+  case 1:
+    io.write8(offset, static_cast<std::uint8_t>(value));
+    break;
+  case 2:
+    io.write16(offset, static_cast<std::uint16_t>(value));
+    break;
+  default:
+    io.write32(offset, value);
+    break;
+  }
+  if (offset <= 0x205 && offset + size > 0x204) {
+    after_waitcnt_write();
+  }
+}
+
+void GbaBus::write_rom(std::uint32_t addr, std::uint32_t value, std::uint32_t size) {
+  const std::uint32_t offset = addr & 0x01FFFFFFu;
+  if (mapper.active() && GbaMatrixMapper::is_register(offset) && size != 1) {
+    if (size == 2) {
+      mapper.write16(offset, static_cast<std::uint16_t>(value));
+    } else {
+      mapper.write32(offset, value);
+    }
+    return;
+  }
+  if (gpio.has_device() && gpio_window(offset, size)) {
+    for (std::uint32_t i = 0; i < size; ++i) {
+      gpio.write_byte(offset + i, static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+    return;
+  }
+  note_unmapped(addr, value, true, size);
+}
+
+void GbaBus::write(std::uint32_t addr, std::uint32_t value, std::uint32_t size) {
+  if (addr >= 0x10000000u) {
+    note_unmapped(addr, value, true, size);
+    return;
+  }
+  switch (addr >> 24) {
+  case 0x2:
+    store_le(ewram_ + (addr & (kEwramSize - 1)), value, size);
+    return;
+  case 0x3:
+    store_le(iwram_ + (addr & (kIwramSize - 1)), value, size);
+    return;
+  case 0x4:
+    write_io(addr - 0x04000000u, value, size);
+    return;
+  case 0x5:
+    store_le(palette_ + (addr & (kPaletteSize - 1)), value, size);
+    return;
+  case 0x6: {
+    const std::uint32_t offset = addr & 0x1FFFF;
+    if (offset + size - 1 < kVramSize) {
+      store_le(vram_ + offset, value, size);
+    }
+    return;
+  }
+  case 0x7:
+    store_le(oam_ + (addr & (kOamSize - 1)), value, size);
+    return;
+  case 0x8:
+  case 0x9:
+  case 0xA:
+  case 0xB:
+  case 0xC:
+  case 0xD:
+    write_rom(addr, value, size);
+    return;
+  case 0xE:
+  case 0xF:
+    if (backup.sram_enabled()) {
+      backup.sram_write(addr - 0x0E000000u, static_cast<std::uint8_t>(value));
+    } else {
+      note_unmapped(addr, value, true, size);
+    }
+    return;
+  default: // BIOS and the unmapped ranges
+    note_unmapped(addr, value, true, size);
+    return;
+  }
+}
+
+void GbaBus::write8(std::uint32_t addr, std::uint8_t value) { write(addr, value, 1); }
+void GbaBus::write16(std::uint32_t addr, std::uint16_t value) { write(addr, value, 2); }
+void GbaBus::write32(std::uint32_t addr, std::uint32_t value) { write(addr, value, 4); }
+
+std::uint32_t GbaBus::access_cycles(std::uint32_t addr, std::uint32_t size, bool sequential) {
+  const std::uint32_t r = addr >> 24;
+  if (r > 15) {
+    return 1;
+  }
+  const RuntimeWaits& w = *waits_;
+  if (r >= 14) {
+    return w.n16[r] + 1u; // the save chip has an 8-bit bus
+  }
+  if (size == 4) {
+    return (sequential ? w.s32[r] : w.n32[r]) + 1u;
+  }
+  return (sequential ? w.s16[r] : w.n16[r]) + 1u;
+}
+
+std::uint32_t GbaBus::fetch_waits(std::uint32_t addr, bool thumb, bool sequential) {
+  const std::uint32_t r = addr >> 24;
+  if (r > 15) {
+    return 0;
+  }
+  const RuntimeWaits& w = *waits_;
+  if (thumb) {
+    return sequential ? w.s16[r] : w.n16[r];
+  }
+  return sequential ? w.s32[r] : w.n32[r];
+}
+
+std::uint32_t GbaBus::prefetch_adjust(std::uint32_t cycles, std::uint32_t pc, bool thumb) {
+  const std::uint32_t r = pc >> 24;
+  RuntimeWaits& w = *waits_;
+  if (r < 0x8 || r > 0xD || w.prefetch_enabled == 0) {
+    return cycles;
+  }
+  const std::uint32_t s = w.s16[r];
+  const std::uint32_t n = w.n16[r];
+  const std::uint32_t next = pc + (thumb ? 4 : 8);
+  const std::uint32_t d = w.prefetch_head - next;
+  const std::uint32_t buffered = d > 15 ? 0 : d / 2;
+  const std::uint32_t capacity = 8 - buffered;
+  std::uint32_t i = 1;
+  std::uint32_t f = s + 1;
+  while (f < cycles && i < capacity) {
+    f += s;
+    ++i;
+  }
+  w.prefetch_head = (i + buffered) * 2 + next - 2;
+  return s + (cycles > f ? cycles : f) - f - n;
+}
+
+void GbaBus::serialize(std::vector<std::uint8_t>& out) const {
+  velmora::ByteWriter w(out);
+  w.bytes(ewram_);
+  w.bytes(iwram_);
+  w.bytes(palette_);
+  w.bytes(vram_);
+  w.bytes(oam_);
+  w.u32(last_bios_word_);
+  w.u8(bios_readable ? 1 : 0);
+  w.u64(unmapped_count_);
+  write_rtc_state(w, rtc);
+  mapper.serialize(w);
+  w.u32(memcnt_);
+  w.u8(waits_->n16[2]);
+  w.u8(0);
+  w.u8(0);
+  w.u8(0);
+  w.u32(waits_->prefetch_head);
+}
+
+void GbaBus::deserialize(const std::uint8_t* data, std::size_t size) {
+  velmora::ByteReader r({data, size});
+  r.bytes(ewram_);
+  r.bytes(iwram_);
+  r.bytes(palette_);
+  r.bytes(vram_);
+  r.bytes(oam_);
+  last_bios_word_ = r.u32();
+  bios_readable = r.u8() != 0;
+  unmapped_count_ = r.u64();
+  if (r.has_more()) {
+    rtc = read_rtc_state(r);
+  }
+  if (r.has_more()) {
+    mapper.deserialize(r);
+  } else {
+    mapper.configure(rom_, mapper.rom_size());
+  }
+  memcnt_ = r.has_more() ? r.u32() : kMemcntReset;
+  const std::uint8_t ewram_wait = r.has_more() ? r.u8() : 0;
+  r.u8();
+  r.u8();
+  r.u8();
+  const std::uint32_t prefetch_head = r.has_more() ? r.u32() : 0;
+
+  RuntimeWaits& w = *waits_;
+  reset_runtime_waits(w);
+  if (ewram_wait >= 1 && ewram_wait <= 15) {
+    w.n16[2] = w.s16[2] = ewram_wait;
+  }
+  apply_waitcnt(w, io.reg16(0x204));
+  w.n32[2] = w.s32[2] = static_cast<std::uint8_t>(2 * w.n16[2] + 1);
+  w.prefetch_head = prefetch_head;
+}
+
+} // namespace gba

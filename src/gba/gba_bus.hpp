@@ -1,0 +1,122 @@
+#pragma once
+// The emulated GBA's memory system: every RAM of the machine, the BIOS and
+// cartridge views, the devices behind the I/O page and the cartridge, and
+// the wait-state tables every cycle count derives from.
+
+#include <cstdint>
+#include <vector>
+
+#include "gba/gba_backup.hpp"
+#include "gba/gba_gpio.hpp"
+#include "gba/gba_io.hpp"
+#include "gba/gba_matrix_mapper.hpp"
+#include "gba/gba_rtc_state.hpp"
+#include "gba/memory_bus.hpp"
+#include "gba/runtime_waits.hpp"
+
+namespace gba {
+
+inline constexpr std::uint32_t kBiosBytes = 0x4000;
+inline constexpr std::uint32_t kEwramSize = 0x40000;
+inline constexpr std::uint32_t kIwramSize = 0x8000;
+inline constexpr std::uint32_t kPaletteSize = 0x400;
+inline constexpr std::uint32_t kVramSize = 0x18000;
+inline constexpr std::uint32_t kOamSize = 0x400;
+
+struct BiosImage {
+  bool loaded = false;
+  std::uint8_t data[kBiosBytes] = {};
+};
+
+class GbaBus final : public MemoryBus {
+public:
+  GbaBus();
+  ~GbaBus() override;
+  GbaBus(const GbaBus&) = delete;
+  GbaBus& operator=(const GbaBus&) = delete;
+
+  // Wiring at start-up. Neither image is owned.
+  void set_bios(const BiosImage* image) { bios_ = image; }
+  void set_rom(const std::uint8_t* rom, std::uint64_t size);
+
+  std::uint8_t read8(std::uint32_t addr) override;
+  std::uint16_t read16(std::uint32_t addr) override;
+  std::uint32_t read32(std::uint32_t addr) override;
+  void write8(std::uint32_t addr, std::uint8_t value) override;
+  void write16(std::uint32_t addr, std::uint16_t value) override;
+  void write32(std::uint32_t addr, std::uint32_t value) override;
+  std::uint32_t access_cycles(std::uint32_t addr, std::uint32_t size, bool sequential) override;
+  std::uint32_t fetch_waits(std::uint32_t addr, bool thumb, bool sequential) override;
+  std::uint32_t prefetch_adjust(std::uint32_t cycles, std::uint32_t pc, bool thumb) override;
+  void note_unmapped(std::uint32_t addr, std::uint32_t value, bool is_write, std::uint32_t size) override;
+
+  // What an unmapped read sees: the opcode the CPU prefetched after the
+  // instruction at `pc` (the BIOS or ROM word; 0 for code in RAM).
+  std::uint32_t open_bus_at(std::uint32_t pc, bool thumb) const;
+
+  // The table in use: the process-wide one while this bus is active.
+  RuntimeWaits& waits() { return *waits_; }
+  bool is_active() const;
+
+  // Snapshot section of the bus.
+  void serialize(std::vector<std::uint8_t>& out) const;
+  void deserialize(const std::uint8_t* data, std::size_t size);
+
+  // State the runtime access functions set before each read.
+  bool bios_readable = false;
+  std::uint32_t bios_latch = 0;
+  std::uint32_t fetch_pc = 0;
+  bool fetch_thumb = false;
+
+  std::uint8_t* ewram() { return ewram_; }
+  std::uint8_t* iwram() { return iwram_; }
+  std::uint8_t* palette() { return palette_; }
+  std::uint8_t* vram() { return vram_; }
+  std::uint8_t* oam() { return oam_; }
+  std::uint32_t memcnt() const { return memcnt_; }
+  std::uint64_t unmapped_count() const { return unmapped_count_; }
+  std::uint32_t last_bios_word() const { return last_bios_word_; }
+
+  GbaIo io;
+  GbaBackup backup;
+  GbaMatrixMapper mapper;
+  RtcState rtc;
+  GbaGpio gpio;
+
+private:
+  friend void set_active(GbaBus* bus);
+
+  std::uint32_t read(std::uint32_t addr, std::uint32_t size);
+  void write(std::uint32_t addr, std::uint32_t value, std::uint32_t size);
+  std::uint32_t read_unmapped(std::uint32_t addr, std::uint32_t size);
+  std::uint32_t read_rom(std::uint32_t addr, std::uint32_t size);
+  std::uint32_t read_bios(std::uint32_t addr, std::uint32_t size);
+  bool rom_in_range(std::uint32_t offset, std::uint32_t size, std::uint64_t& physical) const;
+  void write_rom(std::uint32_t addr, std::uint32_t value, std::uint32_t size);
+  void write_io(std::uint32_t offset, std::uint32_t value, std::uint32_t size);
+  void write_memcnt(std::uint32_t offset, std::uint32_t value, std::uint32_t size);
+  void after_waitcnt_write();
+
+  const BiosImage* bios_ = nullptr;
+  const std::uint8_t* rom_ = nullptr;
+  RuntimeWaits own_waits_{};
+  RuntimeWaits* waits_ = &own_waits_;
+  std::uint32_t memcnt_ = kMemcntReset;
+  std::uint8_t ewram_[kEwramSize] = {};
+  std::uint8_t iwram_[kIwramSize] = {};
+  std::uint8_t palette_[kPaletteSize] = {};
+  std::uint8_t vram_[kVramSize] = {};
+  std::uint8_t oam_[kOamSize] = {};
+  std::uint32_t last_bios_word_ = 0;
+  std::uint64_t unmapped_count_ = 0;
+  bool log_unmapped_ = false;
+};
+
+// The one active bus; the runtime functions reach only this one.
+extern GbaBus* g_active_bus;
+
+// Makes `bus` active (nullptr deactivates): the previous bus takes its wait
+// table back, and the new one's table becomes g_runtime_waits.
+void set_active(GbaBus* bus);
+
+} // namespace gba
