@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-format
+  binutils-arm-none-eabi
 )
 
 missing=()

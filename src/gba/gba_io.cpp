@@ -9,6 +9,7 @@ void GbaIo::reset() {
   set_reg16(0x130, 0x03FF); // KEYINPUT: nothing pressed
   set_reg16(0x088, 0x0200); // SOUNDBIAS
   io_unhandled_ = 0;
+  halt = false;
 }
 
 std::uint8_t GbaIo::read8(std::uint32_t offset) {

@@ -24,6 +24,14 @@ public:
   void write16(std::uint32_t offset, std::uint16_t value);
   void write32(std::uint32_t offset, std::uint32_t value);
 
+  // IF |= bits.
+  void raise_irq(std::uint16_t bits) { set_reg16(0x202, static_cast<std::uint16_t>(reg16(0x202) | bits)); }
+  // IME bit 0 when an enabled interrupt is flagged, else 0.
+  std::uint32_t irq_pending() const { return (reg16(0x200) & reg16(0x202)) != 0 ? (reg16(0x208) & 1u) : 0u; }
+
+  // HALT requested by the guest; cleared when an interrupt wakes the CPU.
+  bool halt = false;
+
   std::uint8_t* page() { return regs_; }
   const std::uint8_t* page() const { return regs_; }
   std::uint16_t reg16(std::uint32_t offset) const {

@@ -22,6 +22,8 @@ struct RomCase {
   const char* name;
 };
 
+void PrintTo(const RomCase& c, std::ostream* os) { *os << c.file; }
+
 class InstructionRoms : public ::testing::TestWithParam<RomCase> {};
 
 TEST_P(InstructionRoms, ReportNoFailedTest) {

@@ -1,0 +1,113 @@
+#include "runtime/interpret.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "armv4t/execute.hpp"
+#include "armv4t/interp_state.hpp"
+#include "gba/bus_access.hpp"
+#include "gba/gba_bus.hpp"
+#include "runtime/clock.hpp"
+#include "runtime/exceptions.hpp"
+
+namespace velmora {
+
+using namespace armv4t;
+
+namespace {
+
+// The interpreter's view of the machine: data accesses take the runtime
+// path (catch-up, hooks), timing questions go straight to the bus.
+class ForceInterpBus final : public Bus {
+public:
+  explicit ForceInterpBus(gba::GbaBus& bus) : bus_(bus) {}
+  std::uint8_t read8(std::uint32_t a) override { return static_cast<std::uint8_t>(gba::bus_read_u8(a)); }
+  std::uint16_t read16(std::uint32_t a) override { return static_cast<std::uint16_t>(gba::bus_read_u16(a)); }
+  std::uint32_t read32(std::uint32_t a) override { return gba::bus_read_u32(a); }
+  void write8(std::uint32_t a, std::uint8_t v) override { gba::bus_write_u8(a, v); }
+  void write16(std::uint32_t a, std::uint16_t v) override { gba::bus_write_u16(a, v); }
+  void write32(std::uint32_t a, std::uint32_t v) override { gba::bus_write_u32(a, v); }
+  std::uint32_t access_cycles(std::uint32_t a, std::uint32_t size, bool seq) override {
+    return bus_.access_cycles(a, size, seq);
+  }
+  std::uint32_t fetch_waits(std::uint32_t a, bool thumb, bool seq) override {
+    return bus_.fetch_waits(a, thumb, seq);
+  }
+  std::uint32_t prefetch_adjust(std::uint32_t cycles, std::uint32_t pc, bool thumb) override {
+    return bus_.prefetch_adjust(cycles, pc, thumb);
+  }
+
+private:
+  gba::GbaBus& bus_;
+};
+
+[[noreturn]] void fatal_instruction(const char* what, std::uint32_t pc) {
+  std::fprintf(stderr,
+               "runtime_arm: FORCE-INTERP hit interpreter %s at pc=0x%08X. The reference interpreter cannot "
+               "execute this op; add its lowering in src/armv4t/interpreter.\n",
+               what, pc);
+  std::fflush(stderr);
+  std::abort();
+}
+
+} // namespace
+
+bool runtime_should_yield() {
+  gba::GbaBus* bus = gba::g_active_bus;
+  const std::uint32_t pc = g_cpu.R[15];
+  const bool thumb = (g_cpu.cpsr & CPSR_T_BIT) != 0;
+  if (bus != nullptr && pc < 0x4000) {
+    bus->bios_latch = bus->open_bus_at(pc, thumb);
+  }
+  const RuntimeClock& clock = g_runtime_clock;
+  if (clock.stop_requested) {
+    return true;
+  }
+  return (bus != nullptr && bus->io.halt) || (clock.break_pc != 0 && clock.break_pc == pc);
+}
+
+InterpretStatus interpret_one() {
+  gba::GbaBus* bus = gba::g_active_bus;
+  if (bus == nullptr) {
+    return InterpretStatus::NoBus;
+  }
+  if (runtime_should_yield()) {
+    return InterpretStatus::Yielded;
+  }
+  InterpState s = interp_state_from(g_cpu);
+  const std::uint32_t pc = s.R[15];
+  bus->bios_readable = pc < 0x4000;
+
+  const DecodedInsn insn = s.thumb ? decode_thumb(bus->read16(pc), pc) : decode_arm(bus->read32(pc), pc);
+  ForceInterpBus view(*bus);
+  const std::uint32_t mode_before = s.mode;
+  std::uint32_t cycles = 1;
+  const StepResult result = execute(s, view, insn, &cycles);
+  store_interp_state(s, g_cpu);
+
+  switch (result) {
+  case StepResult::Undefined:
+    fatal_instruction("Undefined", pc);
+  case StepResult::NotImplemented:
+    fatal_instruction("NotImplemented", pc);
+  case StepResult::SoftwareInterrupt:
+    g_cpu.R[15] = pc + (insn.thumb ? 2 : 4);
+    runtime_swi(insn.comment);
+    break;
+  default:
+    if (result == StepResult::ExceptionReturn && mode_before == kModeIrq) {
+      g_irq_counters.return_marker = g_irq_counters.depth;
+    }
+    runtime_tick(cycles);
+    break;
+  }
+
+  const std::uint32_t new_pc = g_cpu.R[15];
+  bus->bios_readable = new_pc < 0x4000;
+  if (bus->io.halt && new_pc < 0x4000) {
+    bus->bios_latch = bus->open_bus_at(new_pc, (g_cpu.cpsr & CPSR_T_BIT) != 0);
+  }
+  return InterpretStatus::Executed;
+}
+
+} // namespace velmora

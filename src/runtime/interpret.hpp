@@ -1,0 +1,21 @@
+#pragma once
+// Runs guest instructions on the machine through the interpreter.
+
+#include <cstdint>
+
+namespace velmora {
+
+enum class InterpretStatus : std::uint8_t {
+  NoBus,    // no machine is active; nothing ran
+  Yielded,  // execution must pause before this instruction
+  Executed, // one instruction ran (and its cycles were charged)
+};
+
+// Executes the instruction at g_cpu.R[15] on the active bus.
+InterpretStatus interpret_one();
+
+// Whether execution must pause before the next instruction: a stop was
+// requested, the CPU is halted, or PC reached the break address.
+bool runtime_should_yield();
+
+} // namespace velmora
