@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "armv4t/insn.hpp"
+#include "armv4t/symbols.hpp"
 
 namespace armv4t {
 namespace {
@@ -201,6 +202,28 @@ TEST(InsnMnemonic, NamesFollowTheKinds) {
   EXPECT_STREQ(insn_mnemonic(InsnKind::Msr), "msr");
   EXPECT_EQ(static_cast<int>(InsnKind::Msr), 43);
   EXPECT_EQ(data_processing_kind(0xD), InsnKind::Mov);
+}
+
+TEST(Symbols, NothingIsRegisteredByDefault) {
+  EXPECT_FALSE(code_symbol(0x08000000));
+  EXPECT_FALSE(data_symbol(0x03000000));
+}
+
+TEST(Symbols, LookupTakesTheCoveringRecord) {
+  const SymbolRecord code[] = {{0x08000000, "start"}, {0x08000100, "main"}};
+  const SymbolRecord bios[] = {{0x00000018, "irq_vector"}};
+  const SymbolRecord data[] = {{0x03000000, "counter", 4}, {0x03000010, "table", 0}};
+  g_symbol_tables = {code, bios, data};
+  EXPECT_EQ(code_symbol(0x08000104)->name, "main");
+  EXPECT_EQ(code_symbol(0x08000104)->offset, 4u);
+  EXPECT_EQ(code_symbol(0x0800000C)->name, "start");
+  EXPECT_EQ(code_symbol(0x0000001C)->name, "irq_vector");
+  EXPECT_FALSE(code_symbol(0x07FFFFFF));
+  EXPECT_EQ(data_symbol(0x03000003)->name, "counter");
+  EXPECT_FALSE(data_symbol(0x03000004));           // past its 4 bytes
+  EXPECT_EQ(data_symbol(0x0300002F)->offset, 31u); // size 0 counts as 32
+  EXPECT_FALSE(data_symbol(0x03000030));
+  g_symbol_tables = {};
 }
 
 } // namespace

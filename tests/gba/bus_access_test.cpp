@@ -118,6 +118,16 @@ TEST_F(BusAccessTest, MmioCaptureRecordsEachIoWriteOnce) {
   EXPECT_EQ(rows[1].width, 1u);
 }
 
+TEST_F(BusAccessTest, RuntimeTimingForms) {
+  EXPECT_EQ(runtime_mem_cycles(0x08000000, 4, false), 8u);
+  EXPECT_EQ(runtime_refill_cycles(0x08000000, true), 4u + 2u);
+  EXPECT_EQ(runtime_refill_cycles(0x08000000, false), 7u + 5u);
+  EXPECT_EQ(runtime_refill_cycles(0x03000000, false), 0u);
+  EXPECT_EQ(runtime_prefetch_adjust(5, 0x08000000, true), 0u); // prefetch off
+  bus_write_u16(0x04000204, 0x4000);
+  EXPECT_EQ(runtime_prefetch_adjust(5, 0x08000000, true), static_cast<std::uint32_t>(2 - 4 - 5));
+}
+
 TEST(MmioCaptureRing, KeepsTheLatestEntries) {
   MmioCapture capture;
   for (std::uint32_t i = 0; i < MmioCapture::kCapacity + 10; ++i) {
