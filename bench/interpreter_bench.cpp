@@ -23,8 +23,7 @@ struct Machine {
   Machine() {
     rom.resize(4096);
     bus->set_rom(rom.data(), rom.size());
-    gba::set_active(bus.get());
-    velmora::runtime_clock_reset();
+    velmora::runtime_attach(bus.get(), nullptr);
     armv4t::g_cpu = armv4t::CpuState{};
     armv4t::g_cpu.cpsr = armv4t::kModeSystem;
     armv4t::g_cpu.R[13] = 0x03007F00;

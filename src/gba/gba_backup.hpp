@@ -31,6 +31,17 @@ public:
   }
   const std::vector<std::uint8_t>& sram() const { return sram_; }
 
+  // A DMA of 16-bit units to the EEPROM window tells its size: 9 or 73
+  // units address a 512-byte part (6 bits), 17 or 81 an 8 KiB part (14).
+  void note_eeprom_dma_count(std::uint32_t count) {
+    if (count == 9 || count == 73) {
+      eeprom_address_bits_ = 6;
+    } else if (count == 17 || count == 81) {
+      eeprom_address_bits_ = 14;
+    }
+  }
+  std::uint32_t eeprom_address_bits() const { return eeprom_address_bits_; }
+
   bool dirty() const { return dirty_; }
   void clear_dirty() { dirty_ = false; }
 
@@ -38,6 +49,7 @@ private:
   bool sram_enabled_ = false;
   std::vector<std::uint8_t> sram_;
   bool dirty_ = false;
+  std::uint32_t eeprom_address_bits_ = 0;
 };
 
 } // namespace gba

@@ -51,6 +51,7 @@ bool gpio_window(std::uint32_t offset, std::uint32_t size) { return offset >= 0x
 } // namespace
 
 GbaBus::GbaBus() {
+  io.attach(nullptr, this, &backup, &apu);
   reset_runtime_waits(own_waits_);
   log_unmapped_ = std::getenv("VELMORA_LOG_UNMAPPED") != nullptr;
 }

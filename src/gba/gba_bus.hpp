@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gba/gba_apu.hpp"
 #include "gba/gba_backup.hpp"
 #include "gba/gba_gpio.hpp"
 #include "gba/gba_io.hpp"
@@ -77,7 +78,12 @@ public:
   std::uint64_t unmapped_count() const { return unmapped_count_; }
   std::uint32_t last_bios_word() const { return last_bios_word_; }
 
+  // The picture unit is owned by the machine's creator; the I/O page
+  // reads its timing.
+  void set_ppu(GbaPpu* ppu) { io.attach(ppu, this, &backup, &apu); }
+
   GbaIo io;
+  GbaApu apu;
   GbaBackup backup;
   GbaMatrixMapper mapper;
   RtcState rtc;

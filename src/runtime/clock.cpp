@@ -1,35 +1,180 @@
 #include "runtime/clock.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
 #include "armv4t/cpu_state.hpp"
 #include "gba/bus_access.hpp"
 #include "gba/gba_bus.hpp"
+#include "gba/gba_ppu.hpp"
 #include "runtime/exceptions.hpp"
 
 namespace velmora {
 
 RuntimeClock g_runtime_clock{};
+RuntimeCallbacks g_runtime_callbacks{};
 
 namespace {
 
-// No hardware is scheduled yet, so the deadline never comes due by itself.
-constexpr std::int64_t kNoDeadline = 1LL << 40;
+gba::GbaPpu* g_ppu = nullptr;
 
-void hardware_catch_up(std::uint64_t) {}
-
-void next_deadline() { g_runtime_clock.cycles_to_deadline = kNoDeadline; }
+// Restores the hardware-step flag however the catch-up is left.
+struct HardwareStepScope {
+  bool previous;
+  HardwareStepScope() : previous(g_runtime_clock.in_hardware_step) {
+    g_runtime_clock.in_hardware_step = true;
+  }
+  ~HardwareStepScope() { g_runtime_clock.in_hardware_step = previous; }
+};
 
 std::uint64_t clock_cycles() { return g_runtime_clock.cycles_elapsed; }
 
-void resync_after_io_write() { next_deadline(); }
+// Charges DMA cycles the I/O page accumulated.
+void apply_dma_steal() {
+  gba::GbaBus* bus = gba::g_active_bus;
+  if (bus == nullptr) {
+    return;
+  }
+  const std::uint32_t steal = bus->io.take_dma_steal();
+  if (steal == 0) {
+    return;
+  }
+  RuntimeClock& c = g_runtime_clock;
+  c.cycles_elapsed += steal;
+  if (c.in_hardware_step) {
+    c.pending_cycles += steal;
+    c.cycles_to_deadline -= steal;
+    return;
+  }
+  runtime_apply_pending();
+  hardware_catch_up(steal);
+  next_deadline();
+}
+
+void resync_after_io_write() {
+  apply_dma_steal();
+  if (!g_runtime_clock.in_hardware_step) {
+    next_deadline();
+  }
+}
+
+// The heartbeat reads the wall clock only every so many ticks.
+struct Heartbeat {
+  std::uint32_t interval_calls = 16384;
+  std::uint64_t threshold_ns = 8'000'000;
+  std::uint32_t calls = 0;
+  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+};
+
+Heartbeat make_heartbeat() {
+  Heartbeat h;
+  if (const char* hz = std::getenv("TESSALY_PRESENT_HZ")) {
+    if (std::strcmp(hz, "120") == 0 || std::strcmp(hz, "144") == 0 || std::strcmp(hz, "165") == 0) {
+      h.interval_calls = 1024;
+      h.threshold_ns = 250'000;
+    }
+  }
+  return h;
+}
+
+Heartbeat g_heartbeat = make_heartbeat();
+
+void beat() {
+  if (!g_runtime_callbacks.heartbeat || ++g_heartbeat.calls < g_heartbeat.interval_calls) {
+    return;
+  }
+  g_heartbeat.calls = 0;
+  const auto now = std::chrono::steady_clock::now();
+  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - g_heartbeat.last).count();
+  if (static_cast<std::uint64_t>(elapsed) >= g_heartbeat.threshold_ns) {
+    g_heartbeat.last = now;
+    g_runtime_callbacks.heartbeat(g_heartbeat.threshold_ns, 250'000);
+  }
+}
 
 } // namespace
 
-void runtime_clock_reset() {
+void set_vblank_present(std::function<bool()> present) {
+  g_runtime_callbacks.vblank_present = std::move(present);
+  g_runtime_clock.stop_requested = false;
+}
+
+void runtime_attach(gba::GbaBus* bus, gba::GbaPpu* ppu) {
+  g_ppu = ppu;
+  if (bus != nullptr) {
+    bus->set_ppu(ppu);
+  }
+  gba::set_active(bus);
   g_runtime_clock = RuntimeClock{};
-  next_deadline();
   gba::g_bus_runtime_hooks.catch_up = runtime_apply_pending;
   gba::g_bus_runtime_hooks.resync_after_io_write = resync_after_io_write;
   gba::g_bus_runtime_hooks.cycle_count = clock_cycles;
+  next_deadline();
+}
+
+gba::GbaPpu* runtime_ppu() { return g_ppu; }
+
+void hardware_catch_up(std::uint64_t cycles) {
+  gba::GbaBus* bus = gba::g_active_bus;
+  if (bus == nullptr) {
+    return;
+  }
+  HardwareStepScope scope;
+  gba::GbaIo& io = bus->io;
+  while (cycles > 0) {
+    std::uint64_t step = cycles;
+    step = std::min<std::uint64_t>(step, io.timer_next_event());
+    step = std::min<std::uint64_t>(step, io.serial_next_event());
+    if (g_ppu != nullptr) {
+      step = std::min<std::uint64_t>(step, g_ppu->next_event_cycles());
+    }
+    step = std::max<std::uint64_t>(step, 1);
+    const auto n = static_cast<std::uint32_t>(step);
+    io.timers_advance(n);
+    io.serial_advance(n);
+    if (g_ppu != nullptr) {
+      const std::uint16_t dispstat = io.reg16(0x004);
+      const gba::PpuEvents events = g_ppu->advance(n, dispstat >> 8);
+      if (events.hblank_start && g_ppu->vcount() < gba::kVisibleLines) {
+        io.dma_on_event(gba::DmaTiming::HBlank);
+      }
+      if (events.vblank_start) {
+        g_ppu->finish_frame();
+        ++g_runtime_clock.vblank_starts;
+        io.dma_on_event(gba::DmaTiming::VBlank);
+        if (g_runtime_callbacks.on_vblank) {
+          g_runtime_callbacks.on_vblank();
+        }
+      }
+      if (events.frame_wrap && g_runtime_callbacks.on_frame_wrap) {
+        g_runtime_callbacks.on_frame_wrap();
+      }
+      if (events.vblank_start && (dispstat & 0x08)) {
+        io.raise_irq(1u << 0);
+      }
+      if (events.hblank_start && (dispstat & 0x10)) {
+        io.raise_irq(1u << 1);
+      }
+      if (events.vcount_match && (dispstat & 0x20)) {
+        io.raise_irq(1u << 2);
+      }
+    }
+    cycles -= step;
+  }
+}
+
+void next_deadline() {
+  std::uint64_t next = 0xFFFFFFFFu;
+  if (gba::GbaBus* bus = gba::g_active_bus) {
+    next = std::min<std::uint64_t>(next, bus->io.timer_next_event());
+    next = std::min<std::uint64_t>(next, bus->io.serial_next_event());
+  }
+  if (g_ppu != nullptr) {
+    next = std::min<std::uint64_t>(next, g_ppu->next_event_cycles());
+  }
+  g_runtime_clock.cycles_to_deadline = static_cast<std::int64_t>(std::max<std::uint64_t>(next, 1));
 }
 
 void runtime_apply_pending() {
@@ -37,12 +182,14 @@ void runtime_apply_pending() {
   if (c.pending_cycles == 0 || c.in_hardware_step) {
     return;
   }
-  hardware_catch_up(c.pending_cycles);
+  const std::uint64_t pending = c.pending_cycles;
   c.pending_cycles = 0;
+  hardware_catch_up(pending);
   next_deadline();
 }
 
 void runtime_tick(std::uint32_t cycles) {
+  beat();
   RuntimeClock& c = g_runtime_clock;
   c.cycles_elapsed += cycles;
   c.pending_cycles += cycles;
@@ -50,6 +197,7 @@ void runtime_tick(std::uint32_t cycles) {
   if (c.cycles_to_deadline <= 0) {
     runtime_apply_pending();
   }
+  apply_dma_steal();
 
   gba::GbaBus* bus = gba::g_active_bus;
   if (bus == nullptr || bus->io.irq_pending() == 0 || (armv4t::g_cpu.cpsr & armv4t::CPSR_I_BIT) != 0) {

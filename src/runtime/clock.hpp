@@ -1,8 +1,16 @@
 #pragma once
 // The runtime's master clock. Every CPU cycle is charged here; the other
-// hardware is brought up to date lazily, in batches.
+// hardware (timers, serial port, picture unit, DMA) is brought up to date
+// lazily, in batches, at the next hardware event or when the CPU touches
+// the I/O page.
 
 #include <cstdint>
+#include <functional>
+
+namespace gba {
+class GbaBus;
+class GbaPpu;
+} // namespace gba
 
 namespace velmora {
 
@@ -18,18 +26,43 @@ struct RuntimeClock {
   std::uint64_t steps = 0;
   std::uint64_t halt_steps = 0;
   std::uint32_t last_step_cycles = 0;
+  std::uint64_t frames = 0; // the picture unit's frame counter, published after each step
 };
 
 extern RuntimeClock g_runtime_clock;
 
-// Starts the clock at zero and hooks the bus access functions to it.
-void runtime_clock_reset();
+// What the host installs; each is optional.
+struct RuntimeCallbacks {
+  // At each VBlank hand-off in User or System mode outside interrupt
+  // handlers; true asks the machine to stop.
+  std::function<bool()> vblank_present;
+  std::function<void()> on_vblank;
+  std::function<void()> on_frame_wrap;
+  std::function<void(std::uint64_t threshold_ns, std::uint64_t period_ns)> heartbeat;
+};
+
+extern RuntimeCallbacks g_runtime_callbacks;
+
+// Installing a presenter also clears a pending stop.
+void set_vblank_present(std::function<bool()> present);
+
+// Makes the machine the one the runtime drives: the bus becomes active, the
+// picture unit is wired into the I/O page, and the clock starts at zero.
+void runtime_attach(gba::GbaBus* bus, gba::GbaPpu* ppu);
+gba::GbaPpu* runtime_ppu();
 
 // Charges cycles: advances the clock, brings the hardware up to date at the
-// deadline, and takes a pending interrupt (waking the CPU from HALT).
+// deadline, applies DMA cycles, and takes a pending interrupt (waking the
+// CPU from HALT).
 void runtime_tick(std::uint32_t cycles);
 
-// Applies all pending cycles to the hardware.
+// Advances timers, serial port and picture unit by exactly `cycles`.
+void hardware_catch_up(std::uint64_t cycles);
+
+// Recomputes cycles_to_deadline from the next hardware event.
+void next_deadline();
+
+// Applies all pending cycles to the hardware (before an I/O access).
 void runtime_apply_pending();
 
 } // namespace velmora

@@ -6,6 +6,7 @@
 #include "armv4t/cpu_state.hpp"
 #include "gba/bus_access.hpp"
 #include "gba/runtime_waits.hpp"
+#include "runtime/call_stack.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/interpret.hpp"
 
@@ -81,6 +82,9 @@ void runtime_irq(std::uint32_t return_pc, bool from_halt) {
   g_cpu.R[15] = 0x18; // the BIOS interrupt vector
   const std::uint32_t previous_marker = counters.return_marker;
   counters.return_marker = 0;
+  // Native returns recorded before the interrupt are not the handler's.
+  const std::uint32_t previous_floor = g_call_stack.floor;
+  g_call_stack.floor = g_call_stack.depth;
 
   // Run the handler; it ends with an exception return from IRQ mode.
   std::uint32_t steps = 0;
@@ -95,6 +99,7 @@ void runtime_irq(std::uint32_t return_pc, bool from_halt) {
     }
   }
 
+  g_call_stack.floor = previous_floor;
   --counters.depth;
   g_cpu.R[0] = saved[0];
   g_cpu.R[1] = saved[1];

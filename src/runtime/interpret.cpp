@@ -52,20 +52,6 @@ private:
 
 } // namespace
 
-bool runtime_should_yield() {
-  gba::GbaBus* bus = gba::g_active_bus;
-  const std::uint32_t pc = g_cpu.R[15];
-  const bool thumb = (g_cpu.cpsr & CPSR_T_BIT) != 0;
-  if (bus != nullptr && pc < 0x4000) {
-    bus->bios_latch = bus->open_bus_at(pc, thumb);
-  }
-  const RuntimeClock& clock = g_runtime_clock;
-  if (clock.stop_requested) {
-    return true;
-  }
-  return (bus != nullptr && bus->io.halt) || (clock.break_pc != 0 && clock.break_pc == pc);
-}
-
 InterpretStatus interpret_one() {
   gba::GbaBus* bus = gba::g_active_bus;
   if (bus == nullptr) {

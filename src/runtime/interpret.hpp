@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "runtime/yield.hpp"
+
 namespace velmora {
 
 enum class InterpretStatus : std::uint8_t {
@@ -13,9 +15,5 @@ enum class InterpretStatus : std::uint8_t {
 
 // Executes the instruction at g_cpu.R[15] on the active bus.
 InterpretStatus interpret_one();
-
-// Whether execution must pause before the next instruction: a stop was
-// requested, the CPU is halted, or PC reached the break address.
-bool runtime_should_yield();
 
 } // namespace velmora

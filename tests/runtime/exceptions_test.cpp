@@ -35,8 +35,7 @@ protected:
     bios.loaded = true;
     bus->set_bios(&bios);
     bus->set_rom(rom.data(), rom.size());
-    gba::set_active(bus.get());
-    runtime_clock_reset();
+    runtime_attach(bus.get(), nullptr);
     g_irq_counters = IrqCounters{};
     irq_log().clear();
     set_hle_swi_handler(nullptr);

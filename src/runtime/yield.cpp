@@ -1,0 +1,86 @@
+#include "runtime/yield.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "armv4t/cpu_state.hpp"
+#include "gba/gba_bus.hpp"
+#include "runtime/call_stack.hpp"
+#include "runtime/clock.hpp"
+#include "runtime/hang_watchdog.hpp"
+
+namespace velmora {
+
+namespace {
+
+bool yield_on_vblank() {
+  static const bool on = [] {
+    const char* value = std::getenv("VELMORA_YIELD_ON_VBLANK");
+    return value == nullptr || std::strcmp(value, "0") != 0;
+  }();
+  return on;
+}
+
+bool is_power_of_two(std::uint64_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
+// The VBlank hand-off: true when execution must pause for the host.
+bool vblank_hand_off(std::uint32_t pc) {
+  RuntimeClock& c = g_runtime_clock;
+  const std::uint32_t mode = armv4t::g_cpu.cpsr & armv4t::CPSR_MODE_MASK;
+  if (armv4t::g_irq_counters.depth != 0 || c.vblank_starts == c.last_yield_vblank ||
+      (mode != armv4t::kModeUser && mode != armv4t::kModeSystem)) {
+    return false;
+  }
+  c.last_yield_vblank = c.vblank_starts;
+  if (!g_runtime_callbacks.vblank_present) {
+    return true;
+  }
+  if (g_runtime_callbacks.vblank_present()) {
+    c.stop_requested = true;
+    return true;
+  }
+  // Presented in place: keep going unless native calls nested too deeply.
+  const std::uint32_t limit = present_in_place_depth_limit();
+  if (g_call_stack.depth < limit) {
+    return false;
+  }
+  static std::uint64_t unwinds = 0;
+  ++unwinds;
+  if (is_power_of_two(unwinds)) {
+    std::fprintf(stderr,
+                 "runtime: present-in-place call-depth unwind depth=%u limit=%u count=%llu pc=0x%08X\n",
+                 g_call_stack.depth, limit, static_cast<unsigned long long>(unwinds), pc);
+  }
+  return true;
+}
+
+} // namespace
+
+std::uint32_t present_in_place_depth_limit() {
+  static const std::uint32_t limit = [] {
+    const char* value = std::getenv("VELMORA_PRESENT_IN_PLACE_CALL_DEPTH");
+    const long n = value != nullptr ? std::strtol(value, nullptr, 10) : 0;
+    return n >= 1 && n <= 1023 ? static_cast<std::uint32_t>(n) : 512u;
+  }();
+  return limit;
+}
+
+bool runtime_should_yield() {
+  gba::GbaBus* bus = gba::g_active_bus;
+  const std::uint32_t pc = armv4t::g_cpu.R[15];
+  if (bus != nullptr && pc < 0x4000) {
+    bus->bios_latch = bus->open_bus_at(pc, (armv4t::g_cpu.cpsr & armv4t::CPSR_T_BIT) != 0);
+  }
+  const RuntimeClock& c = g_runtime_clock;
+  if (c.stop_requested) {
+    return true;
+  }
+  if (yield_on_vblank() && vblank_hand_off(pc)) {
+    return true;
+  }
+  hang_watchdog_check();
+  return (bus != nullptr && bus->io.halt) || (c.break_pc != 0 && c.break_pc == pc);
+}
+
+} // namespace velmora

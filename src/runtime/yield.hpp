@@ -1,0 +1,16 @@
+#pragma once
+// Whether guest execution must pause before the next instruction.
+
+#include <cstdint>
+
+namespace velmora {
+
+// Evaluated before every instruction: a requested stop, the VBlank hand-off
+// to the host (or the present-in-place depth limit), the hang watchdog, a
+// halted CPU or the break address.
+bool runtime_should_yield();
+
+// VELMORA_PRESENT_IN_PLACE_CALL_DEPTH, 512 when unset or outside 1-1023.
+std::uint32_t present_in_place_depth_limit();
+
+} // namespace velmora
