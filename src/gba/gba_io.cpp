@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
-#include <tuple>
 
 #include "armv4t/cpu_state.hpp"
 #include "gba/bus_access.hpp"
@@ -50,14 +48,6 @@ int dma_channel_of_control(std::uint32_t offset) {
 
 std::uint32_t dma_base(int ch) { return kDmaBase + 12u * static_cast<std::uint32_t>(ch); }
 
-bool verbose_warnings() {
-  static const bool on = [] {
-    const char* value = std::getenv("VELMORA_VERBOSE_IO_WARNINGS");
-    return value != nullptr && value[0] != '0';
-  }();
-  return on;
-}
-
 std::uint32_t dma_watch_address() {
   static const std::uint32_t address = [] {
     const char* value = std::getenv("VELMORA_DMA_WATCH_ADDR");
@@ -71,6 +61,12 @@ std::uint64_t cycles_now() {
 }
 
 } // namespace
+
+GbaIo::GbaIo() {
+  const char* verbose = std::getenv("VELMORA_VERBOSE_IO_WARNINGS");
+  verbose_warnings_ = verbose != nullptr && verbose[0] != '0';
+  reset();
+}
 
 void GbaIo::reset() {
   std::memset(regs_, 0, sizeof regs_);
@@ -94,19 +90,17 @@ void GbaIo::reset() {
 
 void GbaIo::note_unhandled(std::uint32_t offset, std::uint32_t width, bool is_write, std::uint32_t value) {
   ++io_unhandled_;
-  if (!verbose_warnings()) {
+  if (!verbose_warnings_) {
     return;
   }
-  static std::set<std::tuple<std::uint32_t, std::uint32_t, bool>> reported;
-  static bool suppressed = false;
   constexpr std::size_t kMaxReported = 64;
   const auto key = std::make_tuple(offset, width, is_write);
-  if (reported.count(key) != 0) {
+  if (reported_unhandled_.count(key) != 0) {
     return;
   }
-  if (reported.size() >= kMaxReported) {
-    if (!suppressed) {
-      suppressed = true;
+  if (reported_unhandled_.size() >= kMaxReported) {
+    if (!warnings_suppressed_) {
+      warnings_suppressed_ = true;
       std::fputs(
           "[gba:io] further unhandled-I/O warnings suppressed; the aggregate io_unhandled counter remains "
           "available\n",
@@ -114,7 +108,7 @@ void GbaIo::note_unhandled(std::uint32_t offset, std::uint32_t width, bool is_wr
     }
     return;
   }
-  reported.insert(key);
+  reported_unhandled_.insert(key);
   std::fprintf(stderr, "[gba:io] unhandled %s%u @ 0x%08x = 0x%x pc=0x%08x cycles=%llu\n",
                is_write ? "W" : "R", width, 0x04000000u + offset, value, armv4t::g_cpu.R[15],
                static_cast<unsigned long long>(cycles_now()));

@@ -4,6 +4,8 @@
 // serial port without a partner, the keypad and HALT.
 
 #include <cstdint>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "armv4t/bus.hpp"
@@ -20,7 +22,7 @@ enum class DmaTiming : std::uint32_t { Immediate = 0, VBlank = 1, HBlank = 2, Sp
 
 class GbaIo {
 public:
-  GbaIo() { reset(); }
+  GbaIo();
 
   // Wiring, once at start-up; none of these is owned.
   void attach(GbaPpu* ppu, armv4t::Bus* bus, GbaBackup* backup, GbaApu* apu) {
@@ -120,6 +122,10 @@ private:
   std::uint32_t dma_steal_ = 0;
   bool serial_active_ = false;
   std::uint32_t serial_countdown_ = 0;
+  // VELMORA_VERBOSE_IO_WARNINGS, read when the page is created.
+  bool verbose_warnings_ = false;
+  std::set<std::tuple<std::uint32_t, std::uint32_t, bool>> reported_unhandled_;
+  bool warnings_suppressed_ = false;
 };
 
 } // namespace gba

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "armv4t/cpu_state.hpp"
+#include "captured_output.hpp"
+#include "gba/gba_bus.hpp"
+#include "gba/gba_ppu.hpp"
+
+namespace gba {
+namespace {
+
+class GbaIoTest : public ::testing::Test {
+protected:
+  std::unique_ptr<GbaBus> bus = std::make_unique<GbaBus>();
+  GbaPpu ppu;
+  GbaIo& io = bus->io;
+
+  void SetUp() override { bus->set_ppu(&ppu); }
+
+  // Advances the LCD to (line, dot) from reset.
+  void lcd_to(std::uint32_t line, std::uint32_t dot) {
+    ppu.advance((line * kDotsPerLine + dot) * kCyclesPerDot, 0xFFFF);
+  }
+};
+
+TEST_F(GbaIoTest, ResetValues) {
+  EXPECT_EQ(io.read16(0x130), 0x03FF);
+  EXPECT_EQ(io.read16(0x088), 0x0200);
+  EXPECT_EQ(io.read16(0x000), 0);
+}
+
+TEST_F(GbaIoTest, InterruptFlagsAreWriteOneToClear) {
+  io.raise_irq(0x0005);
+  io.write16(0x202, 0x0004);
+  EXPECT_EQ(io.read16(0x202), 0x0001);
+  io.write16(0x202, 0);
+  EXPECT_EQ(io.read16(0x202), 0x0001);
+  io.raise_irq(0x0300);
+  io.write8(0x203, 0x01);
+  EXPECT_EQ(io.read16(0x202), 0x0201);
+  io.write16(0x202, 0xFFFF);
+  EXPECT_EQ(io.read16(0x202), 0);
+}
+
+TEST_F(GbaIoTest, IrqPendingNeedsEnableFlagAndMaster) {
+  io.raise_irq(1);
+  EXPECT_EQ(io.irq_pending(), 0u);
+  io.write16(0x200, 1);
+  EXPECT_EQ(io.irq_pending(), 0u);
+  io.write16(0x208, 1);
+  EXPECT_EQ(io.irq_pending(), 1u);
+}
+
+TEST_F(GbaIoTest, DispstatFlagsFollowTheLcd) {
+  io.write16(0x004, 0x0578); // LYC 5, IRQ enables, and bits 0-2 that must not stick
+  EXPECT_EQ(io.read16(0x004) & 7, 0);
+  EXPECT_EQ(io.read16(0x004) & 0xFFF8, 0x0578);
+  lcd_to(0, 251);
+  EXPECT_EQ(io.read16(0x004) & 2, 0);
+  ppu.advance(4, 5);
+  EXPECT_EQ(io.read16(0x004) & 2, 2); // HBlank from dot 252 (cycle 1,008)
+  ppu.reset();
+  lcd_to(5, 0);
+  EXPECT_EQ(io.read16(0x004) & 4, 4);
+  EXPECT_EQ(io.read16(0x006), 5);
+  ppu.reset();
+  lcd_to(160, 0);
+  EXPECT_EQ(io.read16(0x004) & 1, 1);
+  ppu.reset();
+  lcd_to(227, 300);
+  EXPECT_EQ(io.read16(0x004) & 1, 1); // still VBlank on the last line
+  io.write16(0x006, 99);
+  EXPECT_EQ(io.read16(0x006), 227);
+}
+
+TEST_F(GbaIoTest, LcdEvents) {
+  PpuEvents e = ppu.advance(kHblankDot * kCyclesPerDot, 1);
+  EXPECT_TRUE(e.hblank_start);
+  EXPECT_FALSE(e.vcount_match);
+  e = ppu.advance((kDotsPerLine - kHblankDot) * kCyclesPerDot, 1);
+  EXPECT_TRUE(e.vcount_match);
+  EXPECT_EQ(ppu.next_event_cycles(), kHblankDot * kCyclesPerDot);
+  ppu.reset();
+  e = ppu.advance(kVisibleLines * kCyclesPerLine, 0xFFFF);
+  EXPECT_TRUE(e.vblank_start);
+  EXPECT_FALSE(e.frame_wrap);
+  e = ppu.advance((kLinesPerFrame - kVisibleLines) * kCyclesPerLine, 0xFFFF);
+  EXPECT_TRUE(e.frame_wrap);
+  EXPECT_EQ(ppu.frame_counter(), 1u);
+  EXPECT_EQ(ppu.line(), 0u);
+  ppu.advance(3, 0);
+  EXPECT_EQ(ppu.next_event_cycles(), kHblankDot * kCyclesPerDot - 3);
+}
+
+TEST_F(GbaIoTest, KeyinputIsTheAndOfBothSources) {
+  io.set_host_keys(0x3FE); // A pressed on the host
+  EXPECT_EQ(io.read16(0x130), 0x3FE);
+  io.set_aux_keys(0x3FD); // B pressed by the other source
+  EXPECT_EQ(io.read16(0x130), 0x3FC);
+  io.set_host_keys(0xFFFF);
+  EXPECT_EQ(io.read16(0x130), 0x3FD);
+  io.write16(0x130, 0);
+  io.write8(0x131, 0);
+  EXPECT_EQ(io.read16(0x130), 0x3FD);
+}
+
+TEST_F(GbaIoTest, TimerPrescalersAndReload) {
+  struct Case {
+    std::uint16_t prescale_bits;
+    std::uint32_t prescale;
+  };
+  for (const Case c : {Case{0, 1}, Case{1, 64}, Case{2, 256}, Case{3, 1024}}) {
+    GbaIo t;
+    t.write16(0x100, 0xFFF0);
+    t.write16(0x102, static_cast<std::uint16_t>(0xC0 | c.prescale_bits));
+    EXPECT_EQ(t.read16(0x100), 0xFFF0);
+    EXPECT_EQ(t.timer_next_event(), 16 * c.prescale);
+    t.timers_advance(16 * c.prescale - 1);
+    EXPECT_EQ(t.read16(0x202) & 0x08, 0) << c.prescale;
+    t.timers_advance(1);
+    EXPECT_EQ(t.read16(0x202) & 0x08, 0x08) << c.prescale;
+    EXPECT_EQ(t.read16(0x100), 0xFFF0); // reloaded
+  }
+}
+
+TEST_F(GbaIoTest, TimerCascade) {
+  io.write16(0x100, 0xFFFE); // timer 0 overflows every 2 cycles
+  io.write16(0x102, 0x0080);
+  io.write16(0x104, 0xFFFD); // timer 1 counts timer 0's overflows
+  io.write16(0x106, 0x00C4);
+  EXPECT_EQ(io.timer_next_event(), 2u); // count-up timers have no schedule of their own
+  io.timers_advance(4);
+  EXPECT_EQ(io.read16(0x104), 0xFFFF);
+  io.timers_advance(2);
+  EXPECT_EQ(io.read16(0x104), 0xFFFD);
+  EXPECT_EQ(io.read16(0x202) & 0x10, 0x10);
+}
+
+TEST_F(GbaIoTest, TimerStartsOnlyOnRisingEnable) {
+  io.write16(0x100, 0x1000);
+  io.write16(0x102, 0x0080);
+  io.timers_advance(5);
+  io.write16(0x102, 0x0081); // already running: no reload
+  EXPECT_EQ(io.read16(0x100), 0x1005);
+  io.write8(0x102, 0x00); // 8-bit writes store without side effects
+  EXPECT_EQ(io.read16(0x102) & 0x80, 0);
+  io.timers_advance(64);
+  EXPECT_EQ(io.read16(0x100), 0x1006); // control register unchanged in effect
+}
+
+TEST_F(GbaIoTest, ImmediateDmaWithAddressControls) {
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    bus->write32(0x02000000 + 4 * i, 0x1000 + i);
+  }
+  struct Case {
+    std::uint16_t control;
+    std::uint32_t source, dest;
+    std::uint32_t expect_first, expect_second; // words at dest and dest+4 (or dest-4)
+    int second_offset;
+  };
+  const Case cases[] = {
+      {0x8400, 0x02000000, 0x03000000, 0x1000, 0x1001, 4},  // increment both
+      {0x8500, 0x02000000, 0x03000100, 0x1000, 0x1000, 4},  // fixed source
+      {0x8480, 0x0200001C, 0x03000200, 0x1007, 0x1006, 4},  // decrementing source
+      {0x8420, 0x02000000, 0x03000304, 0x1000, 0x1001, -4}, // decrementing destination
+  };
+  for (const Case& c : cases) {
+    io.write32(0xD4, c.source);
+    io.write32(0xD8, c.dest);
+    io.write16(0xDC, 2);
+    io.write16(0xDE, c.control);
+    EXPECT_EQ(bus->read32(c.dest), c.expect_first) << std::hex << c.control;
+    EXPECT_EQ(bus->read32(c.dest + static_cast<std::uint32_t>(c.second_offset)), c.expect_second)
+        << std::hex << c.control;
+    EXPECT_EQ(io.read16(0xDE) & 0x8000, 0); // no repeat: disabled afterwards
+  }
+  EXPECT_EQ(io.dma_runs(3), 4u);
+  EXPECT_EQ(io.dma_words(3), 8u);
+  EXPECT_GT(io.take_dma_steal(), 0u);
+  EXPECT_EQ(io.take_dma_steal(), 0u);
+}
+
+TEST_F(GbaIoTest, DmaCountZeroMeansTheMaximum) {
+  io.write32(0xD4, 0x02000000);
+  io.write32(0xD8, 0x02020000);
+  io.write16(0xDC, 0);
+  io.write16(0xDE, 0x8000); // DMA3, 16-bit
+  EXPECT_EQ(io.dma_words(3), 0x10000u);
+  io.write32(0xB0, 0x02000000);
+  io.write32(0xB4, 0x02020000);
+  io.write16(0xB8, 0);
+  io.write16(0xBA, 0x8000); // DMA0
+  EXPECT_EQ(io.dma_words(0), 0x4000u);
+}
+
+TEST_F(GbaIoTest, DmaCostAndInterrupt) {
+  io.write32(0xD4, 0x02000000);
+  io.write32(0xD8, 0x03000000);
+  io.write16(0xDC, 3);
+  io.write16(0xDE, 0xC400); // 32-bit, IRQ at end
+  // N(EWRAM 6) + N(IWRAM 1) + 2 x (S 6 + S 1) + 2
+  EXPECT_EQ(io.take_dma_steal(), 6u + 1u + 2u * 7u + 2u);
+  EXPECT_EQ(io.read16(0x202), 1u << 11);
+}
+
+TEST_F(GbaIoTest, TimedDmaWaitsForItsEventAndRepeats) {
+  bus->write16(0x02000000, 0xAAAA);
+  bus->write16(0x02000002, 0xBBBB);
+  io.write32(0xBC, 0x02000000);
+  io.write32(0xC0, 0x03000000);
+  io.write16(0xC4, 1);
+  io.write16(0xC6, 0xA260); // DMA1 HBlank, repeat, destination reload, 16-bit
+  EXPECT_EQ(io.dma_runs(1), 0u);
+  io.dma_on_event(DmaTiming::VBlank);
+  EXPECT_EQ(io.dma_runs(1), 0u);
+  io.dma_on_event(DmaTiming::HBlank);
+  io.dma_on_event(DmaTiming::HBlank);
+  EXPECT_EQ(io.dma_runs(1), 2u);
+  EXPECT_EQ(bus->read16(0x03000000), 0xBBBB); // source moved on, destination reloaded
+  EXPECT_EQ(bus->read16(0x03000002), 0);
+  EXPECT_NE(io.read16(0xC6) & 0x8000, 0);
+
+  io.write16(0xD2, 0x9000); // DMA2 VBlank without repeat
+  io.dma_on_event(DmaTiming::VBlank);
+  EXPECT_EQ(io.read16(0xD2) & 0x8000, 0);
+}
+
+TEST_F(GbaIoTest, SoundFifoDmaRefillsFromTimerOverflows) {
+  for (std::uint32_t i = 0; i < 16; ++i) {
+    bus->write32(0x02000000 + 4 * i, 0x04030201u + i);
+  }
+  io.write16(0x082, 0x0B0F); // FIFO A on timer 0, with a reset bit that is never stored
+  EXPECT_EQ(io.read16(0x082), 0x0B0F & 0x77FF);
+  io.write32(0xBC, 0x02000000);
+  io.write32(0xC0, 0x040000A0);
+  io.write16(0xC6, 0xB640); // DMA1 sound FIFO: timing 3, repeat, 32-bit, fixed destination
+  io.write16(0x100, 0xFFFF);
+  io.write16(0x102, 0x0080);
+  io.timers_advance(1); // FIFO empty: refilled with four words
+  EXPECT_EQ(bus->apu.fifo_words(0), 4u);
+  EXPECT_EQ(io.dma_words(1), 4u);
+  io.timers_advance(1); // four words held: one sample consumed, no refill
+  EXPECT_EQ(bus->apu.fifo_bytes(0), 15u);
+  EXPECT_EQ(io.dma_words(1), 4u);
+  io.timers_advance(1); // fewer than four words: refill, then consume
+  EXPECT_EQ(io.dma_words(1), 8u);
+  EXPECT_EQ(bus->apu.fifo_bytes(0), 15u - 1u + 16u);
+}
+
+TEST_F(GbaIoTest, SerialTransferWithoutPartner) {
+  io.write16(0x128, 0x4081); // internal clock, 256 kHz, IRQ
+  EXPECT_EQ(io.serial_next_event(), 512u);
+  io.serial_advance(511);
+  EXPECT_NE(io.read16(0x128) & 0x80, 0);
+  io.serial_advance(1);
+  EXPECT_EQ(io.read16(0x128) & 0x80, 0);
+  EXPECT_EQ(io.read32(0x120), 0xFFFFFFFFu);
+  EXPECT_EQ(io.read16(0x202), 1u << 7);
+  EXPECT_EQ(io.serial_next_event(), 0xFFFFFFFFu);
+}
+
+TEST_F(GbaIoTest, HaltPostflgAndUnhandled) {
+  io.write8(0x300, 0xFF);
+  EXPECT_EQ(io.read8(0x300), 1);
+  io.write16(0x300, 0x0000); // 16-bit writes only store
+  EXPECT_FALSE(io.halt);
+  io.write8(0x301, 0x80);
+  EXPECT_TRUE(io.halt);
+  EXPECT_EQ(io.read16(0x400), 0);
+  io.write32(0x3FE, 1); // ends beyond the page
+  io.write8(0x410, 1);  // accepted silently
+  EXPECT_EQ(io.unhandled_count(), 2u);
+}
+
+TEST_F(GbaIoTest, AffineReferenceWritesRequestReloads) {
+  io.write32(0x028, 0x100);
+  EXPECT_TRUE(ppu.affine_reload_requested(2, false));
+  EXPECT_FALSE(ppu.affine_reload_requested(2, true));
+  io.write8(0x03E, 1);
+  EXPECT_TRUE(ppu.affine_reload_requested(3, true));
+}
+
+TEST_F(GbaIoTest, SnapshotRoundTrip) {
+  io.write16(0x100, 0x1234);
+  io.write16(0x102, 0x0083);
+  io.timers_advance(5000);
+  io.raise_irq(0x21);
+  io.halt = true;
+  std::vector<std::uint8_t> section;
+  io.serialize(section);
+  EXPECT_EQ(section.size(), 1024u + 1 + 8 + 4 * 8 * 2 + 4 * 2 * 3 + 4 * 4 * 3);
+  GbaIo copy;
+  copy.deserialize(section.data(), section.size());
+  EXPECT_EQ(copy.read16(0x100), io.read16(0x100));
+  EXPECT_EQ(copy.read16(0x202), 0x21);
+  EXPECT_TRUE(copy.halt);
+  EXPECT_EQ(copy.timer_next_event(), io.timer_next_event());
+  GbaIo short_copy;
+  short_copy.deserialize(section.data(), 100);
+  EXPECT_EQ(short_copy.read16(0x202), 0);
+  EXPECT_FALSE(short_copy.halt);
+}
+
+TEST(GbaIoWarnings, DistinctUnhandledAccessesAreReportedOnce) {
+  setenv("VELMORA_VERBOSE_IO_WARNINGS", "1", 1);
+  GbaIo io;
+  armv4t::g_cpu.R[15] = 0x08000123;
+  const auto captured = velmora::test::capture_output([&] {
+    io.write16(0x500, 0xBEEF);
+    io.write16(0x500, 0xBEEF);
+    io.read8(0x600);
+    return 0;
+  });
+  unsetenv("VELMORA_VERBOSE_IO_WARNINGS");
+  EXPECT_EQ(captured.err, "[gba:io] unhandled W2 @ 0x04000500 = 0xbeef pc=0x08000123 cycles=0\n"
+                          "[gba:io] unhandled R1 @ 0x04000600 = 0x0 pc=0x08000123 cycles=0\n");
+  EXPECT_EQ(io.unhandled_count(), 3u);
+}
+
+} // namespace
+} // namespace gba
