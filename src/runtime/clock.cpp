@@ -200,19 +200,32 @@ void runtime_tick(std::uint32_t cycles) {
   apply_dma_steal();
 
   gba::GbaBus* bus = gba::g_active_bus;
-  if (bus == nullptr || bus->io.irq_pending() == 0 || (armv4t::g_cpu.cpsr & armv4t::CPSR_I_BIT) != 0) {
+  if (bus == nullptr) {
     return;
   }
+  gba::GbaIo& io = bus->io;
+  // HALT ends as soon as an enabled interrupt is flagged, even when IME or
+  // CPSR keep it from being taken.
+  const bool flagged = (io.reg16(0x200) & io.reg16(0x202)) != 0;
   bool from_halt = false;
-  if (bus->io.halt) {
-    // Waking from HALT takes a few cycles before the interrupt is entered.
+  if (io.halt && flagged) {
+    // Waking takes a few cycles before the CPU goes on.
     constexpr std::uint32_t kWakeCycles = 7;
-    bus->io.halt = false;
+    io.halt = false;
     runtime_apply_pending();
     c.cycles_elapsed += kWakeCycles;
     hardware_catch_up(kWakeCycles);
     next_deadline();
     from_halt = true;
+  }
+  if (io.irq_pending() == 0 || (armv4t::g_cpu.cpsr & armv4t::CPSR_I_BIT) != 0) {
+    return;
+  }
+  // A handler that has just returned is not running any more: the next
+  // interrupt waits for its run to unwind instead of nesting inside it.
+  const armv4t::IrqCounters& irq = armv4t::g_irq_counters;
+  if (irq.depth > 0 && irq.return_marker == irq.depth) {
+    return;
   }
   runtime_irq(armv4t::g_cpu.R[15], from_halt);
 }
