@@ -57,12 +57,14 @@ bool vblank_hand_off(std::uint32_t pc) {
 
 } // namespace
 
+std::uint32_t parse_present_in_place_depth_limit(const char* value) {
+  const long n = value != nullptr ? std::strtol(value, nullptr, 10) : 0;
+  return n >= 1 && n <= 1023 ? static_cast<std::uint32_t>(n) : 512u;
+}
+
 std::uint32_t present_in_place_depth_limit() {
-  static const std::uint32_t limit = [] {
-    const char* value = std::getenv("VELMORA_PRESENT_IN_PLACE_CALL_DEPTH");
-    const long n = value != nullptr ? std::strtol(value, nullptr, 10) : 0;
-    return n >= 1 && n <= 1023 ? static_cast<std::uint32_t>(n) : 512u;
-  }();
+  static const std::uint32_t limit =
+      parse_present_in_place_depth_limit(std::getenv("VELMORA_PRESENT_IN_PLACE_CALL_DEPTH"));
   return limit;
 }
 

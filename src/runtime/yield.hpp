@@ -12,5 +12,6 @@ bool runtime_should_yield();
 
 // VELMORA_PRESENT_IN_PLACE_CALL_DEPTH, 512 when unset or outside 1-1023.
 std::uint32_t present_in_place_depth_limit();
+std::uint32_t parse_present_in_place_depth_limit(const char* value);
 
 } // namespace velmora
