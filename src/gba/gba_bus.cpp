@@ -44,6 +44,13 @@ std::uint32_t replicate_byte(std::uint8_t byte, std::uint32_t size) {
   return size == 1 ? byte : (size == 2 ? byte * 0x0101u : byte * 0x01010101u);
 }
 
+// VRAM repeats every 128 KiB; within that window the last 32 KiB repeat
+// the 32 KiB before them (the OBJ tiles).
+std::uint32_t vram_offset(std::uint32_t addr) {
+  const std::uint32_t offset = addr & 0x1FFFF;
+  return offset >= kVramSize ? offset - 0x8000 : offset;
+}
+
 // GPIO registers occupy ROM bytes 0xC4-0xC9; a wider access must start
 // early enough to stay inside them.
 bool gpio_window(std::uint32_t offset, std::uint32_t size) { return offset >= 0xC4 && offset + size <= 0xCA; }
@@ -68,6 +75,13 @@ void GbaBus::set_rom(const std::uint8_t* rom, std::uint64_t size) {
 }
 
 bool GbaBus::is_active() const { return g_active_bus == this; }
+
+void GbaBus::set_ppu(GbaPpu* ppu) {
+  io.attach(ppu, this, &backup, &apu);
+  if (ppu != nullptr) {
+    ppu->set_memory(vram_, oam_, palette_);
+  }
+}
 
 void set_active(GbaBus* bus) {
   if (g_active_bus == bus) {
@@ -185,10 +199,8 @@ std::uint32_t GbaBus::read(std::uint32_t addr, std::uint32_t size) {
   }
   case 0x5:
     return load_le(palette_ + (addr & (kPaletteSize - 1)), size);
-  case 0x6: {
-    const std::uint32_t offset = addr & 0x1FFFF;
-    return offset + size - 1 < kVramSize ? load_le(vram_ + offset, size) : 0;
-  }
+  case 0x6:
+    return load_le(vram_ + vram_offset(addr), size);
   case 0x7:
     return load_le(oam_ + (addr & (kOamSize - 1)), size);
   case 0x8:
@@ -288,17 +300,30 @@ void GbaBus::write(std::uint32_t addr, std::uint32_t value, std::uint32_t size) 
     write_io(addr - 0x04000000u, value, size);
     return;
   case 0x5:
-    store_le(palette_ + (addr & (kPaletteSize - 1)), value, size);
-    return;
-  case 0x6: {
-    const std::uint32_t offset = addr & 0x1FFFF;
-    if (offset + size - 1 < kVramSize) {
-      store_le(vram_ + offset, value, size);
+    if (size == 1) { // the 16-bit bus repeats the byte in both halves
+      store_le(palette_ + (addr & (kPaletteSize - 2)), (value & 0xFF) * 0x0101u, 2);
+    } else {
+      store_le(palette_ + (addr & (kPaletteSize - 1)), value, size);
     }
     return;
-  }
+  case 0x6:
+    if (size == 1) {
+      // Byte writes reach the background area only, repeated in both
+      // halves; the OBJ tiles (from 0x10000, or 0x14000 in bitmap modes)
+      // ignore them.
+      const std::uint32_t offset = vram_offset(addr);
+      const std::uint32_t obj_start = (io.reg16(0x000) & 7) >= 3 ? 0x14000 : 0x10000;
+      if (offset < obj_start) {
+        store_le(vram_ + (offset & ~1u), (value & 0xFF) * 0x0101u, 2);
+      }
+    } else {
+      store_le(vram_ + vram_offset(addr), value, size);
+    }
+    return;
   case 0x7:
-    store_le(oam_ + (addr & (kOamSize - 1)), value, size);
+    if (size != 1) { // OAM ignores byte writes
+      store_le(oam_ + (addr & (kOamSize - 1)), value, size);
+    }
     return;
   case 0x8:
   case 0x9:

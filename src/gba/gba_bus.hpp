@@ -11,6 +11,7 @@
 #include "gba/gba_gpio.hpp"
 #include "gba/gba_io.hpp"
 #include "gba/gba_matrix_mapper.hpp"
+#include "gba/gba_ppu.hpp"
 #include "gba/gba_rtc_state.hpp"
 #include "gba/memory_bus.hpp"
 #include "gba/runtime_waits.hpp"
@@ -80,7 +81,7 @@ public:
 
   // The picture unit is owned by the machine's creator; the I/O page
   // reads its timing.
-  void set_ppu(GbaPpu* ppu) { io.attach(ppu, this, &backup, &apu); }
+  void set_ppu(GbaPpu* ppu);
 
   GbaIo io;
   GbaApu apu;

@@ -1,15 +1,61 @@
 #include "gba/gba_ppu.hpp"
 
+#include <algorithm>
+#include <cstring>
+
+#include "gba/ppu_render.hpp"
+#include "support/byte_stream.hpp"
+
 namespace gba {
+
+namespace {
+
+bool g_affine_filter = false;
+
+std::int32_t sext28(std::uint32_t v) { return static_cast<std::int32_t>(v << 4) >> 4; }
+
+std::uint32_t read32(const std::uint8_t* p, std::uint32_t offset) {
+  return std::uint32_t{p[offset]} | (std::uint32_t{p[offset + 1]} << 8) |
+         (std::uint32_t{p[offset + 2]} << 16) | (std::uint32_t{p[offset + 3]} << 24);
+}
+
+void write32(std::uint8_t* p, std::uint32_t offset, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) {
+    p[offset + static_cast<std::uint32_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
+}
+
+std::int16_t read_s16(const std::uint8_t* p, std::uint32_t offset) {
+  return static_cast<std::int16_t>(p[offset] | (p[offset + 1] << 8));
+}
+
+} // namespace
+
+void set_affine_filter(bool on) { g_affine_filter = on; }
+bool affine_filter() { return g_affine_filter; }
+
+GbaPpu::GbaPpu()
+    : working_(std::size_t{kMaxFrameWidth} * kMaxFrameHeight * 3, 0),
+      presented_(std::size_t{kMaxFrameWidth} * kMaxFrameHeight * 3, 0) {}
+
+void GbaPpu::set_memory(const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette) {
+  vram_ = vram;
+  oam_ = oam;
+  palette_ = palette;
+}
 
 void GbaPpu::reset() {
   line_ = dot_ = dot_cycles_ = 0;
   vcount_ = 0;
   frame_counter_ = 0;
   frame_ready_ = false;
-  for (auto& layer : reload_) {
-    layer[0] = layer[1] = false;
-  }
+  std::fill(working_.begin(), working_.end(), 0);
+  std::fill(presented_.begin(), presented_.end(), 0);
+  affine_[0] = affine_[1] = AffinePoint{};
+  margin_left_ = margin_right_ = margin_top_ = margin_bottom_ = 0;
+  observer_ = nullptr;
+  render_enabled = true;
+  skip_render = false;
 }
 
 PpuEvents GbaPpu::advance(std::uint32_t cycles, std::uint32_t lyc) {
@@ -48,13 +94,153 @@ std::uint32_t GbaPpu::next_event_cycles() const {
   return cycles == 0 ? 1 : cycles;
 }
 
+void GbaPpu::clear_margin_rows(std::uint8_t* frame) const {
+  const std::size_t row = std::size_t{frame_width()} * 3;
+  std::memset(frame, 0, row * margin_top_);
+  std::memset(frame + row * (margin_top_ + kVisibleLines), 0, row * margin_bottom_);
+}
+
+void GbaPpu::render_into(std::uint8_t* frame, std::uint32_t line, std::uint16_t dispcnt,
+                         const std::uint8_t* io, const std::uint8_t* vram, const std::uint8_t* oam,
+                         const std::uint8_t* palette, const AffinePoint* affine) const {
+  std::uint8_t regs[0x400];
+  const std::uint8_t* page = io;
+  if (affine != nullptr) {
+    // Hand the renderer the internal reference points in register form.
+    std::memcpy(regs, io, sizeof regs);
+    for (int layer = 0; layer < 2; ++layer) {
+      const std::uint32_t base = layer == 0 ? 0x20 : 0x30;
+      const std::int32_t pb = read_s16(io, base + 2);
+      const std::int32_t pd = read_s16(io, base + 6);
+      const auto n = static_cast<std::int32_t>(line);
+      write32(regs, base + 8, static_cast<std::uint32_t>(affine[layer].ref[0] - n * pb));
+      write32(regs, base + 12, static_cast<std::uint32_t>(affine[layer].ref[1] - n * pd));
+    }
+    page = regs;
+  }
+  const ScanlineSources src{dispcnt, page, vram, oam, palette};
+  const bool margins = margin_left_ + margin_right_ + margin_top_ + margin_bottom_ != 0;
+  std::uint8_t* row = frame + std::size_t{frame_width()} * 3 * (line + margin_top_);
+  render_scanline_margins(row, static_cast<int>(line), src, static_cast<int>(frame_width()),
+                          static_cast<int>(margin_left_), margins);
+}
+
+void GbaPpu::render_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io) {
+  if (observer_ != nullptr) {
+    observer_->on_line(*this, line, dispcnt, io, vram_, oam_, palette_);
+  }
+  for (int layer = 0; layer < 2; ++layer) {
+    AffinePoint& a = affine_[layer];
+    const std::uint32_t base = layer == 0 ? 0x28 : 0x38;
+    for (int axis = 0; axis < 2; ++axis) {
+      if (line == 0 || !a.latched[axis] || a.reload[axis]) {
+        a.ref[axis] = sext28(read32(io, base + 4 * static_cast<std::uint32_t>(axis)));
+        a.latched[axis] = true;
+      }
+      a.reload[axis] = false;
+    }
+  }
+  if (render_enabled && !skip_render && vram_ != nullptr) {
+    if (line == 0) {
+      clear_margin_rows(working_.data());
+    }
+    render_into(working_.data(), line, dispcnt, io, vram_, oam_, palette_, affine_);
+  }
+  for (int layer = 0; layer < 2; ++layer) {
+    const std::uint32_t base = layer == 0 ? 0x20 : 0x30;
+    affine_[layer].ref[0] += read_s16(io, base + 2);
+    affine_[layer].ref[1] += read_s16(io, base + 6);
+  }
+}
+
 void GbaPpu::finish_frame() {
+  if (render_enabled && !skip_render) {
+    std::copy_n(working_.begin(), std::size_t{frame_width()} * frame_height() * 3, presented_.begin());
+  }
   frame_ready_ = true;
   if (observer_ != nullptr) {
     observer_->on_frame();
   }
 }
 
-void GbaPpu::request_affine_reload(int layer, bool y) { reload_[layer - 2][y ? 1 : 0] = true; }
+void GbaPpu::render_frame(std::uint8_t* out, std::uint16_t dispcnt, const std::uint8_t* io,
+                          const std::uint8_t* vram, const std::uint8_t* oam,
+                          const std::uint8_t* palette) const {
+  clear_margin_rows(out);
+  for (std::uint32_t line = 0; line < kVisibleLines; ++line) {
+    render_into(out, line, dispcnt, io, vram, oam, palette, nullptr);
+  }
+}
+
+void GbaPpu::render_line_with_state(std::uint8_t* out, const GbaPpu& source, std::uint32_t line,
+                                    std::uint16_t dispcnt, const std::uint8_t* io, const std::uint8_t* vram,
+                                    const std::uint8_t* oam, const std::uint8_t* palette) {
+  affine_[0] = source.affine_[0];
+  affine_[1] = source.affine_[1];
+  std::uint8_t* frame = out - std::size_t{frame_width()} * 3 * (line + margin_top_);
+  render_into(frame, line, dispcnt, io, vram, oam, palette, affine_);
+}
+
+void GbaPpu::request_affine_reload(int layer, bool y) { affine_[layer - 2].reload[y ? 1 : 0] = true; }
+
+void GbaPpu::set_margins(std::uint32_t left, std::uint32_t right, std::uint32_t top, std::uint32_t bottom) {
+  left = std::min(left, kMaxMarginX);
+  right = std::min(right, kMaxMarginX);
+  top = std::min(top, kMaxMarginY);
+  bottom = std::min(bottom, kMaxMarginY);
+  if (left != margin_left_ || right != margin_right_ || top != margin_top_ || bottom != margin_bottom_) {
+    frame_ready_ = false;
+  }
+  margin_left_ = left;
+  margin_right_ = right;
+  margin_top_ = top;
+  margin_bottom_ = bottom;
+}
+
+std::vector<std::uint8_t> GbaPpu::screen_rgb() const {
+  std::vector<std::uint8_t> out(std::size_t{kScreenWidth} * kVisibleLines * 3);
+  const std::size_t stride = std::size_t{frame_width()} * 3;
+  for (std::uint32_t y = 0; y < kVisibleLines; ++y) {
+    const std::uint8_t* row = presented_.data() + stride * (y + margin_top_) + std::size_t{margin_left_} * 3;
+    std::copy_n(row, kScreenWidth * 3,
+                out.begin() + static_cast<std::ptrdiff_t>(std::size_t{y} * kScreenWidth * 3));
+  }
+  return out;
+}
+
+void GbaPpu::serialize(std::vector<std::uint8_t>& out) const {
+  velmora::ByteWriter w(out);
+  w.u32(line_);
+  w.u32(dot_);
+  w.u32(dot_cycles_);
+  w.u16(vcount_);
+  w.u64(frame_counter_);
+  w.u8(frame_ready_ ? 1 : 0);
+  w.bytes(screen_rgb());
+}
+
+void GbaPpu::deserialize(const std::uint8_t* data, std::size_t size) {
+  velmora::ByteReader r({data, size});
+  line_ = r.u32();
+  dot_ = r.u32();
+  dot_cycles_ = r.u32();
+  vcount_ = r.u16();
+  frame_counter_ = r.u64();
+  const bool ready = r.u8() != 0;
+  std::vector<std::uint8_t> picture(std::size_t{kScreenWidth} * kVisibleLines * 3);
+  r.bytes(picture);
+  const bool margins = margin_left_ + margin_right_ + margin_top_ + margin_bottom_ != 0;
+  const std::size_t stride = std::size_t{frame_width()} * 3;
+  for (std::uint32_t y = 0; y < kVisibleLines; ++y) {
+    const auto row = picture.begin() + static_cast<std::ptrdiff_t>(std::size_t{y} * kScreenWidth * 3);
+    const std::size_t at = stride * (y + margin_top_) + std::size_t{margin_left_} * 3;
+    std::copy_n(row, kScreenWidth * 3, working_.begin() + static_cast<std::ptrdiff_t>(at));
+    if (!margins) {
+      std::copy_n(row, kScreenWidth * 3, presented_.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  }
+  frame_ready_ = margins ? false : ready;
+  affine_[0] = affine_[1] = AffinePoint{};
+}
 
 } // namespace gba

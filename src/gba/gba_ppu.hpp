@@ -1,19 +1,26 @@
 #pragma once
 // The picture unit. It keeps the LCD timing (dots, lines, frames) that
-// drives VBlank, HBlank and VCOUNT for the rest of the machine, and
-// publishes a frame at every VBlank.
+// drives VBlank, HBlank and VCOUNT for the rest of the machine, renders each
+// visible line at its HBlank and publishes the frame at VBlank.
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace gba {
 
 inline constexpr std::uint32_t kDotsPerLine = 308;
 inline constexpr std::uint32_t kLinesPerFrame = 228;
 inline constexpr std::uint32_t kVisibleLines = 160;
+inline constexpr std::uint32_t kScreenWidth = 240;
 inline constexpr std::uint32_t kHblankDot = 252;
 inline constexpr std::uint32_t kCyclesPerDot = 4;
 inline constexpr std::uint32_t kCyclesPerLine = kDotsPerLine * kCyclesPerDot;     // 1,232
 inline constexpr std::uint32_t kCyclesPerFrame = kCyclesPerLine * kLinesPerFrame; // 280,896
+inline constexpr std::uint32_t kMaxMarginX = 328;
+inline constexpr std::uint32_t kMaxMarginY = 352;
+inline constexpr std::uint32_t kMaxFrameWidth = kScreenWidth + 2 * kMaxMarginX;   // 896
+inline constexpr std::uint32_t kMaxFrameHeight = kVisibleLines + 2 * kMaxMarginY; // 864
 
 struct PpuEvents {
   bool vblank_start = false;
@@ -33,6 +40,11 @@ public:
     virtual void on_reset() = 0;
   };
 
+  GbaPpu();
+
+  // The memories the renderer reads (owned by the bus).
+  void set_memory(const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette);
+
   void reset();
 
   // Advances the LCD timing by `cycles`; `lyc` is the line to match
@@ -42,12 +54,41 @@ public:
   // Cycles until the next HBlank start or line end, at least 1.
   std::uint32_t next_event_cycles() const;
 
-  // Publishes the frame at VBlank.
+  // Renders visible line `line` into the working frame (after telling the
+  // observer), keeping the affine reference points.
+  void render_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io);
+
+  // Publishes the working frame at VBlank.
   void finish_frame();
+
+  // Renders a whole frame from one fixed register state into `out`
+  // (frame_width() x frame_height() x 3 bytes).
+  void render_frame(std::uint8_t* out, std::uint16_t dispcnt, const std::uint8_t* io,
+                    const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette) const;
+
+  // Renders one line into `out` with another PPU's affine state.
+  void render_line_with_state(std::uint8_t* out, const GbaPpu& source, std::uint32_t line,
+                              std::uint16_t dispcnt, const std::uint8_t* io, const std::uint8_t* vram,
+                              const std::uint8_t* oam, const std::uint8_t* palette);
 
   // A write to BG2X/BG2Y/BG3X/BG3Y asks for the reference point to be
   // reloaded before the next line.
   void request_affine_reload(int layer, bool y);
+
+  void set_margins(std::uint32_t left, std::uint32_t right, std::uint32_t top, std::uint32_t bottom);
+  std::uint32_t frame_width() const { return kScreenWidth + margin_left_ + margin_right_; }
+  std::uint32_t frame_height() const { return kVisibleLines + margin_top_ + margin_bottom_; }
+
+  // The last published frame, frame_width() x frame_height() RGB24.
+  std::span<const std::uint8_t> presented_frame() const {
+    return {presented_.data(), static_cast<std::size_t>(frame_width()) * frame_height() * 3};
+  }
+  // The central 240 x 160 region of the last published frame.
+  std::vector<std::uint8_t> screen_rgb() const;
+
+  // Snapshot section.
+  void serialize(std::vector<std::uint8_t>& out) const;
+  void deserialize(const std::uint8_t* data, std::size_t size);
 
   std::uint32_t line() const { return line_; }
   std::uint32_t dot() const { return dot_; }
@@ -56,17 +97,42 @@ public:
   std::uint64_t frame_counter() const { return frame_counter_; }
   bool frame_ready() const { return frame_ready_; }
   void set_observer(PresentationObserver* observer) { observer_ = observer; }
-  bool affine_reload_requested(int layer, bool y) const { return reload_[layer - 2][y ? 1 : 0]; }
+  bool affine_reload_requested(int layer, bool y) const { return affine_[layer - 2].reload[y ? 1 : 0]; }
+
+  bool skip_render = false;
+  bool render_enabled = true;
 
 private:
+  struct AffinePoint {
+    std::int32_t ref[2] = {}; // internal X and Y reference points
+    bool latched[2] = {};
+    bool reload[2] = {};
+  };
+
+  void render_into(std::uint8_t* frame, std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io,
+                   const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette,
+                   const AffinePoint* affine) const;
+  void clear_margin_rows(std::uint8_t* frame) const;
+
   PresentationObserver* observer_ = nullptr;
+  const std::uint8_t* vram_ = nullptr;
+  const std::uint8_t* oam_ = nullptr;
+  const std::uint8_t* palette_ = nullptr;
   std::uint32_t line_ = 0;
   std::uint32_t dot_ = 0;
   std::uint32_t dot_cycles_ = 0;
   std::uint16_t vcount_ = 0;
   std::uint64_t frame_counter_ = 0;
+  std::vector<std::uint8_t> working_;
+  std::vector<std::uint8_t> presented_;
   bool frame_ready_ = false;
-  bool reload_[2][2] = {};
+  AffinePoint affine_[2];
+  std::uint32_t margin_left_ = 0, margin_right_ = 0, margin_top_ = 0, margin_bottom_ = 0;
 };
+
+// The affine-filter switch (--affine-filter) is kept but changes nothing:
+// affine layers are always sampled at the nearest texel.
+void set_affine_filter(bool on);
+bool affine_filter();
 
 } // namespace gba

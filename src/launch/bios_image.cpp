@@ -26,17 +26,17 @@ bool load_bios(BiosImage& bios, const std::string& path, const std::string& expe
     return false;
   }
   in.seekg(0, std::ios::beg);
-  in.read(reinterpret_cast<char*>(bios.bytes.data()), kBiosSize);
+  in.read(reinterpret_cast<char*>(bios.image.data), kBiosSize);
   if (static_cast<std::size_t>(in.gcount()) != kBiosSize) {
     error = "short read from BIOS file: " + path;
     return false;
   }
-  bios.sha1 = sha1_hex(bios.bytes);
+  bios.sha1 = sha1_hex({bios.image.data, kBiosSize});
   if (!expected_sha1.empty() && bios.sha1 != expected_sha1) {
     error = "BIOS SHA-1 mismatch: got " + bios.sha1 + " expected " + expected_sha1;
     return false;
   }
-  bios.loaded = true;
+  bios.image.loaded = true;
   return true;
 }
 

@@ -1,16 +1,17 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
+#include "gba/gba_bus.hpp"
+
 namespace velmora {
 
-inline constexpr std::size_t kBiosSize = 16384;
+inline constexpr std::size_t kBiosSize = gba::kBiosBytes;
 
+// The BIOS image the machine maps at address 0, with its digest.
 struct BiosImage {
-  bool loaded = false;
-  std::array<std::uint8_t, kBiosSize> bytes{};
+  gba::BiosImage image;
   std::string sha1; // lowercase hex
 };
 

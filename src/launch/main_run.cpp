@@ -11,6 +11,8 @@
 #include "launch/game_config.hpp"
 #include "launch/launch_options.hpp"
 #include "launch/rom_header.hpp"
+#include "launch/session.hpp"
+#include "launch/startup_environment.hpp"
 #include "persist/save_path.hpp"
 #include "platform/environment.hpp"
 #include "support/digest.hpp"
@@ -200,6 +202,21 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
     report(error);
     return kExitFailure;
   }
+
+  if (s.options.windowed) {
+    report("windowed mode is not available in this build; run headless with --frames N or --steps N");
+    return kExitFailure;
+  }
+  const StartupEnvironment env = read_startup_environment();
+  apply_bios_environment(env, s.options);
+  apply_view_environment(env, s.options);
+  Machine machine;
+  if (!machine.create(
+          {s.options, env, s.bios, s.rom, s.header, profile.descriptor.validated_max_view_width})) {
+    return kExitFailure;
+  }
+  const RunCounters counters = run_headless(machine, s.options, env);
+  finish_run(machine, s.options, counters);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "gba/bus_access.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/exceptions.hpp"
+#include "runtime/interpret.hpp"
 
 namespace velmora {
 
@@ -511,6 +512,7 @@ void set_exception_stacks() {
 } // namespace
 
 void boot_reset() {
+  interpret_flush_prefetch();
   g_cpu = armv4t::CpuState{};
   set_exception_stacks();
   g_cpu.R[13] = 0x03007FE0;
@@ -519,12 +521,17 @@ void boot_reset() {
 }
 
 void boot_direct(std::uint32_t entry) {
+  interpret_flush_prefetch();
   g_cpu = armv4t::CpuState{};
   set_exception_stacks();
   g_cpu.R[13] = 0x03007F00;
   g_cpu.R[15] = entry;
   g_cpu.cpsr = armv4t::kModeSystem;
   bus_write_u32(0x03007FFC, 0);
+  // The BIOS leaves the affine backgrounds unscaled.
+  for (const std::uint32_t reg : {0x04000020u, 0x04000026u, 0x04000030u, 0x04000036u}) {
+    bus_write_u16(reg, 0x100);
+  }
 }
 
 bool hle_swi(std::uint32_t number) {

@@ -10,6 +10,7 @@
 #include "gba/gba_bus.hpp"
 #include "gba/gba_ppu.hpp"
 #include "runtime/exceptions.hpp"
+#include "runtime/interpret.hpp"
 
 namespace velmora {
 
@@ -108,6 +109,7 @@ void runtime_attach(gba::GbaBus* bus, gba::GbaPpu* ppu) {
   }
   gba::set_active(bus);
   g_runtime_clock = RuntimeClock{};
+  interpret_flush_prefetch();
   gba::g_bus_runtime_hooks.catch_up = runtime_apply_pending;
   gba::g_bus_runtime_hooks.resync_after_io_write = resync_after_io_write;
   gba::g_bus_runtime_hooks.cycle_count = clock_cycles;
@@ -138,6 +140,7 @@ void hardware_catch_up(std::uint64_t cycles) {
       const std::uint16_t dispstat = io.reg16(0x004);
       const gba::PpuEvents events = g_ppu->advance(n, dispstat >> 8);
       if (events.hblank_start && g_ppu->vcount() < gba::kVisibleLines) {
+        g_ppu->render_line(g_ppu->vcount(), io.reg16(0x000), io.page());
         io.dma_on_event(gba::DmaTiming::HBlank);
       }
       if (events.vblank_start) {

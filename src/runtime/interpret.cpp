@@ -52,6 +52,28 @@ private:
 
 } // namespace
 
+namespace {
+
+// The CPU fetches two instructions ahead of the one it executes, so a store
+// to the next two instructions does not change what runs. Only a change of
+// flow refills the queue.
+struct PrefetchQueue {
+  std::uint32_t address[2] = {};
+  std::uint32_t opcode[2] = {};
+  bool thumb = false;
+  bool valid = false;
+};
+
+PrefetchQueue g_prefetch;
+
+std::uint32_t fetch(gba::GbaBus& bus, std::uint32_t address, bool thumb) {
+  return thumb ? bus.read16(address) : bus.read32(address);
+}
+
+} // namespace
+
+void interpret_flush_prefetch() { g_prefetch.valid = false; }
+
 InterpretStatus interpret_one() {
   gba::GbaBus* bus = gba::g_active_bus;
   if (bus == nullptr) {
@@ -62,14 +84,31 @@ InterpretStatus interpret_one() {
   }
   InterpState s = interp_state_from(g_cpu);
   const std::uint32_t pc = s.R[15];
+  const bool thumb = s.thumb;
+  const std::uint32_t size = thumb ? 2 : 4;
   bus->bios_readable = pc < 0x4000;
 
-  const DecodedInsn insn = s.thumb ? decode_thumb(bus->read16(pc), pc) : decode_arm(bus->read32(pc), pc);
+  std::uint32_t opcode, next;
+  if (g_prefetch.valid && g_prefetch.thumb == thumb && g_prefetch.address[0] == pc) {
+    opcode = g_prefetch.opcode[0];
+    next = g_prefetch.opcode[1];
+  } else {
+    opcode = fetch(*bus, pc, thumb);
+    next = fetch(*bus, pc + size, thumb);
+  }
+  const std::uint32_t after_next = fetch(*bus, pc + 2 * size, thumb);
+
+  const DecodedInsn insn =
+      thumb ? decode_thumb(static_cast<std::uint16_t>(opcode), pc) : decode_arm(opcode, pc);
   ForceInterpBus view(*bus);
   const std::uint32_t mode_before = s.mode;
   std::uint32_t cycles = 1;
   const StepResult result = execute(s, view, insn, &cycles);
   store_interp_state(s, g_cpu);
+  g_prefetch = {{pc + size, pc + 2 * size},
+                {next, after_next},
+                thumb,
+                result != StepResult::SoftwareInterrupt && g_cpu.R[15] == pc + size && s.thumb == thumb};
 
   switch (result) {
   case StepResult::Undefined:
@@ -77,7 +116,7 @@ InterpretStatus interpret_one() {
   case StepResult::NotImplemented:
     fatal_instruction("NotImplemented", pc);
   case StepResult::SoftwareInterrupt:
-    g_cpu.R[15] = pc + (insn.thumb ? 2 : 4);
+    g_cpu.R[15] = pc + size;
     runtime_swi(insn.comment);
     break;
   default:

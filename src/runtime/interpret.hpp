@@ -16,4 +16,7 @@ enum class InterpretStatus : std::uint8_t {
 // Executes the instruction at g_cpu.R[15] on the active bus.
 InterpretStatus interpret_one();
 
+// Forgets the prefetched instructions (a new machine state was loaded).
+void interpret_flush_prefetch();
+
 } // namespace velmora

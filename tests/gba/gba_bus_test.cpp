@@ -93,22 +93,29 @@ TEST_F(GbaBusTest, RamMirrors) {
   }
 }
 
-TEST_F(GbaBusTest, VramHolesReadZeroAndDropWrites) {
+TEST_F(GbaBusTest, UpperVramMirrorsTheObjTiles) {
   for (const std::uint32_t addr : {0x06018000u, 0x0601FFFCu, 0x06038000u}) {
-    bus->write32(addr, 0xFFFFFFFF);
-    EXPECT_EQ(bus->read32(addr), 0u) << std::hex << addr;
+    bus->write32(addr, addr);
+    EXPECT_EQ(bus->read32(addr - 0x8000), addr) << std::hex << addr;
   }
   bus->write16(0x06017FFE, 0xABCD);
-  EXPECT_EQ(bus->read16(0x06017FFE), 0xABCD);
-  EXPECT_EQ(bus->read32(0x06017FFE), 0u); // runs past the end
+  EXPECT_EQ(bus->read16(0x0601FFFE), 0xABCD);
 }
 
-TEST_F(GbaBusTest, ByteWritesToVideoMemoryStoreOneByte) {
-  for (const std::uint32_t addr : {0x05000001u, 0x06000001u, 0x07000001u}) {
-    bus->write16(addr - 1, 0x0000);
-    bus->write8(addr, 0x7F);
-    EXPECT_EQ(bus->read16(addr - 1), 0x7F00) << std::hex << addr;
-  }
+TEST_F(GbaBusTest, ByteWritesToVideoMemoryFollowThe16BitBus) {
+  bus->write8(0x05000011, 0x7F); // palette: repeated in both halves
+  EXPECT_EQ(bus->read16(0x05000010), 0x7F7F);
+  bus->write8(0x06000021, 0x12); // background VRAM: repeated
+  EXPECT_EQ(bus->read16(0x06000020), 0x1212);
+  bus->write8(0x06010000, 0x34); // OBJ tiles in a tiled mode: ignored
+  EXPECT_EQ(bus->read16(0x06010000), 0);
+  bus->write16(0x04000000, 3); // bitmap mode: the background area grows to 0x14000
+  bus->write8(0x06010000, 0x34);
+  EXPECT_EQ(bus->read16(0x06010000), 0x3434);
+  bus->write8(0x06014000, 0x56);
+  EXPECT_EQ(bus->read16(0x06014000), 0);
+  bus->write8(0x07000004, 0x9A); // OAM: ignored
+  EXPECT_EQ(bus->read16(0x07000004), 0);
 }
 
 TEST_F(GbaBusTest, BiosIsProtectedOutsideTheBios) {

@@ -54,21 +54,64 @@ protected:
   }
 };
 
-TEST_F(MainRunTest, LoadsBiosAndRomAndReportsThem) {
+TEST_F(MainRunTest, LoadsBootsAndRunsHeadless) {
   const auto r = run(with_files({"--frames", "1"}));
   EXPECT_EQ(r.result, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out,
-            "bios_loaded sha1=" + sha1_hex(bios) + " size=16384\n" + "rom_loaded sha1=" + sha1_hex(rom) +
-                " size=4096 title=\"FIXTURE ROM\" code=TSTE entry=0x080000c0 save=unknown signature=\n");
+  EXPECT_EQ(r.err, "cpu_backend=interpreter (VELMORA_FORCE_INTERP)\n"
+                   "[velmora:runtime] headless present-in-place ON (unwind at final frame only; "
+                   "VELMORA_PRESENT_IN_PLACE=0 to disable)\n");
+  const std::string expected_start =
+      "bios_loaded sha1=" + sha1_hex(bios) + " size=16384\n" + "rom_loaded sha1=" + sha1_hex(rom) +
+      " size=4096 title=\"FIXTURE ROM\" code=TSTE entry=0x080000c0 save=unknown signature=\n"
+      "bios_backend=LLE (recompiled BIOS)\n"
+      "force_interp=ENABLED\n"
+      "force-interp: main-thread instructions interpreted (recomp backend disabled)\n"
+      "bios_boot=LLE (real intro)\n"
+      "\nfinal_pc=0x080000c0 unmapped=0 io_unhandled=0 steps=";
+  EXPECT_EQ(r.out.substr(0, expected_start.size()), expected_start);
+  // One frame ends at its VBlank: line 160.
+  EXPECT_NE(r.out.find(" ppu_vcount=160 ppu_frames=0 frames_presented=0\n"
+                       "pal_nonzero=0/1024 vram_nonzero=0/98304 oam_nonzero=0/1024\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "app/saves"));
   EXPECT_EQ(dialogs_opened, 0);
 }
 
-TEST_F(MainRunTest, DefaultRunModeIsWindowedAndQuiet) {
-  const auto r = run(with_files());
+TEST_F(MainRunTest, HighLevelBiosSkipsTheIntro) {
+  const auto r = run(with_files({"--frames", "2", "--bios-hle"}));
   EXPECT_EQ(r.result, 0) << r.err;
+  EXPECT_NE(r.out.find("bios_backend=HLE (with LLE fallback)\n"), std::string::npos);
+  EXPECT_NE(r.out.find("bios_boot=HLE (intro skipped)\n"), std::string::npos);
+  EXPECT_NE(r.out.find("final_pc=0x080000c0 "), std::string::npos);
+  EXPECT_NE(r.out.find(" ppu_vcount=160 ppu_frames=1 "), std::string::npos) << r.out;
+}
+
+TEST_F(MainRunTest, QuietKeepsOnlyTheEndOfRunLines) {
+  const auto r = run(with_files({"--steps", "100", "--quiet"}));
+  EXPECT_EQ(r.result, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("\nfinal_pc=0x", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find(" steps=100 "), std::string::npos);
+  const auto none = run(with_files({"--steps", "0", "--quiet"}));
+  EXPECT_NE(none.out.find(" steps=0 cycles=0 "), std::string::npos) << none.out;
+}
+
+TEST_F(MainRunTest, StrictStaticModeIsRefused) {
+  setenv("VELMORA_STRICT_STATIC", "1", 1);
+  const auto r = run(with_files({"--frames", "1"}));
+  unsetenv("VELMORA_STRICT_STATIC");
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.err, "cpu_backend=interpreter (VELMORA_FORCE_INTERP)\n"
+                   "force_interp=REJECTED strict static mode requires the generated native backend\n");
+}
+
+TEST_F(MainRunTest, WindowedModeIsNotAvailableYet) {
+  const auto r = run(with_files());
+  EXPECT_EQ(r.result, 1);
   EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "[velmora:runtime] windowed mode is not available in this build; run headless with --frames N "
+            "or --steps N\n");
 }
 
 TEST_F(MainRunTest, RememberedPathsAreUsedOnTheSecondRun) {
@@ -164,7 +207,7 @@ TEST_F(MainRunTest, UncreatableSaveFolderFailsCleanly) {
 }
 
 TEST_F(MainRunTest, NamedSavePathSkipsTheDefaultFolder) {
-  const auto r = run(with_files({"--save", dir.str("my.sav")}));
+  const auto r = run(with_files({"--save", dir.str("my.sav"), "--frames", "1"}));
   EXPECT_EQ(r.result, 0) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "app/saves"));
 }

@@ -104,14 +104,14 @@ TEST(BiosImage, LoadsAndChecks) {
   BiosImage bios;
   std::string error;
   ASSERT_TRUE(load_bios(bios, good, "", error)) << error;
-  EXPECT_TRUE(bios.loaded);
+  EXPECT_TRUE(bios.image.loaded);
   EXPECT_EQ(bios.sha1, sha1_hex(bytes));
-  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), bios.bytes.begin()));
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), bios.image.data));
 
   BiosImage checked;
   EXPECT_FALSE(load_bios(checked, good, "0000", error));
   EXPECT_EQ(error, "BIOS SHA-1 mismatch: got " + sha1_hex(bytes) + " expected 0000");
-  EXPECT_FALSE(checked.loaded);
+  EXPECT_FALSE(checked.image.loaded);
 
   const std::string small = dir.write("small.bin", std::vector<std::uint8_t>(100));
   EXPECT_FALSE(load_bios(checked, small, "", error));

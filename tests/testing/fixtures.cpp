@@ -2,14 +2,13 @@
 
 #include <cstring>
 
+#include "runtime/minimal_bios.hpp"
+
 namespace velmora::test {
 
 std::vector<std::uint8_t> fixture_bios() {
-  std::vector<std::uint8_t> bios(16384);
-  for (std::size_t i = 0; i < bios.size(); ++i) {
-    bios[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  }
-  return bios;
+  const gba::BiosImage& image = velmora::minimal_bios_image();
+  return {image.data, image.data + gba::kBiosBytes};
 }
 
 std::vector<std::uint8_t> fixture_rom(std::size_t size, std::uint8_t seed) {
@@ -23,6 +22,10 @@ std::vector<std::uint8_t> fixture_rom(std::size_t size, std::uint8_t seed) {
   std::memcpy(rom.data() + 172, "TSTE", 4);
   std::memcpy(rom.data() + 176, "01", 2);
   rom[178] = 0x96;
+  if (size >= 0xC4) {
+    const std::uint8_t spin[4] = {0xFE, 0xFF, 0xFF, 0xEA}; // b . at the entry target
+    std::memcpy(rom.data() + 0xC0, spin, 4);
+  }
   return rom;
 }
 

@@ -62,6 +62,14 @@ boot:
         subs    r2, r2, #4
         bgt     1b
 
+        @ Affine backgrounds start unscaled.
+        mov     r1, #IO_BASE
+        mov     r2, #0x100
+        strh    r2, [r1, #0x20]
+        strh    r2, [r1, #0x26]
+        strh    r2, [r1, #0x30]
+        strh    r2, [r1, #0x36]
+
         cmp     r0, #0
         moveq   lr, #0x08000000
         movne   lr, #0x02000000

@@ -1,0 +1,32 @@
+#pragma once
+// The scanline renderer: one line of the picture from the register page,
+// VRAM, OAM and palette RAM, as RGB24.
+
+#include <cstdint>
+
+namespace gba {
+
+struct ScanlineSources {
+  std::uint16_t dispcnt;
+  const std::uint8_t*
+      io; // register page; the affine reference registers hold X - line x PB and Y - line x PD
+  const std::uint8_t* vram;
+  const std::uint8_t* oam;
+  const std::uint8_t* palette;
+};
+
+// Renders GBA line `line` (0-159) into `out` (width x 3 bytes), columns
+// -margin_left .. width - margin_left - 1 of the GBA screen. With a margin
+// mosaic is not applied.
+void render_scanline_margins(std::uint8_t* out, int line, const ScanlineSources& src, int width,
+                             int margin_left, bool margins);
+
+// The line of a 240-pixel frame without margins.
+inline void render_scanline(std::uint8_t* out, int line, const ScanlineSources& src) {
+  render_scanline_margins(out, line, src, 240, 0, false);
+}
+
+// BGR555 to RGB24 channel widening.
+constexpr std::uint8_t widen5(std::uint32_t c) { return static_cast<std::uint8_t>((c << 3) | (c >> 2)); }
+
+} // namespace gba

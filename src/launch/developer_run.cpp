@@ -1,0 +1,180 @@
+#include "launch/developer_run.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "armv4t/cpu_state.hpp"
+#include "launch/number_text.hpp"
+#include "launch/session.hpp"
+#include "runtime/clock.hpp"
+#include "runtime/minimal_bios.hpp"
+#include "support/digest.hpp"
+#include "support/file_bytes.hpp"
+#include "support/utf8_path.hpp"
+
+namespace velmora {
+
+namespace {
+
+struct DeveloperOptions {
+  LaunchOptions launch;
+  std::string dump_ewram_path;
+};
+
+bool fail(const std::string& message) {
+  std::fprintf(stderr, "velmora-run: %s\n", message.c_str());
+  return false;
+}
+
+bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
+  LaunchOptions& o = out.launch;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool takes_value = arg == "--rom" || arg == "--bios" || arg == "--frames" || arg == "--steps" ||
+                             arg == "--dump-png" || arg == "--dump-bmp" || arg == "--dump-ewram";
+    if (takes_value) {
+      if (i + 1 >= argc) {
+        return fail("missing value for " + std::string(arg));
+      }
+      const std::string value = argv[++i];
+      if (arg == "--rom") {
+        o.rom_path = value;
+      } else if (arg == "--bios") {
+        o.bios_path = value;
+      } else if (arg == "--dump-png") {
+        o.dump_png_path = value;
+      } else if (arg == "--dump-bmp") {
+        o.dump_bmp_path = value;
+      } else if (arg == "--dump-ewram") {
+        out.dump_ewram_path = value;
+      } else {
+        const IntResult n = read_int(value);
+        if (!n.ok || n.value < 0) {
+          return fail("invalid " + std::string(arg) + " value");
+        }
+        (arg == "--frames" ? o.frames : o.steps) = n.value;
+        (arg == "--frames" ? o.frames_given : o.steps_given) = true;
+      }
+    } else if (arg == "--quiet") {
+      o.quiet = true;
+    } else if (arg == "--bios-hle") {
+      o.bios_hle = true;
+    } else if (arg == "--no-bios-hle") {
+      o.bios_hle = false;
+    } else if (arg == "--bios-hle-keep-intro") {
+      o.hle_keep_intro = true;
+    } else if (arg == "--bios-skip-intro") {
+      o.skip_intro = 1;
+    } else if (arg == "--no-bios-skip-intro") {
+      o.skip_intro = 0;
+    } else {
+      return fail("unknown argument " + std::string(arg));
+    }
+  }
+  if (o.rom_path.empty()) {
+    return fail("no ROM given (--rom PATH)");
+  }
+  if (!o.frames_given && !o.steps_given) {
+    return fail("give a run limit (--frames N or --steps N)");
+  }
+  return true;
+}
+
+bool load_rom_file(const std::string& path, std::vector<std::uint8_t>& rom, RomHeaderInfo& header) {
+  switch (read_file_bytes(path, rom)) {
+  case ReadFailure::None:
+    break;
+  case ReadFailure::Open:
+    return fail("could not open " + path);
+  case ReadFailure::Size:
+    return fail("could not stat " + path);
+  case ReadFailure::Read:
+    return fail("could not read " + path);
+  }
+  if (rom.size() < kRomHeaderSize || rom.size() > kMaxRomSize) {
+    return fail("invalid ROM size: " + std::to_string(rom.size()) + " bytes");
+  }
+  header = validate_rom_header(rom.data(), rom.size());
+  if (!header.valid) {
+    return fail("invalid ROM header: " + header.error);
+  }
+  return true;
+}
+
+void write_ewram(const std::string& path, gba::GbaBus& bus) {
+  std::ofstream out(path_from_utf8(path), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bus.ewram()), gba::kEwramSize);
+  out.flush();
+  if (!out) {
+    std::fprintf(stderr, "[velmora:runtime] failed to write %s\n", path.c_str());
+  }
+}
+
+} // namespace
+
+int developer_run(int argc, const char* const* argv) {
+  DeveloperOptions options;
+  if (!parse(argc, argv, options)) {
+    return 1;
+  }
+  LaunchOptions& o = options.launch;
+  const StartupEnvironment env = read_startup_environment();
+
+  BiosImage bios;
+  if (o.bios_path.empty()) {
+    // Our own BIOS serves only the waiting services: the rest is high level.
+    bios.image = minimal_bios_image();
+    bios.sha1 = sha1_hex({bios.image.data, gba::kBiosBytes});
+    o.bios_hle = true;
+    o.hle_keep_intro = false;
+    o.skip_intro = 1;
+  } else {
+    std::string error;
+    if (!load_bios(bios, o.bios_path, "", error)) {
+      fail(error);
+      return 1;
+    }
+    apply_bios_environment(env, o);
+  }
+
+  std::vector<std::uint8_t> rom;
+  RomHeaderInfo header;
+  if (!load_rom_file(o.rom_path, rom, header)) {
+    return 1;
+  }
+  if (!o.quiet) {
+    std::printf("rom_loaded sha1=%s size=%zu title=\"%s\" code=%s entry=0x%08x save=%s signature=%s\n",
+                sha1_hex(rom).c_str(), rom.size(), header.title.c_str(), header.game_code.c_str(),
+                header.entry_target, gba::save_type_display_name(header.save_type), header.signature.c_str());
+  }
+
+  Machine machine;
+  if (!machine.create({o, env, bios, rom, header, 240})) {
+    return 1;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const RunCounters counters = run_headless(machine, o, env);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  finish_run(machine, o, counters);
+
+  if (!options.dump_ewram_path.empty()) {
+    write_ewram(options.dump_ewram_path, machine.bus());
+  }
+  std::printf("cpu");
+  for (int i = 0; i < 16; ++i) {
+    std::printf(" r%d=0x%08x", i, armv4t::g_cpu.R[i]);
+  }
+  std::printf(" cpsr=0x%08x\n", armv4t::g_cpu.cpsr);
+  std::printf("frame_sha1=%s\n", sha1_hex(machine.ppu().screen_rgb()).c_str());
+  const double frames = static_cast<double>(counters.guest_frames);
+  std::printf("run_stats frames=%llu seconds=%.3f fps=%.1f\n",
+              static_cast<unsigned long long>(counters.guest_frames), seconds,
+              seconds > 0 ? frames / seconds : 0.0);
+  std::fflush(stdout);
+  return 0;
+}
+
+} // namespace velmora

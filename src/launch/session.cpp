@@ -1,0 +1,178 @@
+#include "launch/session.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "armv4t/cpu_state.hpp"
+#include "launch/image_writers.hpp"
+#include "runtime/bios_services.hpp"
+#include "runtime/clock.hpp"
+#include "runtime/machine_step.hpp"
+
+namespace velmora {
+
+namespace {
+
+bool skip_intro(const LaunchOptions& o) {
+  return o.skip_intro == 1 || (o.skip_intro == -1 && o.bios_hle && !o.hle_keep_intro);
+}
+
+void report_view_geometry(const SessionInputs& in) {
+  const LaunchOptions& o = in.options;
+  if (o.resize_view && !o.quiet) {
+    // This game has not opted in to the resize-driven view.
+    std::fprintf(stderr,
+                 "[velmora:runtime] resize-driven request: capability=no window=%s max=%u enabled=no\n",
+                 o.windowed ? "yes" : "no", 240u);
+    std::fputs("[velmora:runtime] resize-driven view requested, but this game has not opted in; rendering "
+               "faithful/fixed view\n",
+               stderr);
+  }
+  const std::int32_t requested = apply_view_width_environment(in.env, o.view_width, o.quiet);
+  const std::uint32_t cap =
+      in.env.ws_wip ? 896u : std::clamp<std::uint32_t>(in.validated_max_view_width, 240, 896);
+  const std::uint32_t effective =
+      std::min<std::uint32_t>(cap, static_cast<std::uint32_t>(std::max(requested, 240)));
+  if (o.quiet) {
+    return;
+  }
+  if (effective == 240 && requested > 240 && !in.env.ws_wip && in.validated_max_view_width == 240) {
+    std::fprintf(
+        stderr,
+        "[velmora:runtime] extended view requested at %dx160, but this game has not opted in; rendering "
+        "faithful 240x160\n",
+        requested);
+  } else if (static_cast<std::int64_t>(effective) < requested) {
+    std::fprintf(
+        stderr,
+        "[velmora:runtime] requested view %dx160 exceeds this game's validated maximum; clamping to %ux160\n",
+        requested, effective);
+  }
+}
+
+} // namespace
+
+Machine::~Machine() {
+  if (bus_ != nullptr && bus_->is_active()) {
+    runtime_attach(nullptr, nullptr);
+  }
+}
+
+bool Machine::create(const SessionInputs& in) {
+  const LaunchOptions& o = in.options;
+  bus_ = std::make_unique<gba::GbaBus>();
+  ppu_ = std::make_unique<gba::GbaPpu>();
+  bus_->set_bios(&in.bios.image);
+
+  set_bios_backend(o.bios_hle ? kBiosHle : kBiosLle);
+  if (!o.quiet) {
+    std::printf("bios_backend=%s\n", bios_backend_name(bios_backend()));
+  }
+  std::fputs("cpu_backend=interpreter (VELMORA_FORCE_INTERP)\n", stderr);
+  if (in.env.strict_static) {
+    std::fputs("force_interp=REJECTED strict static mode requires the generated native backend\n", stderr);
+    return false;
+  }
+  if (!o.quiet) {
+    std::printf("force_interp=%s\n", "ENABLED");
+    std::printf("force-interp: main-thread instructions interpreted (recomp backend disabled)\n");
+  }
+  report_view_geometry(in);
+
+  bus_->set_rom(in.rom.data(), in.rom.size());
+  if (bus_->mapper.active() && !o.quiet) {
+    std::printf("matrix_mapper=active physical_size=%zu aperture=%zu page_size=%zu\n", in.rom.size(),
+                std::size_t{gba::GbaMatrixMapper::kAperture}, std::size_t{gba::GbaMatrixMapper::kPageSize});
+  }
+
+  runtime_attach(bus_.get(), ppu_.get());
+  const bool skip = skip_intro(o) && o.load_state_path.empty();
+  if (skip) {
+    boot_direct(0x08000000);
+  } else {
+    boot_reset();
+  }
+  if (!o.quiet && o.load_state_path.empty()) {
+    std::printf("bios_boot=%s (%s)\n", o.bios_hle ? "HLE" : "LLE", skip ? "intro skipped" : "real intro");
+  }
+  std::fflush(stdout);
+  return true;
+}
+
+RunCounters run_headless(Machine& machine, const LaunchOptions& options, const StartupEnvironment& env) {
+  RunCounters counters;
+  // A guest frame is complete when its VBlank publishes it.
+  const std::uint64_t start_vblanks = g_runtime_clock.vblank_starts;
+  const bool frames_limited = options.frames_given && options.frames >= 0;
+  const std::uint64_t frame_limit = frames_limited ? static_cast<std::uint64_t>(options.frames) : 0;
+  const bool steps_limited = options.steps_given;
+  const std::uint64_t step_limit = steps_limited ? static_cast<std::uint64_t>(std::max(options.steps, 0)) : 0;
+  if ((steps_limited && step_limit == 0) || (frames_limited && frame_limit == 0)) {
+    return counters;
+  }
+  if (frames_limited && env.present_in_place) {
+    // Only the final frame hands control back; all others present in place.
+    std::fputs("[velmora:runtime] headless present-in-place ON (unwind at final frame only; "
+               "VELMORA_PRESENT_IN_PLACE=0 to disable)\n",
+               stderr);
+    set_vblank_present([start_vblanks, frame_limit] {
+      return g_runtime_clock.vblank_starts - start_vblanks >= frame_limit;
+    });
+  }
+  for (;;) {
+    machine_step();
+    counters.guest_frames = g_runtime_clock.vblank_starts - start_vblanks;
+    if (frames_limited && counters.guest_frames >= frame_limit) {
+      break;
+    }
+    ++counters.steps;
+    if (steps_limited && counters.steps >= step_limit) {
+      break;
+    }
+  }
+  set_vblank_present(nullptr);
+  (void)machine;
+  return counters;
+}
+
+namespace {
+
+std::size_t count_nonzero(const std::uint8_t* bytes, std::size_t size) {
+  return static_cast<std::size_t>(std::count_if(bytes, bytes + size, [](std::uint8_t b) { return b != 0; }));
+}
+
+} // namespace
+
+void finish_run(Machine& machine, const LaunchOptions& options, const RunCounters& counters) {
+  gba::GbaBus& bus = machine.bus();
+  gba::GbaPpu& ppu = machine.ppu();
+  if (!options.dump_bmp_path.empty() || !options.dump_png_path.empty()) {
+    // The picture the current state composes.
+    const std::uint32_t w = ppu.frame_width(), h = ppu.frame_height();
+    std::vector<std::uint8_t> rgb(std::size_t{w} * h * 3);
+    ppu.render_frame(rgb.data(), bus.io.reg16(0x000), bus.io.page(), bus.vram(), bus.oam(), bus.palette());
+    if (!options.dump_bmp_path.empty() && !write_bmp(options.dump_bmp_path, rgb.data(), w, h)) {
+      std::fprintf(stderr, "[velmora:runtime] failed to write %s\n", options.dump_bmp_path.c_str());
+    }
+    if (!options.dump_png_path.empty() && !write_png(options.dump_png_path, rgb.data(), w, h)) {
+      std::fprintf(stderr, "[velmora:runtime] failed to write %s\n", options.dump_png_path.c_str());
+    }
+  }
+  std::printf(
+      "\nfinal_pc=0x%08x unmapped=%zu io_unhandled=%zu steps=%llu cycles=%llu ppu_vcount=%u ppu_frames=%llu "
+      "frames_presented=%d\n",
+      armv4t::g_cpu.R[15], static_cast<std::size_t>(bus.unmapped_count()),
+      static_cast<std::size_t>(bus.io.unhandled_count()), static_cast<unsigned long long>(counters.steps),
+      static_cast<unsigned long long>(g_runtime_clock.cycles_elapsed), ppu.vcount(),
+      static_cast<unsigned long long>(ppu.frame_counter()), counters.frames_presented);
+  std::printf("pal_nonzero=%zu/1024 vram_nonzero=%zu/98304 oam_nonzero=%zu/1024\n",
+              count_nonzero(bus.palette(), gba::kPaletteSize), count_nonzero(bus.vram(), gba::kVramSize),
+              count_nonzero(bus.oam(), gba::kOamSize));
+  if (bus.mapper.active()) {
+    std::printf("matrix_maps=%u matrix_highest_physical_end=0x%08x\n", bus.mapper.command_count(),
+                bus.mapper.highest_end());
+  }
+  std::fflush(stdout);
+}
+
+} // namespace velmora

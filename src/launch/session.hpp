@@ -1,0 +1,65 @@
+#pragma once
+// The emulated machine of one run and the stages both executables share:
+// building and booting it, running it headless, and the end-of-run lines.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gba/gba_bus.hpp"
+#include "gba/gba_ppu.hpp"
+#include "launch/bios_image.hpp"
+#include "launch/launch_options.hpp"
+#include "launch/rom_header.hpp"
+#include "launch/startup_environment.hpp"
+
+namespace velmora {
+
+struct GameDescriptor;
+
+// Everything the start-up established before the machine exists.
+struct SessionInputs {
+  const LaunchOptions& options;
+  const StartupEnvironment& env;
+  const BiosImage& bios;
+  const std::vector<std::uint8_t>& rom;
+  const RomHeaderInfo& header;
+  std::uint16_t validated_max_view_width = 240;
+};
+
+class Machine {
+public:
+  Machine() = default;
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+  ~Machine();
+
+  gba::GbaBus& bus() { return *bus_; }
+  gba::GbaPpu& ppu() { return *ppu_; }
+  const gba::GbaBus& bus() const { return *bus_; }
+  const gba::GbaPpu& ppu() const { return *ppu_; }
+
+  // Start-up steps from the machine's creation to the boot. On failure
+  // returns false; the message was printed.
+  bool create(const SessionInputs& in);
+
+private:
+  std::unique_ptr<gba::GbaBus> bus_;
+  std::unique_ptr<gba::GbaPpu> ppu_;
+};
+
+struct RunCounters {
+  std::uint64_t steps = 0;
+  int frames_presented = 0;
+  std::uint64_t guest_frames = 0;
+};
+
+// The headless frame loop: steps the guest until the frames or steps limit.
+RunCounters run_headless(Machine& machine, const LaunchOptions& options, const StartupEnvironment& env);
+
+// End-of-run lines and dumps: the final frame images, then the final_pc
+// and memory lines.
+void finish_run(Machine& machine, const LaunchOptions& options, const RunCounters& counters);
+
+} // namespace velmora

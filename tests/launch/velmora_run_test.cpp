@@ -1,0 +1,192 @@
+// velmora-run as a developer starts it: the public test ROMs on our BIOS
+// and on the replacement BIOS, the picture ROMs, and its error lines.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "subprocess.hpp"
+#include "temp_dir.hpp"
+
+namespace velmora {
+namespace {
+
+const std::filesystem::path kShared = TESSALY_SHARED_DIR;
+const std::filesystem::path kTestRoms = kShared / "testroms";
+
+test::ProcessResult velmora_run(std::vector<std::string> args) {
+  args.insert(args.begin(), VELMORA_RUN_BINARY);
+  return test::run_process({VELMORA_RUN_BINARY, args, "", {}});
+}
+
+// The value of register `n` from the "cpu" line.
+std::uint32_t reported_register(const std::string& out, int n) {
+  const std::regex pattern(" r" + std::to_string(n) + "=0x([0-9a-f]{8})");
+  std::smatch match;
+  if (!std::regex_search(out, match, pattern)) {
+    return 0xDEADDEAD;
+  }
+  return static_cast<std::uint32_t>(std::stoul(match[1].str(), nullptr, 16));
+}
+
+struct ConformanceCase {
+  const char* rom;
+  int result_register;
+  const char* bios; // file in ../shared/bios, or nullptr for our own
+};
+
+void PrintTo(const ConformanceCase& c, std::ostream* os) {
+  *os << c.rom << (c.bios ? " replacement" : " minimal");
+}
+
+class ConformanceRoms : public ::testing::TestWithParam<ConformanceCase> {};
+
+TEST_P(ConformanceRoms, ReachNoFailedTest) {
+  const ConformanceCase& c = GetParam();
+  const std::filesystem::path rom = kTestRoms / c.rom;
+  if (!std::filesystem::exists(rom)) {
+    GTEST_SKIP() << "test ROMs not available";
+  }
+  std::vector<std::string> args = {"--rom", rom.string(), "--frames", "400", "--quiet"};
+  if (c.bios != nullptr) {
+    const std::filesystem::path bios = kShared / "bios" / c.bios;
+    if (!std::filesystem::exists(bios)) {
+      GTEST_SKIP() << "no BIOS image at " << bios;
+    }
+    args.insert(args.end(), {"--bios", bios.string()});
+  }
+  const auto r = velmora_run(args);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(reported_register(r.out, c.result_register), 0u) << r.out;
+}
+
+std::vector<ConformanceCase> conformance_cases() {
+  std::vector<ConformanceCase> cases;
+  for (const char* bios : {static_cast<const char*>(nullptr), "replacement-bios.bin"}) {
+    cases.push_back({"arm.gba", 12, bios});
+    cases.push_back({"thumb.gba", 7, bios});
+    cases.push_back({"memory.gba", 12, bios});
+    cases.push_back({"nes.gba", 12, bios});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(TestRoms, ConformanceRoms, ::testing::ValuesIn(conformance_cases()),
+                         [](const ::testing::TestParamInfo<ConformanceCase>& param) {
+                           std::string name = param.param.rom;
+                           name = name.substr(0, name.find('.'));
+                           return name + (param.param.bios != nullptr ? "_replacement" : "_minimal");
+                         });
+
+// The final picture of a picture ROM, read back from a BMP dump.
+struct Picture {
+  std::vector<std::uint8_t> bmp;
+  // R, G, B of GBA pixel (x, y).
+  std::array<int, 3> at(int x, int y) const {
+    const std::size_t row = 54 + static_cast<std::size_t>(159 - y) * 720 + static_cast<std::size_t>(x) * 3;
+    return {bmp[row + 2], bmp[row + 1], bmp[row]};
+  }
+};
+
+Picture run_picture(const char* rom_name) {
+  test::TempDir dir;
+  const auto r = velmora_run({"--rom", (kTestRoms / rom_name).string(), "--frames", "10", "--quiet",
+                              "--dump-bmp", dir.str("frame.bmp")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return {test::read_bytes(dir.path() / "frame.bmp")};
+}
+
+TEST(PictureRoms, HelloWorldIsWhiteTextOnBlack) {
+  if (!std::filesystem::exists(kTestRoms / "hello.gba")) {
+    GTEST_SKIP() << "test ROMs not available";
+  }
+  const Picture p = run_picture("hello.gba");
+  ASSERT_EQ(p.bmp.size(), 115254u);
+  int white = 0;
+  for (int y = 76; y < 84; ++y) {
+    for (int x = 72; x < 168; ++x) {
+      white += p.at(x, y) == std::array<int, 3>{255, 255, 255} ? 1 : 0;
+    }
+  }
+  EXPECT_GT(white, 100);
+  EXPECT_EQ(p.at(10, 10), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(p.at(200, 150), (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST(PictureRoms, ShadesAreABlueGradient) {
+  if (!std::filesystem::exists(kTestRoms / "shades.gba")) {
+    GTEST_SKIP() << "test ROMs not available";
+  }
+  const Picture p = run_picture("shades.gba");
+  int previous = -1, steps = 0;
+  for (int x = 0; x < 240; ++x) {
+    const auto c = p.at(x, 80);
+    EXPECT_EQ(c[0], 0);
+    EXPECT_EQ(c[1], 0);
+    ASSERT_GE(c[2], previous) << "blue falls at x=" << x;
+    steps += c[2] > previous ? 1 : 0;
+    previous = c[2];
+  }
+  // Sixteen palette entries, blue 0, 2, ... 30: black, then fifteen steps.
+  EXPECT_EQ(steps, 15);
+  EXPECT_EQ(p.at(239, 80)[2], (30 << 3) | (30 >> 2));
+  EXPECT_EQ(p.at(0, 0), p.at(0, 159)); // the same in every row
+}
+
+TEST(PictureRoms, StripesAlternate) {
+  if (!std::filesystem::exists(kTestRoms / "stripes.gba")) {
+    GTEST_SKIP() << "test ROMs not available";
+  }
+  const Picture p = run_picture("stripes.gba");
+  int changes = 0;
+  for (int x = 1; x < 240; ++x) {
+    changes += p.at(x, 50) != p.at(x - 1, 50) ? 1 : 0;
+    EXPECT_EQ(p.at(x, 50), p.at(x, 120)) << "stripes are vertical";
+  }
+  EXPECT_GE(changes, 8);
+}
+
+TEST(VelmoraRun, ReportsTheRunAndTheFinalState) {
+  test::TempDir dir;
+  std::vector<std::uint8_t> rom(0x100, 0);
+  const std::uint8_t entry[4] = {0x2E, 0x00, 0x00, 0xEA};
+  std::copy(entry, entry + 4, rom.begin());
+  rom[178] = 0x96;
+  const std::uint8_t spin[4] = {0xFE, 0xFF, 0xFF, 0xEA};
+  std::copy(spin, spin + 4, rom.begin() + 0xC0);
+  const std::string path = dir.write("spin.gba", rom);
+  const auto r = velmora_run({"--rom", path, "--frames", "2", "--dump-ewram", dir.str("ewram.bin")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("bios_boot=HLE (intro skipped)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nfinal_pc=0x080000c0 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" r15=0x080000c0 cpsr=0x0000001f\n"), std::string::npos) << r.out;
+  // A black frame: 240 x 160 x 3 zero bytes.
+  EXPECT_NE(r.out.find("frame_sha1=ab8b535b8db238d66a5ee26c395f9623a2a4d1b1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("run_stats frames=2 seconds="), std::string::npos);
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "ewram.bin"), 262144u);
+}
+
+TEST(VelmoraRun, ErrorsAreOneLineAndExitOne) {
+  test::TempDir dir;
+  const std::string bad_header = dir.write("bad.gba", std::vector<std::uint8_t>(0x200, 0));
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--rom", dir.str("missing.gba"), "--frames", "1"},
+       "velmora-run: could not open " + dir.str("missing.gba")},
+      {{"--rom", bad_header, "--frames", "1"},
+       "velmora-run: invalid ROM header: entry word is not an ARM B/BL"},
+      {{"--rom", bad_header, "--bogus"}, "velmora-run: unknown argument --bogus"},
+      {{"--rom", bad_header}, "velmora-run: give a run limit (--frames N or --steps N)"},
+      {{"--frames", "1"}, "velmora-run: no ROM given (--rom PATH)"},
+      {{"--rom"}, "velmora-run: missing value for --rom"},
+      {{"--rom", bad_header, "--frames", "x"}, "velmora-run: invalid --frames value"},
+  };
+  for (const auto& [args, message] : cases) {
+    const auto r = velmora_run(args);
+    EXPECT_EQ(r.exit_code, 1) << message;
+    EXPECT_EQ(r.err, message + "\n");
+  }
+}
+
+} // namespace
+} // namespace velmora
