@@ -128,9 +128,10 @@ TEST(PictureRoms, ShadesAreABlueGradient) {
     steps += c[2] > previous ? 1 : 0;
     previous = c[2];
   }
-  // Sixteen palette entries, blue 0, 2, ... 30: black, then fifteen steps.
+  // Palette entries of blue 0, 2, 4 ..., two map columns each; the 240
+  // visible columns show fifteen of them, up to blue 28.
   EXPECT_EQ(steps, 15);
-  EXPECT_EQ(p.at(239, 80)[2], (30 << 3) | (30 >> 2));
+  EXPECT_EQ(p.at(239, 80)[2], (28 << 3) | (28 >> 2));
   EXPECT_EQ(p.at(0, 0), p.at(0, 159)); // the same in every row
 }
 
