@@ -17,6 +17,24 @@ constexpr u32 ror32(u32 value, u32 amount) {
 }
 
 bool flag(const InterpState& s, std::uint8_t f) { return (s.flags & f) != 0; }
+
+// Whether each condition passes, for each combination of the N, Z, C and V
+// flag bits (as kept in InterpState::flags).
+struct ConditionTable {
+  bool passes[16][16];
+  constexpr ConditionTable() : passes{} {
+    for (int cond = 0; cond < 16; ++cond) {
+      for (int nzcv = 0; nzcv < 16; ++nzcv) {
+        const bool n = nzcv & kFlagN, z = nzcv & kFlagZ, c = nzcv & kFlagC, v = nzcv & kFlagV;
+        const bool results[16] = {z,       !z,     c,      !c,           n,           !n,   v,    !v, c && !z,
+                                  !c || z, n == v, n != v, !z && n == v, z || n != v, true, false};
+        passes[cond][nzcv] = results[cond];
+      }
+    }
+  }
+};
+
+constexpr ConditionTable kConditions;
 void set_flag(InterpState& s, std::uint8_t f, bool on) {
   s.flags = static_cast<std::uint8_t>(on ? (s.flags | f) : (s.flags & ~f));
 }
@@ -524,7 +542,7 @@ StepResult execute(InterpState& s, Bus& bus, const DecodedInsn& d, std::uint32_t
     *cycles = 1;
     return StepResult::NotImplemented;
   }
-  if (!condition_passes(d.cond, interp_cpsr(s))) {
+  if (!kConditions.passes[d.cond & 0xF][s.flags & 0xF]) {
     *cycles = bus.fetch_waits(d.address, d.thumb, true) + 1;
     s.R[15] = d.address + size;
     return StepResult::Normal;

@@ -111,6 +111,22 @@ enum class StepResult : std::uint8_t {
   NotImplemented = 5,
 };
 
+// Whether executing the instruction can read or write the banked registers
+// or SPSRs (mode changes, exception returns, user-bank transfers).
+inline bool uses_banked_state(const DecodedInsn& d) {
+  switch (d.kind) {
+  case InsnKind::Msr:
+  case InsnKind::Mrs:
+    return true;
+  case InsnKind::Ldm:
+  case InsnKind::Stm:
+    return d.psr_or_user;
+  default:
+    return d.rd == 15 && d.set_flags && static_cast<std::uint16_t>(d.kind) >= 1 &&
+           static_cast<std::uint16_t>(d.kind) <= 16;
+  }
+}
+
 DecodedInsn decode_arm(std::uint32_t opcode, std::uint32_t address);
 DecodedInsn decode_thumb(std::uint16_t opcode, std::uint32_t address);
 

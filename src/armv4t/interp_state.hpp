@@ -36,4 +36,11 @@ void interp_set_cpsr_bits(InterpState& s, std::uint32_t cpsr); // flags, mode an
 InterpState interp_state_from(const CpuState& cpu);
 void store_interp_state(const InterpState& s, CpuState& cpu);
 
+// The per-instruction form: registers and CPSR only. The banked registers
+// and SPSRs are copied only for instructions that can use them.
+void load_core_state(InterpState& s, const CpuState& cpu);
+void store_core_state(const InterpState& s, CpuState& cpu);
+void load_banked_state(InterpState& s, const CpuState& cpu);
+void store_banked_state(const InterpState& s, CpuState& cpu);
+
 } // namespace armv4t

@@ -58,6 +58,7 @@ public:
   std::uint32_t serial_next_event() const;
   // Starts the enabled channels waiting for this timing (VBlank or HBlank).
   void dma_on_event(DmaTiming timing);
+  bool dma_steal_pending() const { return dma_steal_ != 0; }
   // DMA cycles not yet charged to the CPU, cleared by taking them.
   std::uint32_t take_dma_steal() {
     const std::uint32_t steal = dma_steal_;

@@ -14,15 +14,18 @@ constexpr std::uint32_t kEmptyDepth = 0xFFFFFFFFu;
 constexpr std::uint8_t kLayerObj = 4;
 constexpr std::uint8_t kLayerBackdrop = 5;
 
+// A trivial record, so that the per-line arrays cost nothing to create.
 struct Pixel {
-  std::uint16_t color = 0;
-  std::uint32_t depth = kEmptyDepth;
-  std::uint8_t layer = 0;
-  bool first = false;
-  bool second = false;
-  bool semi = false;
-  bool valid = false;
+  std::uint16_t color;
+  std::uint32_t depth;
+  std::uint8_t layer;
+  bool first;
+  bool second;
+  bool semi;
+  bool valid;
 };
+
+constexpr Pixel kNoPixel{0, kEmptyDepth, 0, false, false, false, false};
 
 std::uint16_t rd16(const std::uint8_t* p, std::uint32_t offset) {
   return static_cast<std::uint16_t>(p[offset] | (p[offset + 1] << 8));
@@ -34,12 +37,17 @@ std::int32_t sext28(std::uint32_t v) { return static_cast<std::int32_t>(v << 4) 
 
 // Everything one line needs, decoded once.
 struct Line {
+  Line(const ScanlineSources& sources, int line_number, int line_width, int first_column, bool with_margins)
+      : src(sources), line(line_number), width(line_width), x0(first_column), margins(with_margins),
+        bldcnt(rd16(sources.io, 0x50)) {}
+
   const ScanlineSources& src;
   int line;
   int width;
   int x0; // GBA column of the first output column
   bool margins;
   std::uint16_t bldcnt;
+  // Only the first `width` entries are used; they are set before use.
   std::array<std::uint8_t, kMaxWidth> mask; // bits 0-3 BGs, 4 OBJ, 5 effects
   std::array<Pixel, kMaxWidth> front;
   std::array<Pixel, kMaxWidth> behind;
@@ -322,10 +330,10 @@ template <typename Draw> void for_each_obj_pixel(const Line& L, bool window_objs
 void window_masks(Line& L) {
   const std::uint16_t dispcnt = L.src.dispcnt;
   if ((dispcnt & 0xE000) == 0) {
-    L.mask.fill(0x3F);
+    std::fill_n(L.mask.begin(), L.width, std::uint8_t{0x3F});
     return;
   }
-  L.obj_window.fill(false);
+  std::fill_n(L.obj_window.begin(), L.width, false);
   if (dispcnt & 0x8000) {
     for_each_obj_pixel(L, true, [&](int column, std::uint32_t, int, std::uint16_t, std::uint16_t) {
       const int gx = L.x0 + column;
@@ -377,7 +385,23 @@ void write_rgb(std::uint8_t* out, std::uint32_t r, std::uint32_t g6, std::uint32
   out[2] = widen5(std::min(b, 31u));
 }
 
+// RGB24 of every BGR555 colour, for pixels without colour effects.
+struct ColorTable {
+  std::array<std::array<std::uint8_t, 3>, 32768> rgb;
+  ColorTable() {
+    for (std::uint32_t c = 0; c < 32768; ++c) {
+      rgb[c] = {widen5(c & 0x1F), widen5((c >> 5) & 0x1F), widen5((c >> 10) & 0x1F)};
+    }
+  }
+};
+
+const ColorTable& color_table() {
+  static const ColorTable table;
+  return table;
+}
+
 void compose(Line& L, std::uint8_t* out) {
+  const ColorTable& table = color_table();
   const std::uint16_t bldalpha = L.reg(0x52);
   const std::uint32_t eva = std::min<std::uint32_t>(bldalpha & 0x1F, 16);
   const std::uint32_t evb = std::min<std::uint32_t>((bldalpha >> 8) & 0x1F, 16);
@@ -406,7 +430,10 @@ void compose(Line& L, std::uint8_t* out) {
       }
       continue;
     }
-    write_rgb(px, fc.r, fc.g, fc.b);
+    const auto& rgb = table.rgb[f.color & 0x7FFF];
+    px[0] = rgb[0];
+    px[1] = rgb[1];
+    px[2] = rgb[2];
   }
 }
 
@@ -418,7 +445,7 @@ void render_scanline_margins(std::uint8_t* out, int line, const ScanlineSources&
     std::memset(out, 0xFF, static_cast<std::size_t>(width) * 3);
     return;
   }
-  Line L{src, line, std::min(width, kMaxWidth), -margin_left, margins, rd16(src.io, 0x50), {}, {}, {}, {}};
+  Line L(src, line, std::min(width, kMaxWidth), -margin_left, margins);
   window_masks(L);
 
   const Pixel backdrop{palette_raw(src, 0), kBackdropDepth, kLayerBackdrop, false, false, false, true};
@@ -427,7 +454,7 @@ void render_scanline_margins(std::uint8_t* out, int line, const ScanlineSources&
     f = backdrop;
     f.first = L.enabled(column, 5) && ((L.bldcnt >> 5) & 1);
     f.second = (L.bldcnt >> 13) & 1;
-    L.behind[static_cast<std::size_t>(column)] = Pixel{};
+    L.behind[static_cast<std::size_t>(column)] = kNoPixel;
   }
 
   const int mode = src.dispcnt & 7;

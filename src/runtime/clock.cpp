@@ -200,18 +200,21 @@ void runtime_tick(std::uint32_t cycles) {
   if (c.cycles_to_deadline <= 0) {
     runtime_apply_pending();
   }
-  apply_dma_steal();
-
   gba::GbaBus* bus = gba::g_active_bus;
   if (bus == nullptr) {
     return;
   }
   gba::GbaIo& io = bus->io;
+  if (io.dma_steal_pending()) {
+    apply_dma_steal();
+  }
   // HALT ends as soon as an enabled interrupt is flagged, even when IME or
   // CPSR keep it from being taken.
-  const bool flagged = (io.reg16(0x200) & io.reg16(0x202)) != 0;
+  if ((io.reg16(0x200) & io.reg16(0x202)) == 0) {
+    return;
+  }
   bool from_halt = false;
-  if (io.halt && flagged) {
+  if (io.halt) {
     // Waking takes a few cycles before the CPU goes on.
     constexpr std::uint32_t kWakeCycles = 7;
     io.halt = false;

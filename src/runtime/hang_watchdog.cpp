@@ -108,8 +108,15 @@ void write_hang_dump(const char* reason) {
                0u);
 }
 
+// Read once, before the first instruction runs.
+const WatchdogConfig g_config = read_config();
+
+const WatchdogConfig& watchdog_config() { return g_config; }
+
+bool hang_watchdog_enabled() { return g_config.enabled; }
+
 void hang_watchdog_check() {
-  static const WatchdogConfig config = read_config();
+  const WatchdogConfig& config = watchdog_config();
   if (!config.enabled || g_state.dumped) {
     return;
   }

@@ -9,6 +9,7 @@ namespace velmora {
 
 // Called before every instruction when VELMORA_HANG_WATCHDOG is on.
 void hang_watchdog_check();
+bool hang_watchdog_enabled();
 
 // Writes the dump now (tests, and the watchdog itself).
 void write_hang_dump(const char* reason);

@@ -1,5 +1,6 @@
 #include "runtime/interpret.hpp"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -55,13 +56,18 @@ private:
 namespace {
 
 // The CPU fetches two instructions ahead of the one it executes, so a store
-// to the next two instructions does not change what runs. Only a change of
-// flow refills the queue.
-struct PrefetchQueue {
-  std::uint32_t address[2] = {};
-  std::uint32_t opcode[2] = {};
-  bool thumb = false;
+// to the next two instructions does not change what runs. Only instructions
+// that write memory can tell the difference, so only they capture the two
+// opcodes ahead; a change of flow drops them.
+struct FetchedOpcode {
+  std::uint32_t address = 0;
+  std::uint32_t opcode = 0;
   bool valid = false;
+};
+
+struct PrefetchQueue {
+  FetchedOpcode slot[2];
+  bool thumb = false;
 };
 
 PrefetchQueue g_prefetch;
@@ -70,9 +76,49 @@ std::uint32_t fetch(gba::GbaBus& bus, std::uint32_t address, bool thumb) {
   return thumb ? bus.read16(address) : bus.read32(address);
 }
 
+bool writes_memory(InsnKind kind) {
+  switch (kind) {
+  case InsnKind::Str:
+  case InsnKind::Strb:
+  case InsnKind::Strh:
+  case InsnKind::Stm:
+  case InsnKind::Swp:
+  case InsnKind::Swpb:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Decoding is a pure function of the opcode and its address, so recently
+// decoded instructions are kept by address and reused while the opcode
+// there is unchanged (self-modifying code simply decodes again).
+struct DecodeCacheEntry {
+  std::uint32_t address = 0;
+  std::uint32_t opcode = 0;
+  bool thumb = false;
+  bool valid = false;
+  DecodedInsn insn;
+};
+
+constexpr std::size_t kDecodeCacheSize = 1024;
+std::array<DecodeCacheEntry, kDecodeCacheSize> g_decode_cache;
+
+const DecodedInsn& decode_cached(std::uint32_t opcode, std::uint32_t pc, bool thumb) {
+  DecodeCacheEntry& e = g_decode_cache[(pc >> 1) & (kDecodeCacheSize - 1)];
+  if (!e.valid || e.address != pc || e.opcode != opcode || e.thumb != thumb) {
+    e.insn = thumb ? decode_thumb(static_cast<std::uint16_t>(opcode), pc) : decode_arm(opcode, pc);
+    e.address = pc;
+    e.opcode = opcode;
+    e.thumb = thumb;
+    e.valid = true;
+  }
+  return e.insn;
+}
+
 } // namespace
 
-void interpret_flush_prefetch() { g_prefetch.valid = false; }
+void interpret_flush_prefetch() { g_prefetch = PrefetchQueue{}; }
 
 InterpretStatus interpret_one() {
   gba::GbaBus* bus = gba::g_active_bus;
@@ -82,33 +128,46 @@ InterpretStatus interpret_one() {
   if (runtime_should_yield()) {
     return InterpretStatus::Yielded;
   }
-  InterpState s = interp_state_from(g_cpu);
+  InterpState s;
+  load_core_state(s, g_cpu);
   const std::uint32_t pc = s.R[15];
   const bool thumb = s.thumb;
   const std::uint32_t size = thumb ? 2 : 4;
   bus->bios_readable = pc < 0x4000;
 
-  std::uint32_t opcode, next;
-  if (g_prefetch.valid && g_prefetch.thumb == thumb && g_prefetch.address[0] == pc) {
-    opcode = g_prefetch.opcode[0];
-    next = g_prefetch.opcode[1];
-  } else {
-    opcode = fetch(*bus, pc, thumb);
-    next = fetch(*bus, pc + size, thumb);
-  }
-  const std::uint32_t after_next = fetch(*bus, pc + 2 * size, thumb);
+  const bool queued = g_prefetch.thumb == thumb;
+  const FetchedOpcode& head = g_prefetch.slot[0];
+  const std::uint32_t opcode =
+      queued && head.valid && head.address == pc ? head.opcode : fetch(*bus, pc, thumb);
+  const DecodedInsn& insn = decode_cached(opcode, pc, thumb);
 
-  const DecodedInsn insn =
-      thumb ? decode_thumb(static_cast<std::uint16_t>(opcode), pc) : decode_arm(opcode, pc);
+  FetchedOpcode next = queued ? g_prefetch.slot[1] : FetchedOpcode{};
+  if (next.address != pc + size) {
+    next.valid = false;
+  }
+  FetchedOpcode after_next;
+  if (writes_memory(insn.kind)) {
+    if (!next.valid) {
+      next = {pc + size, fetch(*bus, pc + size, thumb), true};
+    }
+    after_next = {pc + 2 * size, fetch(*bus, pc + 2 * size, thumb), true};
+  }
+
+  const bool banked = uses_banked_state(insn);
+  if (banked) {
+    load_banked_state(s, g_cpu);
+  }
   ForceInterpBus view(*bus);
   const std::uint32_t mode_before = s.mode;
   std::uint32_t cycles = 1;
   const StepResult result = execute(s, view, insn, &cycles);
-  store_interp_state(s, g_cpu);
-  g_prefetch = {{pc + size, pc + 2 * size},
-                {next, after_next},
-                thumb,
-                result != StepResult::SoftwareInterrupt && g_cpu.R[15] == pc + size && s.thumb == thumb};
+  store_core_state(s, g_cpu);
+  if (banked) {
+    store_banked_state(s, g_cpu);
+  }
+  const bool flows_on =
+      result != StepResult::SoftwareInterrupt && g_cpu.R[15] == pc + size && s.thumb == thumb;
+  g_prefetch = flows_on ? PrefetchQueue{{next, after_next}, thumb} : PrefetchQueue{};
 
   switch (result) {
   case StepResult::Undefined:

@@ -71,10 +71,16 @@ std::uint32_t present_in_place_depth_limit() {
 bool runtime_should_yield() {
   gba::GbaBus* bus = gba::g_active_bus;
   const std::uint32_t pc = armv4t::g_cpu.R[15];
+  const RuntimeClock& clock = g_runtime_clock;
+  // Nearly every instruction: nothing to latch, hand off or stop for.
+  if (pc >= 0x4000 && !clock.stop_requested && clock.vblank_starts == clock.last_yield_vblank &&
+      clock.break_pc == 0 && !hang_watchdog_enabled() && (bus == nullptr || !bus->io.halt)) {
+    return false;
+  }
   if (bus != nullptr && pc < 0x4000) {
     bus->bios_latch = bus->open_bus_at(pc, (armv4t::g_cpu.cpsr & armv4t::CPSR_T_BIT) != 0);
   }
-  const RuntimeClock& c = g_runtime_clock;
+  const RuntimeClock& c = clock;
   if (c.stop_requested) {
     return true;
   }
