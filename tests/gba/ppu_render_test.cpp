@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "gba/gba_ppu.hpp"
+#include "gba/ppu_render.hpp"
+
+namespace gba {
+namespace {
+
+constexpr std::uint16_t kRed = 0x001F, kGreen = 0x03E0, kBlue = 0x7C00, kWhite = 0x7FFF, kGrey = 0x4210;
+
+// Registers and memories of one picture, rendered line by line.
+class RenderTest : public ::testing::Test {
+protected:
+  std::vector<std::uint8_t> io = std::vector<std::uint8_t>(0x400);
+  std::vector<std::uint8_t> vram = std::vector<std::uint8_t>(0x18000);
+  std::vector<std::uint8_t> oam = std::vector<std::uint8_t>(0x400);
+  std::vector<std::uint8_t> pal = std::vector<std::uint8_t>(0x400);
+
+  // Zeroed OAM would put 128 sprites at (0, 0): start with all disabled.
+  RenderTest() {
+    for (int n = 0; n < 128; ++n) {
+      obj(n, 0x0200, 0, 0);
+    }
+  }
+
+  void reg(std::uint32_t offset, std::uint16_t value) { put16(io, offset, value); }
+  static void put16(std::vector<std::uint8_t>& m, std::uint32_t offset, std::uint16_t value) {
+    m[offset] = static_cast<std::uint8_t>(value);
+    m[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+  }
+  void color(std::uint32_t index, std::uint16_t bgr) { put16(pal, index * 2, bgr); }
+  void obj(int n, std::uint16_t a0, std::uint16_t a1, std::uint16_t a2) {
+    put16(oam, static_cast<std::uint32_t>(n) * 8, a0);
+    put16(oam, static_cast<std::uint32_t>(n) * 8 + 2, a1);
+    put16(oam, static_cast<std::uint32_t>(n) * 8 + 4, a2);
+  }
+  // A 16-colour tile of one colour index at `base` (bytes).
+  void solid_tile(std::uint32_t base, std::uint8_t index) {
+    for (std::uint32_t i = 0; i < 32; ++i) {
+      vram[base + i] = static_cast<std::uint8_t>(index | (index << 4));
+    }
+  }
+  // Renders `line` and returns pixel x as RGB24.
+  std::array<std::uint8_t, 3> pixel(int line, int x, int width = 240, int margin_left = 0) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * 3);
+    const ScanlineSources src{static_cast<std::uint16_t>(io[0] | (io[1] << 8)), io.data(), vram.data(),
+                              oam.data(), pal.data()};
+    render_scanline_margins(out.data(), line, src, width, margin_left, width != 240);
+    const std::size_t at = static_cast<std::size_t>(x + margin_left) * 3;
+    return {out[at], out[at + 1], out[at + 2]};
+  }
+  static std::array<std::uint8_t, 3> rgb(std::uint16_t c) {
+    return {widen5(c & 0x1F), widen5((c >> 5) & 0x1F), widen5((c >> 10) & 0x1F)};
+  }
+};
+
+TEST_F(RenderTest, ForcedBlankIsWhiteAndBackdropShowsPaletteZero) {
+  color(0, kBlue);
+  EXPECT_EQ(pixel(0, 0), rgb(kBlue));
+  reg(0x000, 0x0080);
+  EXPECT_EQ(pixel(0, 0), (std::array<std::uint8_t, 3>{255, 255, 255}));
+}
+
+TEST_F(RenderTest, TextLayerTilesFlipsAndScrolling) {
+  reg(0x000, 0x0100);          // mode 0, BG0
+  reg(0x008, 0x0004 | 0x1000); // char base 0x4000, screen base 0x8000 (block 16)
+  color(1, kRed);
+  color(0x12, kGreen);
+  // Tile 1: left half colour 1, right half colour 2.
+  for (std::uint32_t row = 0; row < 8; ++row) {
+    put16(vram, 0x4000 + 32 + row * 4, 0x1111);
+    put16(vram, 0x4000 + 32 + row * 4 + 2, 0x2222);
+  }
+  put16(vram, 0x8000, 0x0001);                   // (0,0): tile 1, palette 0
+  put16(vram, 0x8002, 0x1000 | 0x0400 | 0x0001); // (1,0): tile 1, flipped, palette 1
+  EXPECT_EQ(pixel(0, 0), rgb(kRed));
+  EXPECT_EQ(pixel(0, 7), rgb(0));      // colour 2 of palette 0 is black
+  EXPECT_EQ(pixel(0, 8), rgb(kGreen)); // flipped, palette 1: colour 2 (index 0x12) first
+  EXPECT_EQ(pixel(0, 15), rgb(0));     // index 0x11 is black
+  reg(0x010, 8);                       // scroll right by one tile
+  EXPECT_EQ(pixel(0, 0), rgb(kGreen));
+}
+
+TEST_F(RenderTest, TextLayer256ColoursAndPriorities) {
+  reg(0x000, 0x0300);                   // BG0 and BG1
+  reg(0x008, 0x0001 | 0x0080 | 0x0800); // BG0: priority 1, 256 colours, map block 8... (0x4000)
+  reg(0x00A, 0x0000 | 0x0900);          // BG1: priority 0, 16 colours, map block 9 (0x4800)
+  color(5, kRed);
+  color(1, kGreen);
+  for (std::uint32_t i = 0; i < 64; ++i) {
+    vram[64 + i] = 5; // 256-colour tile 1
+  }
+  solid_tile(32, 1); // 16-colour tile 1 (same char base 0)
+  put16(vram, 0x4000, 1);
+  put16(vram, 0x4800, 1);
+  EXPECT_EQ(pixel(0, 0), rgb(kGreen)); // BG1 has the higher priority
+  reg(0x00A, 0x0001 | 0x0900);
+  EXPECT_EQ(pixel(0, 0), rgb(kRed)); // equal priority: the lower BG number wins
+}
+
+TEST_F(RenderTest, BitmapModes) {
+  color(0, kGrey);
+  reg(0x000, 0x0403); // mode 3
+  put16(vram, (10 * 240 + 20) * 2, kBlue);
+  reg(0x020, 0x100);
+  reg(0x026, 0x100);
+  EXPECT_EQ(pixel(10, 20), rgb(kBlue));
+  reg(0x000, 0x0414); // mode 4, second page
+  color(7, kRed);
+  vram[0xA000 + 10 * 240 + 20] = 7;
+  EXPECT_EQ(pixel(10, 20), rgb(kRed));
+  EXPECT_EQ(pixel(10, 21), rgb(kGrey)); // index 0 is transparent
+  reg(0x000, 0x0405);                   // mode 5: 160 x 128
+  put16(vram, (10 * 160 + 20) * 2, kGreen);
+  EXPECT_EQ(pixel(10, 20), rgb(kGreen));
+  EXPECT_EQ(pixel(10, 200), rgb(kGrey)); // beyond the bitmap
+}
+
+TEST_F(RenderTest, AffineLayerWrapsOnlyWhenAsked) {
+  reg(0x000, 0x0402);          // mode 2, BG2
+  reg(0x00C, 0x0000 | 0x0800); // 128 x 128, map at 0x4000
+  reg(0x020, 0x100);
+  reg(0x026, 0x100);
+  color(9, kRed);
+  for (std::uint32_t i = 0; i < 64; ++i) {
+    vram[64 + i] = 9; // tile 1
+  }
+  vram[0x4000] = 1; // map (0,0)
+  EXPECT_EQ(pixel(0, 0), rgb(kRed));
+  EXPECT_EQ(pixel(0, 128), rgb(0)); // outside, no wrap
+  reg(0x00C, 0x2000 | 0x0800);
+  EXPECT_EQ(pixel(0, 128), rgb(kRed)); // wraps to (0, 0)
+}
+
+TEST_F(RenderTest, ObjectsNormalFlippedAndWrappedVertically) {
+  reg(0x000, 0x1040); // OBJ on, 1-D mapping
+  color(256 + 3, kRed);
+  color(256 + 4, kBlue);
+  // OBJ tile 0: column 0 colour 3, the rest colour 4.
+  for (std::uint32_t row = 0; row < 8; ++row) {
+    put16(vram, 0x10000 + row * 4, 0x4443);
+    put16(vram, 0x10000 + row * 4 + 2, 0x4444);
+  }
+  obj(0, 20, 10, 0);
+  EXPECT_EQ(pixel(20, 10), rgb(kRed));
+  EXPECT_EQ(pixel(20, 11), rgb(kBlue));
+  EXPECT_EQ(pixel(19, 10), rgb(0));
+  obj(0, 20, 10 | 0x1000, 0); // horizontal flip
+  EXPECT_EQ(pixel(20, 17), rgb(kRed));
+  // A 64-line square OBJ at Y = 200 starts at line -56: its last rows show.
+  for (std::uint32_t tile = 0; tile < 64; ++tile) {
+    solid_tile(0x10000 + tile * 32, 4);
+  }
+  obj(0, 200, 100 | 0xC000, 0);
+  EXPECT_EQ(pixel(7, 100), rgb(kBlue));
+  EXPECT_EQ(pixel(8, 100), rgb(0));
+  obj(0, 0x0200 | 50, 50, 0); // disabled
+  EXPECT_EQ(pixel(50, 50), rgb(0));
+}
+
+TEST_F(RenderTest, AffineDoubleSizeObject) {
+  reg(0x000, 0x1040);
+  color(256 + 1, kGreen);
+  solid_tile(0x10000, 1);
+  obj(0, 0x0300 | 50, 50, 0); // 8x8 affine, double size: 16x16 box at (50, 50)
+  put16(oam, 6, 0x100);       // identity matrix in group 0
+  put16(oam, 30, 0x100);
+  EXPECT_EQ(pixel(58, 58), rgb(kGreen)); // box centre
+  EXPECT_EQ(pixel(58, 51), rgb(0));      // inside the box, outside the sprite
+}
+
+TEST_F(RenderTest, BitmapModesHideLowObjTiles) {
+  reg(0x000, 0x1043);
+  color(256 + 1, kGreen);
+  solid_tile(0x10000, 1);
+  solid_tile(0x14000, 1);
+  obj(0, 0, 0, 0);
+  EXPECT_EQ(pixel(0, 0), rgb(0));
+  obj(0, 0, 0, 512);
+  EXPECT_EQ(pixel(0, 0), rgb(kGreen));
+}
+
+TEST_F(RenderTest, WindowsDoNotWrap) {
+  reg(0x000, 0x2100); // BG0, window 0
+  solid_tile(32, 1);
+  color(1, kRed);
+  for (std::uint32_t i = 0; i < 32 * 32; ++i) {
+    put16(vram, 0x0800 * 1 + 2 * i, 1);
+  }
+  reg(0x008, 0x0100);          // map block 1
+  reg(0x040, (200 << 8) | 40); // X1 = 200, X2 = 40: clipped to 200-239
+  reg(0x044, (0 << 8) | 160);
+  reg(0x048, 0x0001); // inside: BG0
+  reg(0x04A, 0x0000); // outside: nothing
+  EXPECT_EQ(pixel(0, 220), rgb(kRed));
+  EXPECT_EQ(pixel(0, 20), rgb(0));
+}
+
+TEST_F(RenderTest, ObjWindowSelectsItsOwnLayers) {
+  reg(0x000, 0x9100); // BG0, OBJ window (OBJs themselves off)
+  solid_tile(32, 1);
+  color(1, kRed);
+  for (std::uint32_t i = 0; i < 32 * 32; ++i) {
+    put16(vram, 0x0800 + 2 * i, 1);
+  }
+  reg(0x008, 0x0100);
+  solid_tile(0x10000, 1);
+  obj(0, 0x0800, 16, 0); // mode 2: OBJ window, 8x8 at (16, 0)
+  reg(0x04A, 0x0100);    // outside: nothing; OBJ window: BG0
+  EXPECT_EQ(pixel(0, 18), rgb(kRed));
+  EXPECT_EQ(pixel(0, 30), rgb(0));
+}
+
+TEST_F(RenderTest, AlphaBlendingAndSemiTransparentObjects) {
+  reg(0x000, 0x1300); // BG0, BG1, OBJ
+  solid_tile(32, 1);
+  solid_tile(64, 2);
+  color(1, 0x001E); // red 30
+  color(2, 0x7800); // blue 30
+  for (std::uint32_t i = 0; i < 32 * 32; ++i) {
+    put16(vram, 0x0800 + 2 * i, 1);
+    put16(vram, 0x1000 + 2 * i, 2);
+  }
+  reg(0x008, 0x0100); // BG0 map block 1, priority 0
+  reg(0x00A, 0x0201); // BG1 map block 2, priority 1
+  reg(0x050, 0x0241); // BG0 first target, BG1 second, alpha
+  reg(0x052, 0x0808); // EVA = EVB = 8
+  EXPECT_EQ(pixel(0, 0), (std::array<std::uint8_t, 3>{widen5(15), 0, widen5(15)}));
+
+  // A semi-transparent OBJ blends with BG0 even with effects off ...
+  reg(0x050, 0x0100);     // BG0 second target only, no mode
+  color(256 + 1, 0x03C0); // green 30
+  solid_tile(0x10000, 1);
+  reg(0x000, 0x1340);
+  obj(0, 0x0400, 0, 0);
+  EXPECT_EQ(pixel(0, 0), (std::array<std::uint8_t, 3>{widen5(15), widen5(15), 0}));
+  // ... but not with another OBJ.
+  reg(0x050, 0x1000); // OBJ second target
+  obj(1, 0x0000, 0, 0);
+  EXPECT_EQ(pixel(0, 0), rgb(0x03C0));
+}
+
+TEST_F(RenderTest, BrightenAndDarkenUseSixBitGreen) {
+  color(0, 0x8000 | (10 << 5)); // green 10 with the extra low bit set
+  reg(0x050, 0x00A0);           // backdrop first target, brighten
+  reg(0x054, 8);                // EVY 8/16
+  // g6 = 21: 21 + ((63 - 21) * 8 + 8) / 16 = 42 -> 21 in five bits.
+  EXPECT_EQ(pixel(0, 0)[1], widen5(21));
+  reg(0x050, 0x00E0); // darken: 21 - (21 * 8 + 7) / 16 = 10 -> 5
+  EXPECT_EQ(pixel(0, 0)[1], widen5(5));
+}
+
+TEST_F(RenderTest, MarginsExtendLayersButNotWindows) {
+  reg(0x000, 0x1100); // BG0 and OBJ
+  solid_tile(32, 1);
+  color(1, kRed);
+  for (std::uint32_t i = 0; i < 32 * 32; ++i) {
+    put16(vram, 0x0800 + 2 * i, 1);
+  }
+  reg(0x008, 0x0100);
+  EXPECT_EQ(pixel(0, -4, 256, 8), rgb(kRed)); // the layer continues left of the screen
+  color(256 + 1, kGreen);
+  solid_tile(0x10000, 1);
+  obj(0, 0, 0x1FC, 0); // X = -4
+  EXPECT_EQ(pixel(0, -3, 256, 8), rgb(kGreen));
+}
+
+TEST(GbaPpuFrames, AffineReferencePointsAdvanceAndReload) {
+  std::vector<std::uint8_t> io(0x400), vram(0x18000), oam(0x400), pal(0x400);
+  GbaPpu ppu;
+  ppu.set_memory(vram.data(), oam.data(), pal.data());
+  auto put32 = [&](std::uint32_t o, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      io[o + static_cast<std::uint32_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+  };
+  io[0] = 0x03;
+  io[1] = 0x04; // mode 3, BG2
+  io[0x20] = 0x00;
+  io[0x21] = 0x01; // PA = 1
+  io[0x26] = 0x00;
+  io[0x27] = 0x01; // PD = 1: one bitmap row per line
+  pal[0] = 0;
+  // Row 1 of the bitmap is red at column 0.
+  vram[240 * 2] = 0x1F;
+  ppu.render_line(0, 0x0403, io.data());
+  ppu.render_line(1, 0x0403, io.data()); // reference Y advanced to row 1
+  ppu.finish_frame();
+  EXPECT_EQ(ppu.presented_frame()[240 * 3], 0xFF);
+  // A write to BG2Y reloads the point before the next line.
+  put32(0x2C, 0);
+  ppu.request_affine_reload(2, true);
+  ppu.render_line(2, 0x0403, io.data());
+  ppu.finish_frame();
+  EXPECT_EQ(ppu.presented_frame()[2 * 240 * 3], 0); // row 0 again: black
+  EXPECT_TRUE(ppu.frame_ready());
+
+  std::vector<std::uint8_t> section;
+  ppu.serialize(section);
+  EXPECT_EQ(section.size(), 4u + 4 + 4 + 2 + 8 + 1 + 240 * 160 * 3);
+  GbaPpu copy;
+  copy.deserialize(section.data(), section.size());
+  EXPECT_TRUE(copy.frame_ready());
+  EXPECT_EQ(copy.presented_frame()[240 * 3], 0xFF);
+}
+
+} // namespace
+} // namespace gba
