@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "gba/gba_ppu.hpp"
 #include "launch/bios_image.hpp"
 #include "launch/command_line.hpp"
 #include "launch/game_config.hpp"
@@ -174,6 +175,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
     return kExitFailure;
   }
   report_gyro_calibration(s);
+  gba::set_affine_filter(s.options.affine_filter);
   if (!resolve_inputs(s)) {
     return kExitFailure;
   }

@@ -268,6 +268,36 @@ TEST_F(RenderTest, MarginsExtendLayersButNotWindows) {
   EXPECT_EQ(pixel(0, -3, 256, 8), rgb(kGreen));
 }
 
+TEST(GbaPpuFrames, ObserverSeesEveryLineAndFrame) {
+  struct Counting : GbaPpu::PresentationObserver {
+    int lines = 0, frames = 0;
+    std::uint32_t last_line = 0;
+    void on_line(GbaPpu&, std::uint32_t line, std::uint16_t, const std::uint8_t*, const std::uint8_t*,
+                 const std::uint8_t*, const std::uint8_t*) override {
+      ++lines;
+      last_line = line;
+    }
+    void on_frame() override { ++frames; }
+    void on_reset() override {}
+  } observer;
+  std::vector<std::uint8_t> io(0x400), vram(0x18000), oam(0x400), pal(0x400);
+  GbaPpu ppu;
+  ppu.set_memory(vram.data(), oam.data(), pal.data());
+  ppu.set_observer(&observer);
+  ppu.render_enabled = false; // the observer still sees the lines
+  for (std::uint32_t line = 0; line < kVisibleLines; ++line) {
+    ppu.render_line(line, 0, io.data());
+  }
+  ppu.finish_frame();
+  EXPECT_EQ(observer.lines, 160);
+  EXPECT_EQ(observer.last_line, 159u);
+  EXPECT_EQ(observer.frames, 1);
+  ppu.set_margins(400, 8, 0, 1000);
+  EXPECT_EQ(ppu.frame_width(), 240u + 328u + 8u);
+  EXPECT_EQ(ppu.frame_height(), 160u + 352u);
+  EXPECT_FALSE(ppu.frame_ready()); // a margin change drops the published frame
+}
+
 TEST(GbaPpuFrames, AffineReferencePointsAdvanceAndReload) {
   std::vector<std::uint8_t> io(0x400), vram(0x18000), oam(0x400), pal(0x400);
   GbaPpu ppu;

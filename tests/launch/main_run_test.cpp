@@ -96,6 +96,18 @@ TEST_F(MainRunTest, QuietKeepsOnlyTheEndOfRunLines) {
   EXPECT_NE(none.out.find(" steps=0 cycles=0 "), std::string::npos) << none.out;
 }
 
+TEST_F(MainRunTest, FinalFrameDumps) {
+  const auto r = run(with_files({"--frames", "1", "--quiet", "--dump-png", dir.str("f.png"), "--dump-bmp",
+                                 dir.str("f.bmp"), "--affine-filter", "1"}));
+  EXPECT_EQ(r.result, 0) << r.err;
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "f.bmp"), 115254u);
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "f.png"), 115433u);
+  const auto failed = run(with_files({"--frames", "1", "--quiet", "--dump-png", dir.str("missing/f.png")}));
+  EXPECT_EQ(failed.result, 0); // a failed dump does not change the exit code
+  EXPECT_NE(failed.err.find("[velmora:runtime] failed to write " + dir.str("missing/f.png") + "\n"),
+            std::string::npos);
+}
+
 TEST_F(MainRunTest, StrictStaticModeIsRefused) {
   setenv("VELMORA_STRICT_STATIC", "1", 1);
   const auto r = run(with_files({"--frames", "1"}));
