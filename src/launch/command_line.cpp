@@ -50,6 +50,27 @@ bool gyro_value(std::string_view value, float& out, std::string& error) {
   return true;
 }
 
+} // namespace
+
+bool apply_bios_switch(std::string_view arg, LaunchOptions& o) {
+  if (arg == "--bios-hle") {
+    o.bios_hle = true;
+  } else if (arg == "--no-bios-hle") {
+    o.bios_hle = false;
+  } else if (arg == "--bios-hle-keep-intro") {
+    o.hle_keep_intro = true;
+  } else if (arg == "--bios-skip-intro") {
+    o.skip_intro = 1;
+  } else if (arg == "--no-bios-skip-intro") {
+    o.skip_intro = 0;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
 // Handles options without a value; false when `arg` is not one of them.
 bool apply_switch(std::string_view arg, LaunchOptions& o) {
   if (arg == "--resize-view") {
@@ -62,16 +83,8 @@ bool apply_switch(std::string_view arg, LaunchOptions& o) {
     o.fullscreen_mode = 1;
   } else if (arg == "--quiet") {
     o.quiet = true;
-  } else if (arg == "--bios-hle") {
-    o.bios_hle = true;
-  } else if (arg == "--no-bios-hle") {
-    o.bios_hle = false;
-  } else if (arg == "--bios-hle-keep-intro") {
-    o.hle_keep_intro = true;
-  } else if (arg == "--bios-skip-intro") {
-    o.skip_intro = 1;
-  } else if (arg == "--no-bios-skip-intro") {
-    o.skip_intro = 0;
+  } else if (apply_bios_switch(arg, o)) {
+    // BIOS backend and boot choices.
   } else if (arg == "--window") {
     o.window_chosen = true;
     o.windowed = true;

@@ -44,6 +44,11 @@ private:
   int index_ = 1;
 };
 
+// The BIOS backend and boot switches (--bios-hle, --no-bios-hle,
+// --bios-hle-keep-intro, --bios-skip-intro, --no-bios-skip-intro); false
+// when `arg` is none of them.
+bool apply_bios_switch(std::string_view arg, LaunchOptions& options);
+
 // Applies every option. On failure stores one error text and returns false.
 bool parse_command_line(int argc, const char* const* argv, LaunchOptions& options, std::string& error);
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "armv4t/cpu_state.hpp"
+#include "launch/command_line.hpp"
 #include "launch/number_text.hpp"
 #include "launch/session.hpp"
 #include "runtime/clock.hpp"
@@ -60,17 +61,7 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
       }
     } else if (arg == "--quiet") {
       o.quiet = true;
-    } else if (arg == "--bios-hle") {
-      o.bios_hle = true;
-    } else if (arg == "--no-bios-hle") {
-      o.bios_hle = false;
-    } else if (arg == "--bios-hle-keep-intro") {
-      o.hle_keep_intro = true;
-    } else if (arg == "--bios-skip-intro") {
-      o.skip_intro = 1;
-    } else if (arg == "--no-bios-skip-intro") {
-      o.skip_intro = 0;
-    } else {
+    } else if (!apply_bios_switch(arg, o)) {
       return fail("unknown argument " + std::string(arg));
     }
   }
