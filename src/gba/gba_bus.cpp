@@ -156,6 +156,9 @@ std::uint32_t GbaBus::read_rom(std::uint32_t addr, std::uint32_t size) {
     }
     return value;
   }
+  if (backup.eeprom_enabled() && (addr >> 24) == 0x0D) {
+    return backup.eeprom_read_bit();
+  }
   std::uint64_t physical = 0;
   if (rom_in_range(offset, size, physical)) {
     return load_le(rom_ + physical, size);
@@ -214,6 +217,9 @@ std::uint32_t GbaBus::read(std::uint32_t addr, std::uint32_t size) {
   case 0xF:
     if (backup.sram_enabled()) {
       return replicate_byte(backup.sram_read(addr - 0x0E000000u), size);
+    }
+    if (backup.flash_enabled()) {
+      return replicate_byte(backup.flash_read(addr - 0x0E000000u), size);
     }
     note_unmapped(addr, 0, false, size);
     return 0;
@@ -281,6 +287,10 @@ void GbaBus::write_rom(std::uint32_t addr, std::uint32_t value, std::uint32_t si
     }
     return;
   }
+  if (backup.eeprom_enabled() && (addr >> 24) == 0x0D) {
+    backup.eeprom_write_bit(value & 1);
+    return;
+  }
   note_unmapped(addr, value, true, size);
 }
 
@@ -337,6 +347,8 @@ void GbaBus::write(std::uint32_t addr, std::uint32_t value, std::uint32_t size) 
   case 0xF:
     if (backup.sram_enabled()) {
       backup.sram_write(addr - 0x0E000000u, static_cast<std::uint8_t>(value));
+    } else if (backup.flash_enabled()) {
+      backup.flash_write(addr - 0x0E000000u, static_cast<std::uint8_t>(value));
     } else {
       note_unmapped(addr, value, true, size);
     }

@@ -434,7 +434,7 @@ void GbaIo::run_dma(int ch, std::uint32_t source, std::uint32_t dest, std::uint3
   source &= ~(unit - 1);
   dest &= ~(unit - 1);
   if (ch == 3 && unit == 2 && (dest >> 24) == 0x0D && backup_ != nullptr) {
-    backup_->note_eeprom_dma_count(count);
+    backup_->eeprom_dma_hint(count);
   }
   const std::uint32_t watch = dma_watch_address();
   for (std::uint32_t n = 0; n < count; ++n) {

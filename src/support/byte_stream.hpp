@@ -44,6 +44,9 @@ public:
   std::uint64_t u64() { return le(8); }
   // Fills `out`; whatever the stream lacks is zero-filled.
   void bytes(std::span<std::uint8_t> out) {
+    if (out.empty()) {
+      return;
+    }
     const std::size_t take = std::min(out.size(), remaining());
     if (take > 0) {
       std::memcpy(out.data(), in_.data() + pos_, take);

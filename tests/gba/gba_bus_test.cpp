@@ -160,7 +160,7 @@ TEST_F(GbaBusTest, ReadsPastTheRomReturnTheAddressPattern) {
 TEST_F(GbaBusTest, SramLanesAndDirtyFlag) {
   EXPECT_EQ(bus->read8(0x0E000000), 0u); // no save chip: unmapped
   EXPECT_EQ(bus->unmapped_count(), 1u);
-  bus->backup.enable_sram();
+  bus->backup.configure_sram(0x8000);
   EXPECT_EQ(bus->read8(0x0E000000), 0xFF);
   EXPECT_FALSE(bus->backup.dirty());
   bus->write8(0x0E000000, 0xFF); // unchanged byte: not dirty
