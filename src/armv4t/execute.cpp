@@ -211,8 +211,27 @@ void data_processing(InterpState& s, const DecodedInsn& d, Outcome& o) {
   }
 }
 
+// The save chip (0x0E000000-0x0FFFFFFF) sits on an 8-bit bus that sees the
+// full address: every width reads that one byte in all lanes, and a store
+// writes the byte lane the address selects.
+bool on_byte_bus(u32 addr) { return (addr >> 25) == 7; }
+
 // Loads of the single-transfer kinds, with the width's alignment rule.
 u32 load_value(Bus& bus, InsnKind kind, u32 addr) {
+  if (on_byte_bus(addr)) {
+    const u32 byte = bus.read8(addr);
+    switch (kind) {
+    case InsnKind::Ldr:
+      return byte * 0x01010101u;
+    case InsnKind::Ldrh:
+      return byte * 0x0101u;
+    case InsnKind::Ldrsb:
+    case InsnKind::Ldrsh:
+      return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int8_t>(byte)));
+    default:
+      return byte;
+    }
+  }
   switch (kind) {
   case InsnKind::Ldr:
     return ror32(bus.read32(addr & ~3u), 8 * (addr & 3u));
@@ -285,16 +304,21 @@ void single_transfer(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o)
     return;
   }
   const u32 value = d.rd == 15 ? d.address + 12 : s.R[d.rd];
-  switch (d.kind) {
-  case InsnKind::Str:
-    bus.write32(addr & ~3u, value);
-    break;
-  case InsnKind::Strb:
-    bus.write8(addr, static_cast<std::uint8_t>(value));
-    break;
-  default:
-    bus.write16(addr & ~1u, static_cast<std::uint16_t>(value));
-    break;
+  if (on_byte_bus(addr)) {
+    const u32 lane = d.kind == InsnKind::Str ? (addr & 3) : (d.kind == InsnKind::Strh ? (addr & 1) : 0);
+    bus.write8(addr, static_cast<std::uint8_t>(value >> (8 * lane)));
+  } else {
+    switch (d.kind) {
+    case InsnKind::Str:
+      bus.write32(addr & ~3u, value);
+      break;
+    case InsnKind::Strb:
+      bus.write8(addr, static_cast<std::uint8_t>(value));
+      break;
+    default:
+      bus.write16(addr & ~1u, static_cast<std::uint16_t>(value));
+      break;
+    }
   }
   if (d.writeback) {
     s.R[d.base] = moved;

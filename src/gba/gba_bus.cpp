@@ -221,8 +221,9 @@ std::uint32_t GbaBus::read(std::uint32_t addr, std::uint32_t size) {
     if (backup.flash_enabled()) {
       return replicate_byte(backup.flash_read(addr - 0x0E000000u), size);
     }
-    note_unmapped(addr, 0, false, size);
-    return 0;
+    // No save chip: the pulled-up bus reads all ones.
+    note_unmapped(addr, 0xFF, false, size);
+    return replicate_byte(0xFF, size);
   default:
     return read_unmapped(addr, size);
   }

@@ -35,7 +35,8 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool takes_value = arg == "--rom" || arg == "--bios" || arg == "--frames" || arg == "--steps" ||
-                             arg == "--dump-png" || arg == "--dump-bmp" || arg == "--dump-ewram";
+                             arg == "--dump-png" || arg == "--dump-bmp" || arg == "--dump-ewram" ||
+                             arg == "--save";
     if (takes_value) {
       if (i + 1 >= argc) {
         return fail("missing value for " + std::string(arg));
@@ -51,6 +52,8 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
         o.dump_bmp_path = value;
       } else if (arg == "--dump-ewram") {
         out.dump_ewram_path = value;
+      } else if (arg == "--save") {
+        o.save_path = value;
       } else {
         const IntResult n = read_int(value);
         if (!n.ok || n.value < 0) {
@@ -149,7 +152,7 @@ int developer_run(int argc, const char* const* argv) {
   const auto start = std::chrono::steady_clock::now();
   const RunCounters counters = run_headless(machine, o, env);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  finish_run(machine, o, counters);
+  const bool saved = finish_run(machine, o, counters);
 
   if (!options.dump_ewram_path.empty()) {
     write_ewram(options.dump_ewram_path, machine.bus());
@@ -165,7 +168,7 @@ int developer_run(int argc, const char* const* argv) {
               static_cast<unsigned long long>(counters.guest_frames), seconds,
               seconds > 0 ? frames / seconds : 0.0);
   std::fflush(stdout);
-  return 0;
+  return saved ? 0 : 1;
 }
 
 } // namespace velmora

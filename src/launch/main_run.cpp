@@ -218,8 +218,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
     return kExitFailure;
   }
   const RunCounters counters = run_headless(machine, s.options, env);
-  finish_run(machine, s.options, counters);
-  return 0;
+  return finish_run(machine, s.options, counters) ? 0 : kExitFailure;
 }
 
 } // namespace

@@ -85,6 +85,10 @@ bool Machine::create(const SessionInputs& in) {
                 std::size_t{gba::GbaMatrixMapper::kAperture}, std::size_t{gba::GbaMatrixMapper::kPageSize});
   }
 
+  if (!open_battery_save(in)) {
+    return false;
+  }
+
   runtime_attach(bus_.get(), ppu_.get());
   const bool skip = skip_intro(o) && o.load_state_path.empty();
   if (skip) {
@@ -97,6 +101,24 @@ bool Machine::create(const SessionInputs& in) {
   }
   std::fflush(stdout);
   return true;
+}
+
+bool Machine::open_battery_save(const SessionInputs& in) {
+  const LaunchOptions& o = in.options;
+  SaveConfig config;
+  std::string error;
+  if (!select_save_config(in.header.save_type, o.configured_save_type, o.save_type_configured,
+                          o.configured_save_size, in.env.save_type, config, error)) {
+    std::fprintf(stderr, "[velmora:runtime] %s\n", error.c_str());
+    return false;
+  }
+  if (config.source != SaveSource::RomSignature) {
+    std::printf("save_config source=%s type=%s size=%zu (detected=%s signature=\"%s\" @ 0x%06X)\n",
+                save_source_name(static_cast<int>(config.source)), gba::save_type_display_name(config.type),
+                static_cast<std::size_t>(config.size), gba::save_type_display_name(in.header.save_type),
+                in.header.signature.c_str(), in.header.signature_offset);
+  }
+  return battery_.open(bus_->backup, config, o.save_path, o.quiet);
 }
 
 RunCounters run_headless(Machine& machine, const LaunchOptions& options, const StartupEnvironment& env) {
@@ -121,6 +143,7 @@ RunCounters run_headless(Machine& machine, const LaunchOptions& options, const S
   }
   for (;;) {
     machine_step();
+    machine.battery().flush_if_due(g_runtime_clock.vblank_starts);
     counters.guest_frames = g_runtime_clock.vblank_starts - start_vblanks;
     if (frames_limited && counters.guest_frames >= frame_limit) {
       break;
@@ -131,7 +154,6 @@ RunCounters run_headless(Machine& machine, const LaunchOptions& options, const S
     }
   }
   set_vblank_present(nullptr);
-  (void)machine;
   return counters;
 }
 
@@ -143,9 +165,10 @@ std::size_t count_nonzero(const std::uint8_t* bytes, std::size_t size) {
 
 } // namespace
 
-void finish_run(Machine& machine, const LaunchOptions& options, const RunCounters& counters) {
+bool finish_run(Machine& machine, const LaunchOptions& options, const RunCounters& counters) {
   gba::GbaBus& bus = machine.bus();
   gba::GbaPpu& ppu = machine.ppu();
+  const bool saved = machine.battery().flush();
   if (!options.dump_bmp_path.empty() || !options.dump_png_path.empty()) {
     // The picture the current state composes.
     const std::uint32_t w = ppu.frame_width(), h = ppu.frame_height();
@@ -173,6 +196,7 @@ void finish_run(Machine& machine, const LaunchOptions& options, const RunCounter
                 bus.mapper.highest_end());
   }
   std::fflush(stdout);
+  return saved;
 }
 
 } // namespace velmora

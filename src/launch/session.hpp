@@ -13,6 +13,7 @@
 #include "launch/launch_options.hpp"
 #include "launch/rom_header.hpp"
 #include "launch/startup_environment.hpp"
+#include "persist/battery_save.hpp"
 
 namespace velmora {
 
@@ -44,7 +45,12 @@ public:
   // returns false; the message was printed.
   bool create(const SessionInputs& in);
 
+  BatterySave& battery() { return battery_; }
+
 private:
+  bool open_battery_save(const SessionInputs& in);
+
+  BatterySave battery_;
   std::unique_ptr<gba::GbaBus> bus_;
   std::unique_ptr<gba::GbaPpu> ppu_;
 };
@@ -58,8 +64,9 @@ struct RunCounters {
 // The headless frame loop: steps the guest until the frames or steps limit.
 RunCounters run_headless(Machine& machine, const LaunchOptions& options, const StartupEnvironment& env);
 
-// End-of-run lines and dumps: the final frame images, then the final_pc
-// and memory lines.
-void finish_run(Machine& machine, const LaunchOptions& options, const RunCounters& counters);
+// End of the run: the final battery-save flush (its result is returned and
+// decides the exit code), the final frame images, then the final_pc and
+// memory lines.
+bool finish_run(Machine& machine, const LaunchOptions& options, const RunCounters& counters);
 
 } // namespace velmora

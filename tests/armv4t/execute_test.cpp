@@ -156,6 +156,20 @@ TEST(Execute, StoresAlignAndWriteBack) {
   EXPECT_EQ(m.bus.read32(kData + 0x20), kCode + 12);
 }
 
+TEST(Execute, SaveChipSeesTheFullAddressOnItsByteBus) {
+  Machine m;
+  m.s.R[0] = 0xAABBCCDD;
+  m.s.R[1] = 0x0E000001;
+  m.arm(0xE1C100B0); // strh r0, [r1]: the lane of address bit 0
+  EXPECT_EQ(m.bus.read8(0x0E000001), 0xCC);
+  EXPECT_EQ(m.bus.read8(0x0E000000), 0x00);
+  m.s.R[1] = 0x0E000013;
+  m.arm(0xE5810000); // str r0, [r1]: lane 3
+  EXPECT_EQ(m.bus.read8(0x0E000013), 0xAA);
+  m.arm(0xE5912000); // ldr r2, [r1]: that byte in every lane
+  EXPECT_EQ(m.s.R[2], 0xAAAAAAAAu);
+}
+
 TEST(Execute, LoadIntoBaseWinsOverWriteback) {
   Machine m;
   m.bus.write32(kData, 0x12345678);

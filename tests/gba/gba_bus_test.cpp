@@ -158,7 +158,7 @@ TEST_F(GbaBusTest, ReadsPastTheRomReturnTheAddressPattern) {
 }
 
 TEST_F(GbaBusTest, SramLanesAndDirtyFlag) {
-  EXPECT_EQ(bus->read8(0x0E000000), 0u); // no save chip: unmapped
+  EXPECT_EQ(bus->read16(0x0E000000), 0xFFFFu); // no save chip: unmapped, all ones
   EXPECT_EQ(bus->unmapped_count(), 1u);
   bus->backup.configure_sram(0x8000);
   EXPECT_EQ(bus->read8(0x0E000000), 0xFF);

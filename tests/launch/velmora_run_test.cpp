@@ -79,6 +79,36 @@ INSTANTIATE_TEST_SUITE_P(TestRoms, ConformanceRoms, ::testing::ValuesIn(conforma
                            return name + (param.param.bios != nullptr ? "_replacement" : "_minimal");
                          });
 
+class SaveRoms : public ::testing::TestWithParam<const char*> {};
+
+// Each save ROM runs twice on one save file: the second run loads what the
+// first wrote and passes again.
+TEST_P(SaveRoms, PassTwiceOnTheSameSaveFile) {
+  const std::filesystem::path rom = kTestRoms / (std::string(GetParam()) + ".gba");
+  if (!std::filesystem::exists(rom)) {
+    GTEST_SKIP() << "test ROMs not available";
+  }
+  test::TempDir dir;
+  const std::string save = dir.str("game.sav");
+  const auto first = velmora_run({"--rom", rom.string(), "--frames", "120", "--save", save});
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_EQ(reported_register(first.out, 12), 0u) << first.out;
+  const bool has_medium = std::string(GetParam()) != "none";
+  EXPECT_EQ(std::filesystem::exists(save), has_medium);
+  if (!has_medium) {
+    return;
+  }
+  const auto written = test::read_bytes(save); // (the Flash ROMs end by erasing what they wrote)
+  const auto second = velmora_run({"--rom", rom.string(), "--frames", "120", "--save", save});
+  ASSERT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_NE(second.out.find("save_loaded path=\"" + save + "\" size=" + std::to_string(written.size())),
+            std::string::npos)
+      << second.out;
+  EXPECT_EQ(reported_register(second.out, 12), 0u) << second.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(TestRoms, SaveRoms, ::testing::Values("sram", "flash64", "flash128", "none"));
+
 // The final picture of a picture ROM, read back from a BMP dump.
 struct Picture {
   std::vector<std::uint8_t> bmp;
