@@ -74,6 +74,19 @@ void GbaBus::set_rom(const std::uint8_t* rom, std::uint64_t size) {
   mapper.configure(rom, size);
 }
 
+void GbaBus::attach_cartridge_devices(bool solar_requested) {
+  const std::size_t size = static_cast<std::size_t>(mapper.rom_size());
+  rtc.detect(rom_, size);
+  gyro.detect(rom_, size);
+  solar.enable(solar_requested);
+  for (GpioDevice* device :
+       {static_cast<GpioDevice*>(&rtc), static_cast<GpioDevice*>(&gyro), static_cast<GpioDevice*>(&solar)}) {
+    if (device->present()) {
+      gpio.attach(device);
+    }
+  }
+}
+
 bool GbaBus::is_active() const { return g_active_bus == this; }
 
 void GbaBus::set_ppu(GbaPpu* ppu) {
@@ -423,7 +436,7 @@ void GbaBus::serialize(std::vector<std::uint8_t>& out) const {
   w.u32(last_bios_word_);
   w.u8(bios_readable ? 1 : 0);
   w.u64(unmapped_count_);
-  write_rtc_state(w, rtc);
+  write_rtc_state(w, rtc.snapshot());
   mapper.serialize(w);
   w.u32(memcnt_);
   w.u8(waits_->n16[2]);
@@ -444,7 +457,7 @@ void GbaBus::deserialize(const std::uint8_t* data, std::size_t size) {
   bios_readable = r.u8() != 0;
   unmapped_count_ = r.u64();
   if (r.has_more()) {
-    rtc = read_rtc_state(r);
+    rtc.restore(read_rtc_state(r));
   }
   if (r.has_more()) {
     mapper.deserialize(r);

@@ -12,7 +12,8 @@
 #include "gba/gba_io.hpp"
 #include "gba/gba_matrix_mapper.hpp"
 #include "gba/gba_ppu.hpp"
-#include "gba/gba_rtc_state.hpp"
+#include "gba/gba_rtc.hpp"
+#include "gba/gba_sensors.hpp"
 #include "gba/memory_bus.hpp"
 #include "gba/runtime_waits.hpp"
 
@@ -87,8 +88,14 @@ public:
   GbaApu apu;
   GbaBackup backup;
   GbaMatrixMapper mapper;
-  RtcState rtc;
+  GbaRtc rtc;
+  GbaGyro gyro;
+  GbaSolarSensor solar;
   GbaGpio gpio;
+
+  // Decides which cartridge devices are present for this ROM and puts them
+  // on the GPIO port.
+  void attach_cartridge_devices(bool solar_requested);
 
 private:
   friend void set_active(GbaBus* bus);

@@ -27,6 +27,7 @@ struct SessionInputs {
   const std::vector<std::uint8_t>& rom;
   const RomHeaderInfo& header;
   std::uint16_t validated_max_view_width = 240;
+  bool solar_sensor_requested = false; // the descriptor's flag or VELMORA_SOLAR
 };
 
 class Machine {

@@ -211,8 +211,7 @@ TEST_F(GbaBusTest, SnapshotRoundTripAndShortStreams) {
   bus->write32(0x02001000, 0xDEADBEEF);
   bus->write32(0x06000000, 0xCAFEF00D);
   bus->write32(0x04000800, 0x0E000020);
-  bus->rtc.present = 1;
-  bus->rtc.clock_seconds = 12345;
+  bus->rtc.start_fixed(12345);
   std::vector<std::uint8_t> section;
   bus->serialize(section);
   EXPECT_EQ(section.size(), 0x40000u + 0x8000 + 0x400 + 0x18000 + 0x400 + 4 + 1 + 8 +
@@ -225,7 +224,8 @@ TEST_F(GbaBusTest, SnapshotRoundTripAndShortStreams) {
   EXPECT_EQ(copy.memcnt(), 0x0E000020u);
   EXPECT_EQ(copy.waits().n16[2], 1);
   EXPECT_EQ(copy.waits().n32[2], 3);
-  EXPECT_EQ(copy.rtc.clock_seconds, 12345u);
+  EXPECT_NEAR(static_cast<double>(copy.rtc.now_seconds()), 12345.0, 1.0);
+  EXPECT_TRUE(copy.rtc.present());
 
   GbaBus short_copy;
   short_copy.write32(0x02001000, 1);

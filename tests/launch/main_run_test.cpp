@@ -108,6 +108,39 @@ TEST_F(MainRunTest, FinalFrameDumps) {
             std::string::npos);
 }
 
+TEST_F(MainRunTest, SaveConfigurationMessages) {
+  setenv("VELMORA_SAVE_TYPE", "", 1);
+  const auto bad = run(with_files({"--frames", "1"}));
+  unsetenv("VELMORA_SAVE_TYPE");
+  EXPECT_EQ(bad.result, 1);
+  EXPECT_NE(bad.err.find(
+                "[velmora:runtime] unknown VELMORA_SAVE_TYPE=\"\" (expected sram|eeprom|flash512|flash1m)\n"),
+            std::string::npos)
+      << bad.err;
+
+  const std::string config = dir.write_text("game.toml", "[save]\ntype = flash1m\n");
+  const auto r =
+      run(with_files({"--config", config, "--frames", "61", "--quiet", "--save", dir.str("g.sav")}));
+  EXPECT_EQ(r.result, 0) << r.err;
+  EXPECT_NE(
+      r.out.find("save_config source=game-config type=Flash 128KB (1 Mbit) size=131072 (detected=unknown "
+                 "signature=\"\" @ 0x000000)\n"),
+      std::string::npos)
+      << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "g.sav")); // nothing was written to the chip
+}
+
+TEST_F(MainRunTest, OversizedSaveFileStopsStartUp) {
+  dir.write("g.sav", std::vector<std::uint8_t>(40000, 0));
+  const std::string config = dir.write_text("game.toml", "[save]\ntype = sram\n");
+  const auto r = run(with_files({"--config", config, "--frames", "1", "--save", dir.str("g.sav")}));
+  EXPECT_EQ(r.result, 1);
+  EXPECT_NE(r.err.find("[velmora:runtime] save file too large: " + dir.str("g.sav") +
+                       " (40000 bytes, SRAM is 32768 bytes)\n"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(MainRunTest, StrictStaticModeIsRefused) {
   setenv("VELMORA_STRICT_STATIC", "1", 1);
   const auto r = run(with_files({"--frames", "1"}));
