@@ -146,7 +146,7 @@ int developer_run(int argc, const char* const* argv) {
   }
 
   Machine machine;
-  if (!machine.create({o, env, bios, rom, header, 240, env.solar})) {
+  if (!machine.create({o, env, bios, rom, header, 240, env.solar, {}})) {
     return 1;
   }
   const auto start = std::chrono::steady_clock::now();

@@ -213,8 +213,9 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
   apply_bios_environment(env, s.options);
   apply_view_environment(env, s.options);
   Machine machine;
-  if (!machine.create(
-          {s.options, env, s.bios, s.rom, s.header, profile.descriptor.validated_max_view_width})) {
+  const GameDescriptor& game = profile.descriptor;
+  if (!machine.create({s.options, env, s.bios, s.rom, s.header, game.validated_max_view_width,
+                       game.solar_sensor_present || env.solar, game.light_level})) {
     return kExitFailure;
   }
   const RunCounters counters = run_headless(machine, s.options, env);

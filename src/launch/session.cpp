@@ -81,6 +81,10 @@ bool Machine::create(const SessionInputs& in) {
 
   bus_->set_rom(in.rom.data(), in.rom.size());
   bus_->attach_cartridge_devices(in.solar_sensor_requested);
+  if (bus_->solar.present()) {
+    solar_light_ = SolarLightControl(in.light_level_hook);
+    bus_->solar.set_light_provider([this] { return solar_light_.level(); });
+  }
   if (bus_->mapper.active() && !o.quiet) {
     std::printf("matrix_mapper=active physical_size=%zu aperture=%zu page_size=%zu\n", in.rom.size(),
                 std::size_t{gba::GbaMatrixMapper::kAperture}, std::size_t{gba::GbaMatrixMapper::kPageSize});

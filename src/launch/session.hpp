@@ -3,6 +3,7 @@
 // building and booting it, running it headless, and the end-of-run lines.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "launch/bios_image.hpp"
 #include "launch/launch_options.hpp"
 #include "launch/rom_header.hpp"
+#include "launch/solar_control.hpp"
 #include "launch/startup_environment.hpp"
 #include "persist/battery_save.hpp"
 
@@ -27,7 +29,8 @@ struct SessionInputs {
   const std::vector<std::uint8_t>& rom;
   const RomHeaderInfo& header;
   std::uint16_t validated_max_view_width = 240;
-  bool solar_sensor_requested = false; // the descriptor's flag or VELMORA_SOLAR
+  bool solar_sensor_requested = false;            // the descriptor's flag or VELMORA_SOLAR
+  std::function<std::uint8_t()> light_level_hook; // the game's own light level, if any
 };
 
 class Machine {
@@ -47,11 +50,13 @@ public:
   bool create(const SessionInputs& in);
 
   BatterySave& battery() { return battery_; }
+  SolarLightControl& solar_light() { return solar_light_; }
 
 private:
   bool open_battery_save(const SessionInputs& in);
 
   BatterySave battery_;
+  SolarLightControl solar_light_;
   std::unique_ptr<gba::GbaBus> bus_;
   std::unique_ptr<gba::GbaPpu> ppu_;
 };

@@ -141,6 +141,16 @@ TEST_F(MainRunTest, OversizedSaveFileStopsStartUp) {
       << r.err;
 }
 
+TEST_F(MainRunTest, SolarSensorOnRequest) {
+  setenv("VELMORA_SOLAR", "1", 1);
+  setenv("RECOMP_SOLAR_FIXED", "0x40", 1);
+  const auto r = run(with_files({"--frames", "1", "--quiet"}));
+  unsetenv("VELMORA_SOLAR");
+  unsetenv("RECOMP_SOLAR_FIXED");
+  EXPECT_EQ(r.result, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("solar_sensor=ENABLED (RECOMP_SOLAR_FIXED pinned)\n", 0), 0u) << r.out;
+}
+
 TEST_F(MainRunTest, StrictStaticModeIsRefused) {
   setenv("VELMORA_STRICT_STATIC", "1", 1);
   const auto r = run(with_files({"--frames", "1"}));
