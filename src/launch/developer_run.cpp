@@ -78,15 +78,8 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
 }
 
 bool load_rom_file(const std::string& path, std::vector<std::uint8_t>& rom, RomHeaderInfo& header) {
-  switch (read_file_bytes(path, rom)) {
-  case ReadFailure::None:
-    break;
-  case ReadFailure::Open:
-    return fail("could not open " + path);
-  case ReadFailure::Size:
-    return fail("could not stat " + path);
-  case ReadFailure::Read:
-    return fail("could not read " + path);
+  if (const ReadFailure failure = read_file_bytes(path, rom); failure != ReadFailure::None) {
+    return fail(read_failure_text(failure, path));
   }
   if (rom.size() < kRomHeaderSize || rom.size() > kMaxRomSize) {
     return fail("invalid ROM size: " + std::to_string(rom.size()) + " bytes");

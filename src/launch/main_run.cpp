@@ -113,17 +113,8 @@ void choose_run_mode(LaunchOptions& o) {
 
 bool load_rom(Startup& s) {
   const std::string& path = s.options.rom_path;
-  switch (read_file_bytes(path, s.rom)) {
-  case ReadFailure::None:
-    break;
-  case ReadFailure::Open:
-    report("could not open " + path);
-    return false;
-  case ReadFailure::Size:
-    report("could not stat " + path);
-    return false;
-  case ReadFailure::Read:
-    report("could not read " + path);
+  if (const ReadFailure failure = read_file_bytes(path, s.rom); failure != ReadFailure::None) {
+    report(read_failure_text(failure, path));
     return false;
   }
   if (s.rom.size() < kRomHeaderSize || s.rom.size() > kMaxRomSize) {

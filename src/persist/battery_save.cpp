@@ -159,17 +159,8 @@ bool BatterySave::open(gba::GbaBackup& backup, const SaveConfig& config, const s
     return true; // a missing file is not an error
   }
   std::vector<std::uint8_t> bytes;
-  switch (read_file_bytes(path, bytes)) {
-  case ReadFailure::None:
-    break;
-  case ReadFailure::Open:
-    report("could not open " + path);
-    return false;
-  case ReadFailure::Size:
-    report("could not stat " + path);
-    return false;
-  case ReadFailure::Read:
-    report("could not read " + path);
+  if (const ReadFailure failure = read_file_bytes(path, bytes); failure != ReadFailure::None) {
+    report(read_failure_text(failure, path));
     return false;
   }
   if (bytes.size() > config.size) {

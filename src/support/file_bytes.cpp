@@ -27,4 +27,17 @@ ReadFailure read_file_bytes(std::string_view utf8_path, std::vector<std::uint8_t
   return ReadFailure::None;
 }
 
+std::string read_failure_text(ReadFailure failure, std::string_view utf8_path) {
+  switch (failure) {
+  case ReadFailure::Open:
+    return "could not open " + std::string(utf8_path);
+  case ReadFailure::Size:
+    return "could not stat " + std::string(utf8_path);
+  case ReadFailure::Read:
+    return "could not read " + std::string(utf8_path);
+  default:
+    return {};
+  }
+}
+
 } // namespace velmora

@@ -3,6 +3,7 @@
 // says which stage failed.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,5 +17,9 @@ enum class ReadFailure {
 };
 
 ReadFailure read_file_bytes(std::string_view utf8_path, std::vector<std::uint8_t>& bytes);
+
+// "could not open PATH", "could not stat PATH" or "could not read PATH";
+// empty for ReadFailure::None.
+std::string read_failure_text(ReadFailure failure, std::string_view utf8_path);
 
 } // namespace velmora
