@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-format
   binutils-arm-none-eabi
+  xvfb xauth
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, checks formatting, builds the sanitizer test
-# build and the Release build (program and benchmarks), and runs every test.
+# build and the Release build (program and benchmarks), and runs every test
+# (under a virtual X display, so the window tests use a real SDL window).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,4 +20,6 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_WERROR
 cmake --build build/release
 
 echo "== tests"
-ctest --test-dir build/asan --output-on-failure -j"$(nproc)"
+# The window tests draw into a real X server of their own.
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ctest --test-dir build/asan --output-on-failure -j"$(nproc)"

@@ -1,0 +1,415 @@
+#include "host/host_window.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/environment.hpp"
+
+namespace velmora {
+namespace {
+
+HostWindow* g_active_window = nullptr;
+
+template <typename... Args> void log_line(const char* format, Args... args) {
+  std::fprintf(stderr, format, args...);
+  std::fflush(stderr);
+}
+
+// Set, non-empty and not starting with '0'.
+bool env_switch_on(const char* name) {
+  const auto value = platform::get_environment(name);
+  return value && !value->empty() && (*value)[0] != '0';
+}
+
+std::uint64_t steady_now_ns() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+const char* scaler_name(bool sharp, bool linear) { return sharp ? "sharp" : (linear ? "linear" : "nearest"); }
+
+} // namespace
+
+std::uint64_t presentation_period_ns(const char* text) {
+  if (text == nullptr) {
+    return 0;
+  }
+  for (const int hz : {60, 120, 144, 165}) {
+    if (std::strcmp(text, std::to_string(hz).c_str()) == 0) {
+      return 1'000'000'000ull / static_cast<std::uint64_t>(hz);
+    }
+  }
+  return 0;
+}
+
+HostWindow* active_host_window() { return g_active_window; }
+
+bool HostWindow::create(const HostWindowOptions& options) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    log_line("host_window: SDL_InitSubSystem(VIDEO) failed: %s\n", SDL_GetError());
+    return false;
+  }
+  if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    log_line("host_window: SDL_InitSubSystem(AUDIO) failed: %s\n", SDL_GetError());
+  }
+  const Uint32 pads = SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR;
+  if (SDL_WasInit(pads) != pads) {
+    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI_PS5, "1");
+    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI_PS5_RUMBLE, "1");
+    if (SDL_InitSubSystem(pads) != 0) {
+      log_line("host_window: SDL controller/sensor init failed: %s\n", SDL_GetError());
+    }
+  }
+
+  const auto hz = platform::get_environment("TESSALY_PRESENT_HZ");
+  period_ns_ = presentation_period_ns(hz ? hz->c_str() : nullptr);
+  deadline_ns_ = 0;
+
+  const auto blend = platform::get_environment("VELMORA_FRAME_BLEND");
+  blender_.set_enabled(!(blend && !blend->empty() && (*blend)[0] == '0'));
+  log_line("host_window: two-frame display blending %s (VELMORA_FRAME_BLEND=0 disables)\n",
+           blender_.enabled() ? "ON" : "OFF");
+
+  const int scale = std::max(options.scale, 1);
+  frame_w_ = options.width < 1 ? 240 : options.width;
+  frame_h_ = options.height < 1 ? 160 : options.height;
+  expanded_ = !(frame_w_ == 240 && frame_h_ == 160);
+  adaptive_ = options.adaptive;
+  resizable_ = options.resizable;
+  linear_ = options.linear_filter && !options.sharp_filter;
+  sharp_ = options.sharp_filter;
+  base_title_ = options.title.empty() ? "velmora" : options.title;
+
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, linear_ ? "linear" : "nearest");
+  Uint32 flags = SDL_WINDOW_SHOWN;
+  if (expanded_ || adaptive_ || resizable_) {
+    flags |= SDL_WINDOW_RESIZABLE;
+  }
+  window_ = SDL_CreateWindow(base_title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             scale * frame_w_, scale * frame_h_, flags);
+  if (window_ == nullptr) {
+    log_line("host_window: SDL_CreateWindow failed: %s\n", SDL_GetError());
+    return false;
+  }
+
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "direct3d11");
+  const bool want_vsync = env_switch_on("VELMORA_VSYNC") && !env_switch_on("VELMORA_NO_VSYNC");
+  if (want_vsync) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer_ == nullptr) {
+      log_line(
+          "host_window: synchronized renderer unavailable; falling back to unsynchronized presentation: %s\n",
+          SDL_GetError());
+    }
+  }
+  if (renderer_ == nullptr) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  }
+  if (renderer_ == nullptr) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (renderer_ == nullptr) {
+    log_line("host_window: SDL_CreateRenderer failed: %s\n", SDL_GetError());
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    return false;
+  }
+
+  SDL_RendererInfo info{};
+  const bool have_info = SDL_GetRendererInfo(renderer_, &info) == 0;
+  log_line("host_window: renderer=%s flags=0x%08x vsync=%s%s scaler=%s\n",
+           have_info && info.name ? info.name : "unknown", have_info ? info.flags : 0u,
+           have_info && (info.flags & SDL_RENDERER_PRESENTVSYNC) ? "yes" : "no",
+           adaptive_ ? " (adaptive)" : "", scaler_name(sharp_, linear_));
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  SDL_DisplayMode mode{};
+  SDL_GetCurrentDisplayMode(std::max(display, 0), &mode);
+  log_line("host_window: %s display=%d mode=%dx%d@%dHz\n", "open", display, mode.w, mode.h,
+           mode.refresh_rate);
+
+  if (expanded_ || adaptive_) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  } else {
+    SDL_RenderSetLogicalSize(renderer_, frame_w_, frame_h_);
+  }
+  if (!create_frame_texture(frame_w_, frame_h_, "host_window: SDL_CreateTexture failed: %s\n")) {
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    renderer_ = nullptr;
+    window_ = nullptr;
+    return false;
+  }
+
+  ScreenMode screen = ScreenMode::Raw;
+  if (options.screen) {
+    screen = parse_screen_mode(*options.screen).value_or(screen);
+  }
+  if (const auto env_screen = platform::get_environment("VELMORA_SCREEN")) {
+    screen = parse_screen_mode(*env_screen).value_or(screen);
+  }
+  colour_table_ = ScreenColourTable::build(screen);
+  if (colour_table_) {
+    colour_scratch_.assign(static_cast<std::size_t>(frame_w_) * frame_h_ * 3, 0);
+  }
+
+  title_tick_ = SDL_GetTicks();
+  g_active_window = this;
+  return true;
+}
+
+bool HostWindow::create_frame_texture(int width, int height, const char* failure_format) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, linear_ ? "linear" : "nearest");
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (texture == nullptr) {
+    log_line(failure_format, SDL_GetError());
+    return false;
+  }
+  SDL_SetTextureScaleMode(texture, linear_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  if (texture_ != nullptr) {
+    SDL_DestroyTexture(texture_);
+  }
+  if (sharp_target_ != nullptr) {
+    SDL_DestroyTexture(sharp_target_);
+    sharp_target_ = nullptr;
+    sharp_w_ = sharp_h_ = 0;
+  }
+  texture_ = texture;
+  return true;
+}
+
+bool HostWindow::resize_frame(int width, int height) {
+  if (!created() || width < 1 || height < 1) {
+    return false;
+  }
+  if (width == frame_w_ && height == frame_h_) {
+    return true;
+  }
+  if (!create_frame_texture(width, height, "host_window: dynamic SDL_CreateTexture failed: %s\n")) {
+    return false;
+  }
+  frame_w_ = width;
+  frame_h_ = height;
+  expanded_ = !(width == 240 && height == 160);
+  if (colour_table_) {
+    colour_scratch_.assign(static_cast<std::size_t>(width) * height * 3, 0);
+  }
+  return true;
+}
+
+bool HostWindow::set_window_mode(int mode) {
+  if (!created()) {
+    return false;
+  }
+  mode = std::clamp(mode, 0, 2);
+  const Uint32 flags =
+      mode == 0 ? 0u : static_cast<Uint32>(mode == 1 ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN);
+  if (SDL_SetWindowFullscreen(window_, flags) != 0) {
+    return false;
+  }
+  window_mode_ = mode;
+  static const char* const names[] = {"windowed", "fullscreen-borderless", "fullscreen-exclusive"};
+  log_line("host_window: display %s\n", names[mode]);
+  return true;
+}
+
+std::pair<int, int> HostWindow::drawable_size() const {
+  static const std::optional<std::pair<int, int>> forced = []() -> std::optional<std::pair<int, int>> {
+    const auto text = platform::get_environment("VELMORA_FORCE_DRAWABLE");
+    int w = 0, h = 0;
+    if (text && std::sscanf(text->c_str(), "%dx%d", &w, &h) == 2 && w >= 1 && h >= 1) {
+      return std::pair{w, h};
+    }
+    return std::nullopt;
+  }();
+  if (forced) {
+    return *forced;
+  }
+  int w = 0, h = 0;
+  if (window_ != nullptr) {
+    SDL_GetWindowSize(window_, &w, &h);
+  }
+  if ((w <= 0 || h <= 0) && renderer_ != nullptr) {
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+  }
+  return {w, h};
+}
+
+void HostWindow::present(const std::uint8_t* frame, std::int64_t sequence) {
+  if (!created() || frame == nullptr) {
+    return;
+  }
+  const std::uint64_t start_ns = steady_now_ns();
+  if (period_ns_ != 0 && deadline_ns_ != 0 && deadline_ns_ > start_ns) {
+    return;
+  }
+
+  const auto fw = static_cast<std::uint32_t>(frame_w_);
+  const auto fh = static_cast<std::uint32_t>(frame_h_);
+  const std::uint8_t* pixels = blender_.blend(frame, fw, fh, sequence);
+  if (colour_table_) {
+    colour_table_->apply(pixels, colour_scratch_.data(), static_cast<std::size_t>(fw) * fh);
+    pixels = colour_scratch_.data();
+  }
+  SDL_UpdateTexture(texture_, nullptr, pixels, frame_w_ * 3);
+  SDL_SetRenderDrawColor(renderer_, 7, 11, 20, 255);
+  SDL_RenderClear(renderer_);
+
+  int dw = 0, dh = 0;
+  if (adaptive_) {
+    SDL_GetWindowSize(window_, &dw, &dh);
+  } else if (SDL_GetRendererOutputSize(renderer_, &dw, &dh) != 0) {
+    SDL_GetWindowSize(window_, &dw, &dh);
+  }
+  const ViewKind kind = adaptive_ ? ViewKind::Adaptive : (expanded_ ? ViewKind::Expanded : ViewKind::Native);
+  layout_ = compute_present_layout(dw, dh, frame_w_, frame_h_, kind);
+  log_layout_change(dw, dh);
+
+  if (!expanded_ && !adaptive_) {
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  } else if (layout_.w >= 1 && layout_.h >= 1) {
+    const SDL_Rect dst{layout_.x, layout_.y, layout_.w, layout_.h};
+    if (!(sharp_ && layout_.integer_scale < 1 && copy_through_sharp_target(dst))) {
+      SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    }
+  }
+
+  SDL_RenderPresent(renderer_);
+
+  if (period_ns_ != 0) {
+    // The gate above guarantees the deadline is not after `now`.
+    const std::uint64_t now = steady_now_ns();
+    if (deadline_ns_ != 0 && now - deadline_ns_ <= period_ns_) {
+      while (deadline_ns_ <= now) {
+        deadline_ns_ += period_ns_;
+      }
+    } else {
+      deadline_ns_ = now + period_ns_;
+    }
+  }
+  update_title();
+}
+
+bool HostWindow::copy_through_sharp_target(const SDL_Rect& dst) {
+  const int factor = std::min(layout_.h / frame_h_, layout_.w / frame_w_);
+  if (factor < 2) {
+    return false;
+  }
+  const int tw = factor * frame_w_, th = factor * frame_h_;
+  if (sharp_target_ == nullptr || sharp_w_ != tw || sharp_h_ != th) {
+    if (sharp_target_ != nullptr) {
+      SDL_DestroyTexture(sharp_target_);
+      sharp_target_ = nullptr;
+      sharp_w_ = sharp_h_ = 0;
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 &&
+        (tw > info.max_texture_width || th > info.max_texture_height)) {
+      if (!sharp_failed_) {
+        log_line(
+            "host_window: sharp scaler target %dx%d exceeds renderer limit %dx%d; using nearest fallback\n",
+            tw, th, info.max_texture_width, info.max_texture_height);
+        sharp_failed_ = true;
+      }
+      return false;
+    }
+    sharp_target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, tw, th);
+    if (sharp_target_ == nullptr) {
+      if (!sharp_failed_) {
+        log_line("host_window: sharp scaler target creation failed: %s; using nearest fallback\n",
+                 SDL_GetError());
+        sharp_failed_ = true;
+      }
+      return false;
+    }
+    sharp_failed_ = false;
+    sharp_w_ = tw;
+    sharp_h_ = th;
+    SDL_SetTextureBlendMode(sharp_target_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(sharp_target_, SDL_ScaleModeLinear);
+  }
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  const bool drawn = SDL_SetRenderTarget(renderer_, sharp_target_) == 0 &&
+                     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) == 0;
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_SetTextureScaleMode(texture_, linear_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  return drawn && SDL_RenderCopy(renderer_, sharp_target_, nullptr, &dst) == 0;
+}
+
+void HostWindow::log_layout_change(int dw, int dh) {
+  const bool same = dw == logged_dw_ && dh == logged_dh_ && layout_.x == logged_layout_.x &&
+                    layout_.y == logged_layout_.y && layout_.w == logged_layout_.w &&
+                    layout_.h == logged_layout_.h && layout_.integer_scale == logged_layout_.integer_scale;
+  if (same) {
+    return;
+  }
+  logged_dw_ = dw;
+  logged_dh_ = dh;
+  logged_layout_ = layout_;
+  int ow = 0, oh = 0, ww = 0, wh = 0;
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_Rect viewport{};
+  SDL_RenderGetViewport(renderer_, &viewport);
+  log_line(
+      "host_window: presentation drawable=%dx%d output=%dx%d window=%dx%d viewport=%d,%d %dx%d logical=%dx%d "
+      "layout=%d,%d %dx%d\n",
+      dw, dh, ow, oh, ww, wh, viewport.x, viewport.y, viewport.w, viewport.h, frame_w_, frame_h_, layout_.x,
+      layout_.y, layout_.w, layout_.h);
+}
+
+void HostWindow::set_fps_in_title(bool on) {
+  if (on == fps_in_title_) {
+    return;
+  }
+  fps_in_title_ = on;
+  title_presents_ = 0;
+  title_tick_ = SDL_GetTicks();
+  if (!on && window_ != nullptr) {
+    SDL_SetWindowTitle(window_, base_title_.c_str());
+  }
+}
+
+void HostWindow::update_title() {
+  if (!fps_in_title_) {
+    return;
+  }
+  ++title_presents_;
+  const std::uint32_t now = SDL_GetTicks();
+  const std::uint32_t elapsed = now - title_tick_;
+  if (elapsed >= 500) {
+    char title[256];
+    std::snprintf(title, sizeof title, "%s \xE2\x80\x94 %.1f fps", base_title_.c_str(),
+                  title_presents_ * 1000.0 / elapsed);
+    SDL_SetWindowTitle(window_, title);
+    title_presents_ = 0;
+    title_tick_ = now;
+  }
+}
+
+void HostWindow::shutdown() {
+  if (g_active_window == this) {
+    g_active_window = nullptr;
+  }
+  if (sharp_target_ != nullptr) {
+    SDL_DestroyTexture(sharp_target_);
+    sharp_target_ = nullptr;
+  }
+  if (texture_ != nullptr) {
+    SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+  }
+  if (renderer_ != nullptr) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (window_ != nullptr) {
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+}
+
+} // namespace velmora

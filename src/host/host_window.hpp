@@ -1,0 +1,105 @@
+#pragma once
+// The one host window: SDL window, renderer and the streaming texture each
+// finished guest frame goes into, with blending, screen colours, the
+// scalers and the placement of the picture inside the window.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/frame_blender.hpp"
+#include "host/present_layout.hpp"
+#include "host/screen_colour.hpp"
+
+namespace velmora {
+
+// 1e9 / hz for exactly "60", "120", "144" or "165"; 0 for anything else.
+std::uint64_t presentation_period_ns(const char* text);
+
+struct HostWindowOptions {
+  int scale = 3;
+  int width = 240, height = 160;
+  std::string title;
+  std::optional<std::string> screen; // --screen text
+  bool linear_filter = false;
+  bool sharp_filter = false;
+  bool adaptive = false;
+  bool resizable = false;
+};
+
+class HostWindow {
+public:
+  HostWindow() = default;
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+  ~HostWindow() { shutdown(); }
+
+  bool create(const HostWindowOptions& options);
+  // Draws one RGB24 image (frame width x height) and presents it.
+  // `sequence` is the guest frame number, -1 when unknown.
+  void present(const std::uint8_t* frame, std::int64_t sequence);
+  bool set_window_mode(int mode);
+  bool resize_frame(int width, int height);
+  std::pair<int, int> drawable_size() const;
+  void shutdown();
+
+  bool created() const { return renderer_ != nullptr; }
+  SDL_Window* window() const { return window_; }
+  SDL_Renderer* renderer() const { return renderer_; }
+  int frame_width() const { return frame_w_; }
+  int frame_height() const { return frame_h_; }
+  int window_mode() const { return window_mode_; }
+  const PresentLayout& layout() const { return layout_; }
+  std::pair<int, int> sharp_target_size() const { return {sharp_w_, sharp_h_}; }
+  std::uint64_t presentation_period() const { return period_ns_; }
+  void set_presentation_period(std::uint64_t ns) {
+    period_ns_ = ns;
+    deadline_ns_ = 0;
+  }
+  FrameBlender& blender() { return blender_; }
+  void set_fps_in_title(bool on);
+
+private:
+  bool create_frame_texture(int width, int height, const char* failure_format);
+  void copy_frame(const SDL_Rect& dst);
+  bool copy_through_sharp_target(const SDL_Rect& dst);
+  void log_layout_change(int dw, int dh);
+  void update_title();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  SDL_Texture* sharp_target_ = nullptr;
+  int sharp_w_ = 0, sharp_h_ = 0;
+  bool sharp_failed_ = false;
+
+  int frame_w_ = 240, frame_h_ = 160;
+  bool expanded_ = false, adaptive_ = false, resizable_ = false;
+  bool linear_ = false, sharp_ = false;
+  int window_mode_ = 0;
+
+  int logged_dw_ = -1, logged_dh_ = -1;
+  PresentLayout layout_;
+  PresentLayout logged_layout_;
+
+  std::uint64_t period_ns_ = 0;
+  std::uint64_t deadline_ns_ = 0;
+
+  std::string base_title_;
+  bool fps_in_title_ = false;
+  std::uint32_t title_presents_ = 0;
+  std::uint32_t title_tick_ = 0;
+
+  FrameBlender blender_;
+  std::unique_ptr<ScreenColourTable> colour_table_;
+  std::vector<std::uint8_t> colour_scratch_;
+};
+
+// The window the start-up created, or null before creation and after shutdown.
+HostWindow* active_host_window();
+
+} // namespace velmora

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+#include "host/host_window.hpp"
+
+namespace velmora {
+namespace {
+
+// A real window needs a display; the test command provides one with Xvfb.
+class HostWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) {
+      GTEST_SKIP() << "no X display";
+    }
+    ::unsetenv("VELMORA_SCREEN");
+    ::unsetenv("VELMORA_FRAME_BLEND");
+    ::unsetenv("TESSALY_PRESENT_HZ");
+    // Read-back after a present needs a back buffer that survives it: GL
+    // leaves it undefined, the software renderer keeps it.
+    ::setenv("SDL_RENDER_DRIVER", "software", 1);
+  }
+  // SDL video stays up between tests, as it would in the program.
+  void TearDown() override { window.shutdown(); }
+
+  static HostWindowOptions sized(int scale, int width = 240, int height = 160) {
+    HostWindowOptions options;
+    options.scale = scale;
+    options.width = width;
+    options.height = height;
+    return options;
+  }
+
+  bool open(HostWindowOptions options) {
+    options.title = "host window test";
+    return window.create(options);
+  }
+
+  // The RGB of one pixel of the presented target.
+  std::array<int, 3> pixel_at(int x, int y) {
+    std::uint32_t argb = 0;
+    const SDL_Rect r{x, y, 1, 1};
+    EXPECT_EQ(SDL_RenderReadPixels(window.renderer(), &r, SDL_PIXELFORMAT_ARGB8888, &argb, 4), 0)
+        << SDL_GetError();
+    return {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
+            static_cast<int>(argb & 0xFF)};
+  }
+
+  static std::vector<std::uint8_t> solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    std::vector<std::uint8_t> frame(static_cast<std::size_t>(w) * h * 3);
+    for (std::size_t i = 0; i < frame.size(); i += 3) {
+      frame[i] = r;
+      frame[i + 1] = g;
+      frame[i + 2] = b;
+    }
+    return frame;
+  }
+
+  // Present without flipping, so the read-back sees what was just drawn.
+  void draw(const std::vector<std::uint8_t>& frame, std::int64_t sequence) {
+    window.present(frame.data(), sequence);
+  }
+
+  HostWindow window;
+};
+
+TEST_F(HostWindowTest, NativeViewLetterboxesWithTheClearColour) {
+  ASSERT_TRUE(open(sized(3)));
+  EXPECT_EQ(active_host_window(), &window);
+  SDL_SetWindowSize(window.window(), 1280, 720);
+  SDL_PumpEvents();
+  draw(solid(240, 160, 200, 100, 50), -1);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(window.renderer(), &w, &h);
+  ASSERT_EQ(w, 1280);
+  ASSERT_EQ(h, 720);
+  // 720 high holds a 1080 x 720 picture: bars of 100 at each side.
+  SDL_RenderSetLogicalSize(window.renderer(), 0, 0);
+  SDL_RenderSetViewport(window.renderer(), nullptr);
+  const auto bar = pixel_at(20, 360);
+  const auto picture = pixel_at(640, 360);
+  EXPECT_EQ(bar, (std::array<int, 3>{7, 11, 20}));
+  EXPECT_EQ(picture, (std::array<int, 3>{200, 100, 50}));
+  EXPECT_EQ(window.layout().x, 100);
+  EXPECT_EQ(window.layout().w, 1080);
+}
+
+TEST_F(HostWindowTest, ConsecutiveFramesBlendAndAGapDoesNot) {
+  ASSERT_TRUE(open(sized(1)));
+  draw(solid(240, 160, 100, 0, 255), 10);
+  draw(solid(240, 160, 201, 50, 0), 11);
+  EXPECT_EQ(pixel_at(120, 80), (std::array<int, 3>{151, 25, 128}));
+  draw(solid(240, 160, 10, 20, 30), 13);
+  EXPECT_EQ(pixel_at(120, 80), (std::array<int, 3>{10, 20, 30}));
+}
+
+TEST_F(HostWindowTest, ScreenColourTableTreatsEveryPixel) {
+  auto options = sized(1);
+  options.screen = "classic";
+  ASSERT_TRUE(open(options));
+  const auto table = ScreenColourTable::build(ScreenMode::Classic);
+  const auto& expected = table->at(31, 0, 0);
+  draw(solid(240, 160, 255, 0, 0), -1);
+  EXPECT_EQ(pixel_at(5, 5), (std::array<int, 3>{expected[0], expected[1], expected[2]}));
+}
+
+TEST_F(HostWindowTest, UnknownScreenWordLeavesRaw) {
+  auto options = sized(1);
+  options.screen = "Raw";
+  ASSERT_TRUE(open(options));
+  draw(solid(240, 160, 255, 0, 0), -1);
+  EXPECT_EQ(pixel_at(5, 5), (std::array<int, 3>{255, 0, 0}));
+}
+
+TEST_F(HostWindowTest, SharpScalerRendersThroughAnIntegerTarget) {
+  auto options = sized(1);
+  options.sharp_filter = true;
+  options.adaptive = true;
+  ASSERT_TRUE(open(options));
+  SDL_SetWindowSize(window.window(), 1100, 800);
+  SDL_PumpEvents();
+  draw(solid(240, 160, 40, 80, 120), -1);
+  // 1100 x 800 holds 1100 x 733 at no exact scale; F = min(733/160, 1100/240) = 4.
+  EXPECT_EQ(window.layout().integer_scale, 0);
+  EXPECT_EQ(window.sharp_target_size(), (std::pair<int, int>{960, 640}));
+  EXPECT_EQ(pixel_at(550, 400), (std::array<int, 3>{40, 80, 120}));
+  EXPECT_EQ(pixel_at(550, 10), (std::array<int, 3>{7, 11, 20}));
+}
+
+TEST_F(HostWindowTest, ExpandedFrameKeepsItsAspectInSteps) {
+  ASSERT_TRUE(open(sized(1, 320, 180)));
+  SDL_SetWindowSize(window.window(), 1000, 700);
+  SDL_PumpEvents();
+  draw(solid(320, 180, 1, 2, 3), -1);
+  const auto& l = window.layout();
+  EXPECT_EQ((std::array<int, 5>{l.x, l.y, l.w, l.h, l.integer_scale}),
+            (std::array<int, 5>{4, 71, 992, 558, 0}));
+  EXPECT_EQ(pixel_at(2, 350), (std::array<int, 3>{7, 11, 20}));
+  EXPECT_EQ(pixel_at(500, 350), (std::array<int, 3>{1, 2, 3}));
+}
+
+TEST_F(HostWindowTest, ResizeFrameSwitchesTheTextureSize) {
+  auto options = sized(1);
+  options.adaptive = true;
+  ASSERT_TRUE(open(options));
+  ASSERT_TRUE(window.resize_frame(300, 200));
+  EXPECT_EQ(window.frame_width(), 300);
+  draw(solid(300, 200, 9, 9, 9), -1);
+  EXPECT_EQ(pixel_at(120, 80), (std::array<int, 3>{9, 9, 9}));
+  EXPECT_FALSE(window.resize_frame(0, 10));
+}
+
+TEST_F(HostWindowTest, PresentationRateGateSkipsEarlyImages) {
+  ASSERT_TRUE(open(sized(1)));
+  window.set_presentation_period(1'000'000'000ull); // one image a second
+  draw(solid(240, 160, 50, 50, 50), -1);
+  draw(solid(240, 160, 90, 90, 90), -1); // before the deadline: not drawn
+  EXPECT_EQ(pixel_at(5, 5), (std::array<int, 3>{50, 50, 50}));
+}
+
+TEST(PresentationPeriod, AcceptsOnlyTheListedRates) {
+  EXPECT_EQ(presentation_period_ns("144"), 1'000'000'000ull / 144);
+  EXPECT_EQ(presentation_period_ns("60"), 16'666'666ull);
+  EXPECT_EQ(presentation_period_ns("100"), 0u);
+  EXPECT_EQ(presentation_period_ns("60hz"), 0u);
+  EXPECT_EQ(presentation_period_ns(nullptr), 0u);
+}
+
+} // namespace
+} // namespace velmora
