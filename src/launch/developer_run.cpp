@@ -10,6 +10,7 @@
 #include "launch/command_line.hpp"
 #include "launch/number_text.hpp"
 #include "launch/session.hpp"
+#include "launch/window_run.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/minimal_bios.hpp"
 #include "support/digest.hpp"
@@ -23,6 +24,8 @@ namespace {
 struct DeveloperOptions {
   LaunchOptions launch;
   std::string dump_ewram_path;
+  bool window = false;
+  int scale = 3;
 };
 
 bool fail(const std::string& message) {
@@ -36,7 +39,7 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
     const std::string_view arg = argv[i];
     const bool takes_value = arg == "--rom" || arg == "--bios" || arg == "--frames" || arg == "--steps" ||
                              arg == "--dump-png" || arg == "--dump-bmp" || arg == "--dump-ewram" ||
-                             arg == "--save";
+                             arg == "--save" || arg == "--scale";
     if (takes_value) {
       if (i + 1 >= argc) {
         return fail("missing value for " + std::string(arg));
@@ -54,6 +57,12 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
         out.dump_ewram_path = value;
       } else if (arg == "--save") {
         o.save_path = value;
+      } else if (arg == "--scale") {
+        const IntResult n = read_int(value);
+        if (!n.ok || n.value < 1 || n.value > 16) {
+          return fail("invalid --scale value (1 to 16)");
+        }
+        out.scale = n.value;
       } else {
         const IntResult n = read_int(value);
         if (!n.ok || n.value < 0) {
@@ -62,6 +71,8 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
         (arg == "--frames" ? o.frames : o.steps) = n.value;
         (arg == "--frames" ? o.frames_given : o.steps_given) = true;
       }
+    } else if (arg == "--window") {
+      out.window = true;
     } else if (arg == "--quiet") {
       o.quiet = true;
     } else if (!apply_bios_switch(arg, o)) {
@@ -71,8 +82,8 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
   if (o.rom_path.empty()) {
     return fail("no ROM given (--rom PATH)");
   }
-  if (!o.frames_given && !o.steps_given) {
-    return fail("give a run limit (--frames N or --steps N)");
+  if (!out.window && !o.frames_given && !o.steps_given) {
+    return fail("give a run limit (--frames N or --steps N) or --window");
   }
   return true;
 }
@@ -143,7 +154,21 @@ int developer_run(int argc, const char* const* argv) {
     return 1;
   }
   const auto start = std::chrono::steady_clock::now();
-  const RunCounters counters = run_headless(machine, o, env);
+  RunCounters counters;
+  if (options.window) {
+    HostWindow window;
+    HostWindowOptions shape;
+    shape.scale = options.scale;
+    shape.width = static_cast<int>(machine.ppu().frame_width());
+    shape.height = static_cast<int>(machine.ppu().frame_height());
+    shape.title = header.title.empty() ? "velmora-run" : "velmora-run: " + header.title;
+    if (!window.create(shape)) {
+      return 1;
+    }
+    counters = run_windowed(machine, o, window, default_input_config(true, 4));
+  } else {
+    counters = run_headless(machine, o, env);
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const bool saved = finish_run(machine, o, counters);
 

@@ -198,6 +198,28 @@ TEST(VelmoraRun, ReportsTheRunAndTheFinalState) {
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "ewram.bin"), 262144u);
 }
 
+TEST(VelmoraRun, WindowRunsTheGivenFrames) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  test::TempDir dir;
+  std::vector<std::uint8_t> rom(0x100, 0);
+  const std::uint8_t entry[4] = {0x2E, 0x00, 0x00, 0xEA};
+  std::copy(entry, entry + 4, rom.begin());
+  rom[178] = 0x96;
+  const std::uint8_t spin[4] = {0xFE, 0xFF, 0xFF, 0xEA};
+  std::copy(spin, spin + 4, rom.begin() + 0xC0);
+  const std::string path = dir.write("spin.gba", rom);
+  const auto r =
+      test::run_process({VELMORA_RUN_BINARY,
+                         {VELMORA_RUN_BINARY, "--rom", path, "--window", "--scale", "2", "--frames", "30"},
+                         "",
+                         {{"SDL_AUDIODRIVER", "dummy"}}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("host_window: presentation drawable=480x320 "), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("run_stats frames=30 "), std::string::npos) << r.out;
+}
+
 TEST(VelmoraRun, ErrorsAreOneLineAndExitOne) {
   test::TempDir dir;
   const std::string bad_header = dir.write("bad.gba", std::vector<std::uint8_t>(0x200, 0));
@@ -207,7 +229,8 @@ TEST(VelmoraRun, ErrorsAreOneLineAndExitOne) {
       {{"--rom", bad_header, "--frames", "1"},
        "velmora-run: invalid ROM header: entry word is not an ARM B/BL"},
       {{"--rom", bad_header, "--bogus"}, "velmora-run: unknown argument --bogus"},
-      {{"--rom", bad_header}, "velmora-run: give a run limit (--frames N or --steps N)"},
+      {{"--rom", bad_header}, "velmora-run: give a run limit (--frames N or --steps N) or --window"},
+      {{"--rom", bad_header, "--window", "--scale", "0"}, "velmora-run: invalid --scale value (1 to 16)"},
       {{"--frames", "1"}, "velmora-run: no ROM given (--rom PATH)"},
       {{"--rom"}, "velmora-run: missing value for --rom"},
       {{"--rom", bad_header, "--frames", "x"}, "velmora-run: invalid --frames value"},

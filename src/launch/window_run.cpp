@@ -1,0 +1,65 @@
+#include "launch/window_run.hpp"
+
+#include "host/keyboard_keys.hpp"
+#include "launch/frame_pacer.hpp"
+#include "runtime/clock.hpp"
+#include "runtime/machine_step.hpp"
+
+namespace velmora {
+namespace {
+
+// Drains the event queue; false when the player closed the window.
+bool handle_events(HostWindow& window, const InputConfig& input, FramePacer& pacer) {
+  SDL_Event event;
+  bool running = true;
+  while (SDL_PollEvent(&event) != 0) {
+    if (event.type == SDL_QUIT) {
+      running = false;
+    } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+      const auto& hotkeys = input.hotkeys;
+      if (hotkey_matches(hotkeys[kHotkeyFullscreen], event.key.keysym.sym, event.key.keysym.mod)) {
+        window.set_window_mode(window.window_mode() == 0 ? 1 : 0);
+        pacer.reset_deadline();
+      } else if (hotkey_matches(hotkeys[kHotkeyTurbo], event.key.keysym.sym, event.key.keysym.mod)) {
+        pacer.set_unthrottled(true);
+      }
+    } else if (event.type == SDL_KEYUP &&
+               hotkey_matches(input.hotkeys[kHotkeyTurbo], event.key.keysym.sym, event.key.keysym.mod)) {
+      pacer.set_unthrottled(false);
+      pacer.reset_deadline();
+    }
+  }
+  return running;
+}
+
+} // namespace
+
+RunCounters run_windowed(Machine& machine, const LaunchOptions& options, HostWindow& window,
+                         const InputConfig& input) {
+  RunCounters counters;
+  FramePacer pacer(0);
+  const std::uint64_t start_vblanks = g_runtime_clock.vblank_starts;
+  const bool frames_limited = options.frames_given && options.frames >= 0;
+  const auto frame_limit = static_cast<std::uint64_t>(frames_limited ? options.frames : 0);
+  while (!(frames_limited && counters.guest_frames >= frame_limit) && handle_events(window, input, pacer)) {
+    int key_count = 0;
+    const Uint8* key_state = SDL_GetKeyboardState(&key_count);
+    machine.bus().io.set_host_keys(keyinput_from_keyboard(key_state, key_count, input));
+
+    const std::uint64_t next_frame = g_runtime_clock.vblank_starts + 1;
+    while (g_runtime_clock.vblank_starts < next_frame) {
+      machine_step();
+      ++counters.steps;
+    }
+    machine.battery().flush_if_due(g_runtime_clock.vblank_starts);
+    counters.guest_frames = g_runtime_clock.vblank_starts - start_vblanks;
+
+    const gba::GbaPpu& ppu = machine.ppu();
+    window.present(ppu.presented_frame().data(), static_cast<std::int64_t>(ppu.frame_counter()));
+    ++counters.frames_presented;
+    pacer.wait();
+  }
+  return counters;
+}
+
+} // namespace velmora

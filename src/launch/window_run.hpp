@@ -1,0 +1,15 @@
+#pragma once
+// The windowed frame loop: runs the machine one guest frame at a time,
+// shows each finished frame in the host window and paces to the GBA rate.
+
+#include "host/host_window.hpp"
+#include "host/input_config.hpp"
+#include "launch/session.hpp"
+
+namespace velmora {
+
+// Runs until the window is closed or the --frames limit is reached.
+RunCounters run_windowed(Machine& machine, const LaunchOptions& options, HostWindow& window,
+                         const InputConfig& input);
+
+} // namespace velmora
