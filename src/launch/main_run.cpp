@@ -14,6 +14,7 @@
 #include "launch/rom_header.hpp"
 #include "launch/session.hpp"
 #include "launch/startup_environment.hpp"
+#include "launch/window_run.hpp"
 #include "persist/save_path.hpp"
 #include "platform/environment.hpp"
 #include "support/digest.hpp"
@@ -153,6 +154,41 @@ void check_release(const Startup& s) {
   }
 }
 
+bool open_host_window(const Startup& s, const Machine& machine, HostWindow& window) {
+  const LaunchOptions& o = s.options;
+  const GameDescriptor& game = s.profile.descriptor;
+  HostWindowOptions shape;
+  shape.scale = o.scale;
+  shape.width = static_cast<int>(machine.ppu().frame_width());
+  shape.height = static_cast<int>(machine.ppu().frame_height());
+  shape.title = game.title.empty() ? "velmora" : game.title;
+  if (!o.screen.empty()) {
+    shape.screen = o.screen;
+  }
+  shape.linear_filter = o.linear_filter;
+  shape.sharp_filter = o.sharp_filter;
+  shape.adaptive = o.resize_view;
+  shape.resizable = game.resizable_window;
+  if (!window.create(shape)) {
+    return false;
+  }
+  if (o.fullscreen_mode != 0) {
+    window.set_window_mode(o.fullscreen_mode);
+  }
+  window.set_fps_in_title(game.fps_in_title);
+  return true;
+}
+
+// Bindings come from the program's folder when it was started by its path.
+InputConfig load_window_input_config(const Startup& s) {
+  std::error_code ec;
+  const bool program_file =
+      !s.program_path.empty() && std::filesystem::is_regular_file(path_from_utf8(s.program_path), ec);
+  const std::string directory = program_file ? program_directory(s.program_path) : ".";
+  const GameDescriptor& game = s.profile.descriptor;
+  return load_input_config(directory, game.assist_default != 0, game.fast_forward_default);
+}
+
 int run_session(int argc, const char* const* argv, const LaunchProfile& profile) {
   Startup s{profile,
             argc > 0 ? argv[0] : "",
@@ -196,10 +232,6 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
     return kExitFailure;
   }
 
-  if (s.options.windowed) {
-    report("windowed mode is not available in this build; run headless with --frames N or --steps N");
-    return kExitFailure;
-  }
   const StartupEnvironment env = read_startup_environment();
   apply_bios_environment(env, s.options);
   apply_view_environment(env, s.options);
@@ -209,7 +241,16 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
                        game.solar_sensor_present || env.solar, game.light_level})) {
     return kExitFailure;
   }
-  const RunCounters counters = run_headless(machine, s.options, env);
+  RunCounters counters;
+  if (s.options.windowed) {
+    HostWindow window;
+    if (!open_host_window(s, machine, window)) {
+      return kExitFailure;
+    }
+    counters = run_windowed(machine, s.options, window, load_window_input_config(s));
+  } else {
+    counters = run_headless(machine, s.options, env);
+  }
   return finish_run(machine, s.options, counters) ? 0 : kExitFailure;
 }
 

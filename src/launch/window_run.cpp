@@ -1,5 +1,7 @@
 #include "launch/window_run.hpp"
 
+#include <algorithm>
+
 #include "host/keyboard_keys.hpp"
 #include "launch/frame_pacer.hpp"
 #include "runtime/clock.hpp"
@@ -41,13 +43,19 @@ RunCounters run_windowed(Machine& machine, const LaunchOptions& options, HostWin
   const std::uint64_t start_vblanks = g_runtime_clock.vblank_starts;
   const bool frames_limited = options.frames_given && options.frames >= 0;
   const auto frame_limit = static_cast<std::uint64_t>(frames_limited ? options.frames : 0);
-  while (!(frames_limited && counters.guest_frames >= frame_limit) && handle_events(window, input, pacer)) {
+  const bool steps_limited = options.steps_given;
+  const auto step_limit = static_cast<std::uint64_t>(std::max(options.steps, 0));
+  const auto limit_reached = [&] {
+    return (frames_limited && counters.guest_frames >= frame_limit) ||
+           (steps_limited && counters.steps >= step_limit);
+  };
+  while (!limit_reached() && handle_events(window, input, pacer)) {
     int key_count = 0;
     const Uint8* key_state = SDL_GetKeyboardState(&key_count);
     machine.bus().io.set_host_keys(keyinput_from_keyboard(key_state, key_count, input));
 
     const std::uint64_t next_frame = g_runtime_clock.vblank_starts + 1;
-    while (g_runtime_clock.vblank_starts < next_frame) {
+    while (g_runtime_clock.vblank_starts < next_frame && !(steps_limited && counters.steps >= step_limit)) {
       machine_step();
       ++counters.steps;
     }

@@ -160,13 +160,19 @@ TEST_F(MainRunTest, StrictStaticModeIsRefused) {
                    "force_interp=REJECTED strict static mode requires the generated native backend\n");
 }
 
-TEST_F(MainRunTest, WindowedModeIsNotAvailableYet) {
-  const auto r = run(with_files());
-  EXPECT_EQ(r.result, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "[velmora:runtime] windowed mode is not available in this build; run headless with --frames N "
-            "or --steps N\n");
+TEST_F(MainRunTest, WindowedRunShowsTheGameInTheHostWindow) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const auto r = run(with_files({"--window", "--frames", "3", "--scale", "2"}));
+  unsetenv("SDL_AUDIODRIVER");
+  EXPECT_EQ(r.result, 0) << r.err;
+  EXPECT_NE(r.err.find("host_window: two-frame display blending ON (VELMORA_FRAME_BLEND=0 disables)\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("host_window: presentation drawable=480x320 "), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("final_pc="), std::string::npos) << r.out;
 }
 
 TEST_F(MainRunTest, RememberedPathsAreUsedOnTheSecondRun) {
