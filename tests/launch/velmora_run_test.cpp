@@ -178,15 +178,20 @@ TEST(PictureRoms, StripesAlternate) {
   EXPECT_GE(changes, 8);
 }
 
-TEST(VelmoraRun, ReportsTheRunAndTheFinalState) {
-  test::TempDir dir;
+// A ROM whose entry branches to a branch-to-self at 0x080000C0.
+std::string write_spin_rom(test::TempDir& dir) {
   std::vector<std::uint8_t> rom(0x100, 0);
   const std::uint8_t entry[4] = {0x2E, 0x00, 0x00, 0xEA};
   std::copy(entry, entry + 4, rom.begin());
   rom[178] = 0x96;
   const std::uint8_t spin[4] = {0xFE, 0xFF, 0xFF, 0xEA};
   std::copy(spin, spin + 4, rom.begin() + 0xC0);
-  const std::string path = dir.write("spin.gba", rom);
+  return dir.write("spin.gba", rom);
+}
+
+TEST(VelmoraRun, ReportsTheRunAndTheFinalState) {
+  test::TempDir dir;
+  const std::string path = write_spin_rom(dir);
   const auto r = velmora_run({"--rom", path, "--frames", "2", "--dump-ewram", dir.str("ewram.bin")});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("bios_boot=HLE (intro skipped)\n"), std::string::npos) << r.out;
@@ -203,13 +208,7 @@ TEST(VelmoraRun, WindowRunsTheGivenFrames) {
     GTEST_SKIP() << "no X display";
   }
   test::TempDir dir;
-  std::vector<std::uint8_t> rom(0x100, 0);
-  const std::uint8_t entry[4] = {0x2E, 0x00, 0x00, 0xEA};
-  std::copy(entry, entry + 4, rom.begin());
-  rom[178] = 0x96;
-  const std::uint8_t spin[4] = {0xFE, 0xFF, 0xFF, 0xEA};
-  std::copy(spin, spin + 4, rom.begin() + 0xC0);
-  const std::string path = dir.write("spin.gba", rom);
+  const std::string path = write_spin_rom(dir);
   const auto r =
       test::run_process({VELMORA_RUN_BINARY,
                          {VELMORA_RUN_BINARY, "--rom", path, "--window", "--scale", "2", "--frames", "30"},
