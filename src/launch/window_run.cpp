@@ -11,7 +11,7 @@ namespace velmora {
 namespace {
 
 // Drains the event queue; false when the player closed the window.
-bool handle_events(HostWindow& window, const InputConfig& input, FramePacer& pacer) {
+bool handle_events(HostWindow& window, const InputConfig& input, FramePacer& pacer, bool& paused) {
   SDL_Event event;
   bool running = true;
   while (SDL_PollEvent(&event) != 0) {
@@ -24,6 +24,11 @@ bool handle_events(HostWindow& window, const InputConfig& input, FramePacer& pac
         pacer.reset_deadline();
       } else if (hotkey_matches(hotkeys[kHotkeyTurbo], event.key.keysym.sym, event.key.keysym.mod)) {
         pacer.set_unthrottled(true);
+      } else if (hotkey_matches(hotkeys[kHotkeyPause], event.key.keysym.sym, event.key.keysym.mod)) {
+        paused = !paused;
+        if (!paused) {
+          pacer.reset_deadline(); // no catching up on the paused time
+        }
       }
     } else if (event.type == SDL_KEYUP &&
                hotkey_matches(input.hotkeys[kHotkeyTurbo], event.key.keysym.sym, event.key.keysym.mod)) {
@@ -49,7 +54,15 @@ RunCounters run_windowed(Machine& machine, const LaunchOptions& options, HostWin
     return (frames_limited && counters.guest_frames >= frame_limit) ||
            (steps_limited && counters.steps >= step_limit);
   };
-  while (!limit_reached() && handle_events(window, input, pacer)) {
+  bool paused = false;
+  while (!limit_reached() && handle_events(window, input, pacer, paused)) {
+    const gba::GbaPpu& ppu = machine.ppu();
+    if (paused) {
+      // Keep the last frame on screen without spinning.
+      window.present(ppu.presented_frame().data(), static_cast<std::int64_t>(ppu.frame_counter()));
+      SDL_Delay(window.presentation_period() != 0 ? 1 : 10);
+      continue;
+    }
     int key_count = 0;
     const Uint8* key_state = SDL_GetKeyboardState(&key_count);
     machine.bus().io.set_host_keys(keyinput_from_keyboard(key_state, key_count, input));
@@ -62,7 +75,6 @@ RunCounters run_windowed(Machine& machine, const LaunchOptions& options, HostWin
     machine.battery().flush_if_due(g_runtime_clock.vblank_starts);
     counters.guest_frames = g_runtime_clock.vblank_starts - start_vblanks;
 
-    const gba::GbaPpu& ppu = machine.ppu();
     window.present(ppu.presented_frame().data(), static_cast<std::int64_t>(ppu.frame_counter()));
     ++counters.frames_presented;
     pacer.wait();
