@@ -1,8 +1,10 @@
 #include "launch/window_run.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "host/keyboard_keys.hpp"
+#include "launch/frame_dump.hpp"
 #include "launch/frame_pacer.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/machine_step.hpp"
@@ -54,8 +56,13 @@ RunCounters run_windowed(Machine& machine, const LaunchOptions& options, HostWin
     return (frames_limited && counters.guest_frames >= frame_limit) ||
            (steps_limited && counters.steps >= step_limit);
   };
+  std::optional<FrameDumper> dumper;
+  if (auto settings = read_frame_dump_settings()) {
+    dumper.emplace(std::move(*settings));
+  }
   bool paused = false;
-  while (!limit_reached() && handle_events(window, input, pacer, paused)) {
+  bool dumps_done = false;
+  while (!dumps_done && !limit_reached() && handle_events(window, input, pacer, paused)) {
     const gba::GbaPpu& ppu = machine.ppu();
     if (paused) {
       // Keep the last frame on screen without spinning.
@@ -76,6 +83,10 @@ RunCounters run_windowed(Machine& machine, const LaunchOptions& options, HostWin
     counters.guest_frames = g_runtime_clock.vblank_starts - start_vblanks;
 
     window.present(ppu.presented_frame().data(), static_cast<std::int64_t>(ppu.frame_counter()));
+    if (dumper) {
+      dumps_done = dumper->after_present(ppu.frame_counter(), ppu.presented_frame().data(), ppu.frame_width(),
+                                         ppu.frame_height());
+    }
     ++counters.frames_presented;
     pacer.wait();
   }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -217,6 +218,29 @@ TEST(VelmoraRun, WindowRunsTheGivenFrames) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find("host_window: presentation drawable=480x320 "), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("run_stats frames=30 "), std::string::npos) << r.out;
+}
+
+TEST(VelmoraRun, FrameDumpsEndAWindowedRunWithoutAFramesLimit) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  test::TempDir dir;
+  const std::string path = write_spin_rom(dir);
+  std::filesystem::create_directory(dir.path() / "dumps");
+  const auto r = test::run_process({VELMORA_RUN_BINARY,
+                                    {VELMORA_RUN_BINARY, "--rom", path, "--window", "--quiet"},
+                                    "",
+                                    {{"SDL_AUDIODRIVER", "dummy"},
+                                     {"VELMORA_FRAMEDUMP_DIR", dir.str("dumps")},
+                                     {"VELMORA_FRAMEDUMP_START", "3"},
+                                     {"VELMORA_FRAMEDUMP_COUNT", "2"}}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "dumps")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"f_000003.png", "f_000004.png"}));
 }
 
 TEST(VelmoraRun, ErrorsAreOneLineAndExitOne) {
