@@ -12,8 +12,13 @@
 namespace velmora {
 namespace {
 
+struct LoopState {
+  bool paused = false;
+  bool fast_forward = false;
+};
+
 // Drains the event queue; false when the player closed the window.
-bool handle_events(HostWindow& window, const InputConfig& input, FramePacer& pacer, bool& paused) {
+bool handle_events(HostWindow& window, const InputConfig& input, FramePacer& pacer, LoopState& state) {
   SDL_Event event;
   bool running = true;
   while (SDL_PollEvent(&event) != 0) {
@@ -25,15 +30,17 @@ bool handle_events(HostWindow& window, const InputConfig& input, FramePacer& pac
         window.set_window_mode(window.window_mode() == 0 ? 1 : 0);
         pacer.reset_deadline();
       } else if (hotkey_matches(hotkeys[kHotkeyTurbo], event.key.keysym.sym, event.key.keysym.mod)) {
+        state.fast_forward = true;
         pacer.set_unthrottled(true);
       } else if (hotkey_matches(hotkeys[kHotkeyPause], event.key.keysym.sym, event.key.keysym.mod)) {
-        paused = !paused;
-        if (!paused) {
+        state.paused = !state.paused;
+        if (!state.paused) {
           pacer.reset_deadline(); // no catching up on the paused time
         }
       }
     } else if (event.type == SDL_KEYUP &&
                hotkey_matches(input.hotkeys[kHotkeyTurbo], event.key.keysym.sym, event.key.keysym.mod)) {
+      state.fast_forward = false;
       pacer.set_unthrottled(false);
       pacer.reset_deadline();
     }
@@ -42,6 +49,10 @@ bool handle_events(HostWindow& window, const InputConfig& input, FramePacer& pac
 }
 
 } // namespace
+
+bool presents_frame(std::uint64_t frame, bool fast_forward, int factor) {
+  return !fast_forward || frame % static_cast<std::uint64_t>(std::clamp(factor, 2, 10)) == 0;
+}
 
 RunCounters run_windowed(Machine& machine, const LaunchOptions& options, HostWindow& window,
                          const InputConfig& input) {
@@ -60,11 +71,11 @@ RunCounters run_windowed(Machine& machine, const LaunchOptions& options, HostWin
   if (auto settings = read_frame_dump_settings()) {
     dumper.emplace(std::move(*settings));
   }
-  bool paused = false;
+  LoopState state;
   bool dumps_done = false;
-  while (!dumps_done && !limit_reached() && handle_events(window, input, pacer, paused)) {
+  while (!dumps_done && !limit_reached() && handle_events(window, input, pacer, state)) {
     const gba::GbaPpu& ppu = machine.ppu();
-    if (paused) {
+    if (state.paused) {
       // Keep the last frame on screen without spinning.
       window.present(ppu.presented_frame().data(), static_cast<std::int64_t>(ppu.frame_counter()));
       SDL_Delay(window.presentation_period() != 0 ? 1 : 10);
@@ -82,12 +93,14 @@ RunCounters run_windowed(Machine& machine, const LaunchOptions& options, HostWin
     machine.battery().flush_if_due(g_runtime_clock.vblank_starts);
     counters.guest_frames = g_runtime_clock.vblank_starts - start_vblanks;
 
-    window.present(ppu.presented_frame().data(), static_cast<std::int64_t>(ppu.frame_counter()));
-    if (dumper) {
-      dumps_done = dumper->after_present(ppu.frame_counter(), ppu.presented_frame().data(), ppu.frame_width(),
-                                         ppu.frame_height());
+    if (presents_frame(ppu.frame_counter(), state.fast_forward, input.fast_forward_multiplier)) {
+      window.present(ppu.presented_frame().data(), static_cast<std::int64_t>(ppu.frame_counter()));
+      if (dumper) {
+        dumps_done = dumper->after_present(ppu.frame_counter(), ppu.presented_frame().data(),
+                                           ppu.frame_width(), ppu.frame_height());
+      }
+      ++counters.frames_presented;
     }
-    ++counters.frames_presented;
     pacer.wait();
   }
   return counters;

@@ -8,6 +8,10 @@
 
 namespace velmora {
 
+// Under fast-forward only every `factor`-th guest frame (factor clamped to
+// 2..10) is shown.
+bool presents_frame(std::uint64_t frame, bool fast_forward, int factor);
+
 // Runs until the window is closed or the --frames limit is reached.
 RunCounters run_windowed(Machine& machine, const LaunchOptions& options, HostWindow& window,
                          const InputConfig& input);
