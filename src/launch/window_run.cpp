@@ -17,38 +17,53 @@ struct LoopState {
   bool fast_forward = false;
 };
 
-// Drains the event queue; false when the player closed the window.
-bool handle_events(HostWindow& window, const InputConfig& input, FramePacer& pacer, LoopState& state) {
-  SDL_Event event;
-  bool running = true;
-  while (SDL_PollEvent(&event) != 0) {
-    if (event.type == SDL_QUIT) {
-      running = false;
-    } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
-      const auto& hotkeys = input.hotkeys;
-      if (hotkey_matches(hotkeys[kHotkeyFullscreen], event.key.keysym.sym, event.key.keysym.mod)) {
-        window.set_window_mode(window.window_mode() == 0 ? 1 : 0);
-        pacer.reset_deadline();
-      } else if (hotkey_matches(hotkeys[kHotkeyTurbo], event.key.keysym.sym, event.key.keysym.mod)) {
-        state.fast_forward = true;
-        pacer.set_unthrottled(true);
-      } else if (hotkey_matches(hotkeys[kHotkeyPause], event.key.keysym.sym, event.key.keysym.mod)) {
-        state.paused = !state.paused;
-        if (!state.paused) {
-          pacer.reset_deadline(); // no catching up on the paused time
-        }
-      }
-    } else if (event.type == SDL_KEYUP &&
-               hotkey_matches(input.hotkeys[kHotkeyTurbo], event.key.keysym.sym, event.key.keysym.mod)) {
-      state.fast_forward = false;
-      pacer.set_unthrottled(false);
+void apply_requests(const WindowRequests& requests, HostWindow& window, FramePacer& pacer, LoopState& state) {
+  if (requests.toggle_fullscreen) {
+    window.set_window_mode(window.window_mode() == 0 ? 1 : 0);
+    pacer.reset_deadline();
+  }
+  if (requests.fast_forward && *requests.fast_forward != state.fast_forward) {
+    state.fast_forward = *requests.fast_forward;
+    pacer.set_unthrottled(state.fast_forward);
+    if (!state.fast_forward) {
       pacer.reset_deadline();
     }
   }
-  return running;
+  if (requests.toggle_pause) {
+    state.paused = !state.paused;
+    if (!state.paused) {
+      pacer.reset_deadline(); // no catching up on the paused time
+    }
+  }
 }
 
 } // namespace
+
+WindowRequests poll_window_events(const InputConfig& input) {
+  WindowRequests requests;
+  const auto& hotkeys = input.hotkeys;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    if (event.type == SDL_QUIT) {
+      requests.quit = true;
+    } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+      const SDL_Keycode key = event.key.keysym.sym;
+      const Uint16 mod = event.key.keysym.mod;
+      if (hotkey_matches(hotkeys[kHotkeyFullscreen], key, mod)) {
+        requests.toggle_fullscreen = !requests.toggle_fullscreen;
+      } else if (hotkey_matches(hotkeys[kHotkeyTurbo], key, mod)) {
+        requests.fast_forward = true;
+      } else if (hotkey_matches(hotkeys[kHotkeyPause], key, mod)) {
+        requests.toggle_pause = !requests.toggle_pause;
+      }
+    } else if (event.type == SDL_KEYUP && hotkeys[kHotkeyTurbo].key != 0 &&
+               event.key.keysym.sym == hotkeys[kHotkeyTurbo].key) {
+      // Releasing the key ends fast-forward whatever modifiers are held by then.
+      requests.fast_forward = false;
+    }
+  }
+  return requests;
+}
 
 bool presents_frame(std::uint64_t frame, bool fast_forward, int factor) {
   return !fast_forward || frame % static_cast<std::uint64_t>(std::clamp(factor, 2, 10)) == 0;
@@ -73,7 +88,12 @@ RunCounters run_windowed(Machine& machine, const LaunchOptions& options, HostWin
   }
   LoopState state;
   bool dumps_done = false;
-  while (!dumps_done && !limit_reached() && handle_events(window, input, pacer, state)) {
+  while (!dumps_done && !limit_reached()) {
+    const WindowRequests requests = poll_window_events(input);
+    if (requests.quit) {
+      break;
+    }
+    apply_requests(requests, window, pacer, state);
     const gba::GbaPpu& ppu = machine.ppu();
     if (state.paused) {
       // Keep the last frame on screen without spinning.
