@@ -113,8 +113,7 @@ bool HostWindow::create(const HostWindowOptions& options) {
   }
   if (renderer_ == nullptr) {
     log_line("host_window: SDL_CreateRenderer failed: %s\n", SDL_GetError());
-    SDL_DestroyWindow(window_);
-    window_ = nullptr;
+    shutdown();
     return false;
   }
 
@@ -136,10 +135,7 @@ bool HostWindow::create(const HostWindowOptions& options) {
     SDL_RenderSetLogicalSize(renderer_, frame_w_, frame_h_);
   }
   if (!create_frame_texture(frame_w_, frame_h_, "host_window: SDL_CreateTexture failed: %s\n")) {
-    SDL_DestroyRenderer(renderer_);
-    SDL_DestroyWindow(window_);
-    renderer_ = nullptr;
-    window_ = nullptr;
+    shutdown();
     return false;
   }
 
@@ -172,11 +168,7 @@ bool HostWindow::create_frame_texture(int width, int height, const char* failure
   if (texture_ != nullptr) {
     SDL_DestroyTexture(texture_);
   }
-  if (sharp_target_ != nullptr) {
-    SDL_DestroyTexture(sharp_target_);
-    sharp_target_ = nullptr;
-    sharp_w_ = sharp_h_ = 0;
-  }
+  drop_sharp_target();
   texture_ = texture;
   return true;
 }
@@ -300,11 +292,7 @@ bool HostWindow::copy_through_sharp_target(const SDL_Rect& dst) {
   }
   const int tw = factor * frame_w_, th = factor * frame_h_;
   if (sharp_target_ == nullptr || sharp_w_ != tw || sharp_h_ != th) {
-    if (sharp_target_ != nullptr) {
-      SDL_DestroyTexture(sharp_target_);
-      sharp_target_ = nullptr;
-      sharp_w_ = sharp_h_ = 0;
-    }
+    drop_sharp_target();
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 &&
         (tw > info.max_texture_width || th > info.max_texture_height)) {
@@ -340,10 +328,7 @@ bool HostWindow::copy_through_sharp_target(const SDL_Rect& dst) {
 }
 
 void HostWindow::log_layout_change(int dw, int dh) {
-  const bool same = dw == logged_dw_ && dh == logged_dh_ && layout_.x == logged_layout_.x &&
-                    layout_.y == logged_layout_.y && layout_.w == logged_layout_.w &&
-                    layout_.h == logged_layout_.h && layout_.integer_scale == logged_layout_.integer_scale;
-  if (same) {
+  if (dw == logged_dw_ && dh == logged_dh_ && layout_ == logged_layout_) {
     return;
   }
   logged_dw_ = dw;
@@ -390,14 +375,19 @@ void HostWindow::update_title() {
   }
 }
 
-void HostWindow::shutdown() {
-  if (g_active_window == this) {
-    g_active_window = nullptr;
-  }
+void HostWindow::drop_sharp_target() {
   if (sharp_target_ != nullptr) {
     SDL_DestroyTexture(sharp_target_);
     sharp_target_ = nullptr;
   }
+  sharp_w_ = sharp_h_ = 0;
+}
+
+void HostWindow::shutdown() {
+  if (g_active_window == this) {
+    g_active_window = nullptr;
+  }
+  drop_sharp_target();
   if (texture_ != nullptr) {
     SDL_DestroyTexture(texture_);
     texture_ = nullptr;

@@ -60,13 +60,12 @@ public:
     period_ns_ = ns;
     deadline_ns_ = 0;
   }
-  FrameBlender& blender() { return blender_; }
   void set_fps_in_title(bool on);
 
 private:
   bool create_frame_texture(int width, int height, const char* failure_format);
-  void copy_frame(const SDL_Rect& dst);
   bool copy_through_sharp_target(const SDL_Rect& dst);
+  void drop_sharp_target();
   void log_layout_change(int dw, int dh);
   void update_title();
 

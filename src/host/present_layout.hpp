@@ -8,6 +8,7 @@ namespace velmora {
 struct PresentLayout {
   int x = 0, y = 0, w = 0, h = 0;
   int integer_scale = 0; // 0 when the picture is not an exact multiple
+  bool operator==(const PresentLayout&) const = default;
 };
 
 enum class ViewKind { Native, Expanded, Adaptive };

@@ -52,7 +52,8 @@ protected:
 };
 
 // The lamp of key k sits at (20 + 22 k, 148), 8 x 8.
-std::array<int, 3> lamp_centre(int key) { return {24 + 22 * key, 152, 0}; }
+int lamp_centre_x(int key) { return 24 + 22 * key; }
+constexpr int kLampCentreY = 152;
 
 TEST_F(DemoRomTest, EveryKeyLightsItsOwnLamp) {
   // Lamp colours in BGR555 order A, B, Select, Start, Right, Left, Up, Down, R, L.
@@ -65,11 +66,9 @@ TEST_F(DemoRomTest, EveryKeyLightsItsOwnLamp) {
   hold(0, 2);
   for (int key = 0; key < 10; ++key) {
     hold(static_cast<std::uint16_t>(1u << key), 2);
-    const auto centre = lamp_centre(key);
-    EXPECT_EQ(pixel(centre[0], centre[1]), rgb(colours[key])) << "key " << key;
+    EXPECT_EQ(pixel(lamp_centre_x(key), kLampCentreY), rgb(colours[key])) << "key " << key;
     const int other = (key + 1) % 10;
-    const auto other_centre = lamp_centre(other);
-    EXPECT_NE(pixel(other_centre[0], other_centre[1]), rgb(colours[other]))
+    EXPECT_NE(pixel(lamp_centre_x(other), kLampCentreY), rgb(colours[other]))
         << "key " << key << " also lit lamp " << other;
   }
   hold(0, 2);
