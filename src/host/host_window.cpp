@@ -74,6 +74,7 @@ bool HostWindow::create(const HostWindowOptions& options) {
            blender_.enabled() ? "ON" : "OFF");
 
   const int scale = std::max(options.scale, 1);
+  scale_ = std::min(scale, 8);
   frame_w_ = options.width < 1 ? 240 : options.width;
   frame_h_ = options.height < 1 ? 160 : options.height;
   expanded_ = !(frame_w_ == 240 && frame_h_ == 160);
@@ -138,6 +139,8 @@ bool HostWindow::create(const HostWindowOptions& options) {
     shutdown();
     return false;
   }
+
+  devices_.open();
 
   ScreenMode screen = ScreenMode::Raw;
   if (options.screen) {
@@ -205,6 +208,16 @@ bool HostWindow::set_window_mode(int mode) {
   window_mode_ = mode;
   static const char* const names[] = {"windowed", "fullscreen-borderless", "fullscreen-exclusive"};
   log_line("host_window: display %s\n", names[mode]);
+  return true;
+}
+
+bool HostWindow::step_window_scale(int delta) {
+  if (!created() || window_mode_ != 0) {
+    return false;
+  }
+  scale_ = std::clamp(scale_ + delta, 1, 8);
+  SDL_SetWindowSize(window_, scale_ * frame_w_, scale_ * frame_h_);
+  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   return true;
 }
 
@@ -387,6 +400,7 @@ void HostWindow::shutdown() {
   if (g_active_window == this) {
     g_active_window = nullptr;
   }
+  devices_.close();
   drop_sharp_target();
   if (texture_ != nullptr) {
     SDL_DestroyTexture(texture_);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/frame_blender.hpp"
+#include "host/input_devices.hpp"
 #include "host/present_layout.hpp"
 #include "host/screen_colour.hpp"
 
@@ -47,6 +48,18 @@ public:
   std::pair<int, int> drawable_size() const;
   void shutdown();
 
+  // Window size steps (scale 1..8) while windowed; false when ignored.
+  bool step_window_scale(int delta);
+  int window_scale() const { return scale_; }
+  // 0..100; the audio output reads it.
+  void set_volume(int volume) { volume_ = volume < 0 ? 0 : (volume > 100 ? 100 : volume); }
+  int volume() const { return volume_; }
+  bool fps_in_title() const { return fps_in_title_; }
+
+  InputDevices& devices() { return devices_; }
+  // The drawable size the current layout was computed for.
+  std::pair<int, int> layout_drawable() const { return {logged_dw_, logged_dh_}; }
+
   bool created() const { return renderer_ != nullptr; }
   SDL_Window* window() const { return window_; }
   SDL_Renderer* renderer() const { return renderer_; }
@@ -80,6 +93,8 @@ private:
   bool expanded_ = false, adaptive_ = false, resizable_ = false;
   bool linear_ = false, sharp_ = false;
   int window_mode_ = 0;
+  int scale_ = 1;
+  int volume_ = 100;
 
   int logged_dw_ = -1, logged_dh_ = -1;
   PresentLayout layout_;
@@ -93,6 +108,7 @@ private:
   std::uint32_t title_presents_ = 0;
   std::uint32_t title_tick_ = 0;
 
+  InputDevices devices_;
   FrameBlender blender_;
   std::unique_ptr<ScreenColourTable> colour_table_;
   std::vector<std::uint8_t> colour_scratch_;

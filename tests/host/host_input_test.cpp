@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+#include "host/host_input.hpp"
+#include "host/host_window.hpp"
+
+namespace velmora {
+namespace {
+
+SDL_Event key_down(SDL_Keycode key, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = key;
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+  e.key.keysym.mod = mod;
+  e.key.repeat = repeat;
+  return e;
+}
+
+SDL_Event of_type(Uint32 type) {
+  SDL_Event e{};
+  e.type = type;
+  return e;
+}
+
+// Held keys as SDL_GetKeyboardState would report them.
+struct Keyboard {
+  std::array<Uint8, SDL_NUM_SCANCODES> state{};
+  HeldControls held(Uint16 modifiers = 0, std::uint32_t ticks = 0) const {
+    HeldControls h;
+    h.keys = state.data();
+    h.key_count = SDL_NUM_SCANCODES;
+    h.modifiers = modifiers;
+    h.ticks_ms = ticks;
+    return h;
+  }
+};
+
+class HostInputTest : public ::testing::Test {
+protected:
+  HostWindow window; // never opened: mapping and devices stay empty
+  HostInput input{default_input_config(true, 4), window};
+
+  HostInputFrame press(const SDL_Event& event) {
+    HostInputFrame frame;
+    input.handle_event(event, frame);
+    return frame;
+  }
+};
+
+TEST(PointerMapping, WindowToGuestPixels) {
+  struct Case {
+    int wx, wy, ww, wh, dw, dh;
+    PresentLayout layout;
+    int x, y;
+    bool inside;
+  };
+  const Case cases[] = {
+      {360, 240, 720, 480, 720, 480, {0, 0, 720, 480, 0}, 120, 80, true},      // scale 3
+      {719, 479, 720, 480, 720, 480, {0, 0, 720, 480, 0}, 239, 159, true},     // last pixel
+      {99, 10, 1280, 720, 1280, 720, {100, 0, 1080, 720, 0}, 0, 2, false},     // left letterbox bar
+      {1200, 10, 1280, 720, 1280, 720, {100, 0, 1080, 720, 0}, 239, 2, false}, // right bar clamps
+      {320, 180, 640, 360, 1280, 720, {100, 0, 1080, 720, 0}, 120, 80, true},  // high-density drawable
+  };
+  for (const Case& c : cases) {
+    const GuestPoint p = window_to_guest(c.wx, c.wy, c.ww, c.wh, c.dw, c.dh, c.layout, 240, 160);
+    EXPECT_EQ(p.x, c.x) << c.wx << "," << c.wy;
+    EXPECT_EQ(p.y, c.y) << c.wx << "," << c.wy;
+    EXPECT_EQ(p.inside, c.inside) << c.wx << "," << c.wy;
+  }
+}
+
+TEST_F(HostInputTest, KeyPressesBecomeRequests) {
+  struct Case {
+    SDL_Keycode key;
+    Uint16 mod;
+    bool HostInputFrame::*flag;
+  };
+  const Case cases[] = {
+      {SDLK_RETURN, KMOD_LALT, &HostInputFrame::fullscreen_toggle},
+      {SDLK_RETURN, KMOD_RALT, &HostInputFrame::fullscreen_toggle},
+      {SDLK_p, KMOD_LSHIFT, &HostInputFrame::pause_toggle},
+      {SDLK_f, KMOD_NONE, &HostInputFrame::display_perf_toggle},
+      {SDLK_ESCAPE, KMOD_NONE, &HostInputFrame::quit_requested},
+  };
+  for (const Case& c : cases) {
+    const HostInputFrame frame = press(key_down(c.key, c.mod));
+    EXPECT_TRUE(frame.*c.flag) << SDL_GetKeyName(c.key) << " mod " << c.mod;
+  }
+  // Wrong modifiers, repeats and the sampled Turbo key raise nothing.
+  for (const SDL_Event& e :
+       {key_down(SDLK_RETURN), key_down(SDLK_p), key_down(SDLK_p, KMOD_LSHIFT | KMOD_LCTRL),
+        key_down(SDLK_f, KMOD_NONE, 1), key_down(SDLK_TAB)}) {
+    const HostInputFrame frame = press(e);
+    EXPECT_FALSE(frame.fullscreen_toggle || frame.pause_toggle || frame.display_perf_toggle ||
+                 frame.turbo_held);
+  }
+}
+
+TEST_F(HostInputTest, FunctionKeysPickSlotsShiftSaves) {
+  EXPECT_EQ(press(key_down(SDLK_F3)).load_slot, 3);
+  EXPECT_EQ(press(key_down(SDLK_F3)).save_slot, 0);
+  EXPECT_EQ(press(key_down(SDLK_F9, KMOD_RSHIFT)).save_slot, 9);
+  EXPECT_EQ(press(key_down(SDLK_F1, KMOD_LSHIFT)).load_slot, 0);
+  EXPECT_EQ(press(key_down(SDLK_F10)).load_slot, 0);
+}
+
+TEST_F(HostInputTest, BoundHotkeysFromTheConfiguration) {
+  InputConfig config = default_input_config(true, 4);
+  config.hotkeys[kHotkeyWindowBigger] = parse_hotkey("Ctrl+Shift+P");
+  config.hotkeys[kHotkeySolarLive] = parse_hotkey("L");
+  HostInput custom(config, window);
+  HostInputFrame frame;
+  custom.handle_event(key_down(SDLK_p, KMOD_RCTRL | KMOD_LSHIFT), frame);
+  custom.handle_event(key_down(SDLK_l), frame);
+  EXPECT_TRUE(frame.window_bigger);
+  EXPECT_TRUE(frame.solar_live);
+  EXPECT_FALSE(frame.pause_toggle); // Shift+P needs Ctrl up
+}
+
+TEST_F(HostInputTest, WindowAndApplicationEvents) {
+  EXPECT_TRUE(press(of_type(SDL_QUIT)).quit_requested);
+  SDL_Event close = of_type(SDL_WINDOWEVENT);
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  EXPECT_TRUE(press(close).quit_requested);
+
+  const HostInputFrame terminating = press(of_type(SDL_APP_TERMINATING));
+  EXPECT_TRUE(terminating.terminating && terminating.quit_requested);
+
+  // Background is requested once until the program returns to the foreground.
+  EXPECT_TRUE(press(of_type(SDL_APP_WILLENTERBACKGROUND)).background_requested);
+  EXPECT_FALSE(press(of_type(SDL_APP_DIDENTERBACKGROUND)).background_requested);
+  press(of_type(SDL_APP_DIDENTERFOREGROUND));
+  EXPECT_TRUE(press(of_type(SDL_APP_DIDENTERBACKGROUND)).background_requested);
+}
+
+TEST_F(HostInputTest, WheelClicksAtTheCentreHonouringFlippedDirection) {
+  SDL_Event wheel = of_type(SDL_MOUSEWHEEL);
+  wheel.wheel.y = 1;
+  EXPECT_EQ(press(wheel).click_button, 4);
+  wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+  const HostInputFrame flipped = press(wheel);
+  EXPECT_EQ(flipped.click_button, 5);
+  EXPECT_EQ(flipped.click_x, 120);
+  EXPECT_EQ(flipped.click_y, 80);
+}
+
+TEST_F(HostInputTest, HeldKeysTurboAndRewind) {
+  Keyboard kb;
+  kb.state[SDL_SCANCODE_X] = 1;  // A
+  kb.state[SDL_SCANCODE_UP] = 1; // Up
+  HostInputFrame frame;
+  input.sample(kb.held(), nullptr, frame);
+  EXPECT_EQ(frame.keyinput, 0x3FF & ~(1u << kKeyA) & ~(1u << kKeyUp));
+  EXPECT_FALSE(frame.turbo_held);
+
+  kb.state[SDL_SCANCODE_TAB] = 1;
+  input.sample(kb.held(), nullptr, frame);
+  EXPECT_TRUE(frame.turbo_held);
+  input.sample(kb.held(KMOD_LSHIFT), nullptr, frame); // Turbo is bound without Shift
+  EXPECT_FALSE(frame.turbo_held);
+  kb.state[SDL_SCANCODE_TAB] = 0;
+  kb.state[SDL_SCANCODE_2] = 1; // assist fast-forward key
+  input.sample(kb.held(), nullptr, frame);
+  EXPECT_TRUE(frame.turbo_held);
+
+  // The rewind key ("1") held for 1.2 s pulses at 0, 500 and 1000 ms.
+  std::vector<std::uint32_t> pulses;
+  kb.state[SDL_SCANCODE_1] = 1;
+  for (std::uint32_t t = 0; t <= 1200; t += 100) {
+    input.sample(kb.held(0, t), nullptr, frame);
+    if (frame.rewind_pulse) {
+      pulses.push_back(t);
+    }
+  }
+  EXPECT_EQ(pulses, (std::vector<std::uint32_t>{0, 500, 1000}));
+}
+
+TEST_F(HostInputTest, MenuGivesTheGameANeutralFrameUntilEverythingIsReleased) {
+  Keyboard kb;
+  kb.state[SDL_SCANCODE_X] = 1;
+  input.set_menu_open(true);
+  HostInputFrame frame;
+  input.handle_event(of_type(SDL_QUIT), frame);
+  input.sample(kb.held(), nullptr, frame);
+  EXPECT_EQ(frame.keyinput, 0x3FF);
+  EXPECT_TRUE(frame.unfocused);
+  EXPECT_TRUE(frame.quit_requested); // quit survives the neutral frame
+
+  input.set_menu_open(false);
+  frame = {};
+  input.sample(kb.held(), nullptr, frame); // the key that closed the menu is still down
+  EXPECT_EQ(frame.keyinput, 0x3FF);
+  kb.state[SDL_SCANCODE_X] = 0;
+  input.sample(kb.held(), nullptr, frame);
+  kb.state[SDL_SCANCODE_X] = 1;
+  input.sample(kb.held(), nullptr, frame);
+  EXPECT_EQ(frame.keyinput, 0x3FF & ~(1u << kKeyA));
+}
+
+// A virtual controller stands in for a plugged-in pad.
+class ControllerTest : public HostInputTest {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "test pad";
+    device_index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(device_index, 0) << SDL_GetError();
+    SDL_Event added = of_type(SDL_CONTROLLERDEVICEADDED);
+    added.cdevice.which = device_index;
+    press(added);
+    ASSERT_NE(window.devices().controller(), nullptr);
+    joystick = SDL_GameControllerGetJoystick(window.devices().controller());
+    // Triggers rest at the bottom of the joystick range.
+    set_axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+    set_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+  }
+  void TearDown() override {
+    window.devices().close();
+    SDL_JoystickDetachVirtual(device_index);
+  }
+
+  void set(SDL_GameControllerButton button, bool down) {
+    SDL_JoystickSetVirtualButton(joystick, button, down ? 1 : 0);
+    SDL_GameControllerUpdate();
+  }
+  // The joystick's raw value; triggers read (raw + 32768) / 2.
+  void set_axis(SDL_GameControllerAxis axis, Sint16 value) {
+    SDL_JoystickSetVirtualAxis(joystick, axis, value);
+    SDL_GameControllerUpdate();
+  }
+
+  int device_index = -1;
+  SDL_Joystick* joystick = nullptr;
+};
+
+TEST_F(ControllerTest, ButtonsClearKeyBitsAndTriggersAreAssistPads) {
+  Keyboard kb;
+  HostInputFrame frame;
+  set(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+  set(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+  set(SDL_CONTROLLER_BUTTON_BACK, true);
+  input.sample(kb.held(), &window.devices(), frame);
+  EXPECT_EQ(frame.keyinput, 0x3FF & ~(1u << kKeyLeft) & ~(1u << kKeyL) & ~(1u << kKeySelect));
+
+  set_axis(SDL_CONTROLLER_AXIS_LEFTX, 32767); // sticks do not drive the D-pad
+  input.sample(kb.held(), &window.devices(), frame);
+  EXPECT_EQ(frame.keyinput & (1u << kKeyRight), 1u << kKeyRight);
+  EXPECT_FALSE(frame.turbo_held);
+  EXPECT_FALSE(frame.rewind_pulse);
+  set_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  set_axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+  input.sample(kb.held(), &window.devices(), frame);
+  EXPECT_TRUE(frame.turbo_held);
+  EXPECT_TRUE(frame.rewind_pulse);
+}
+
+TEST_F(ControllerTest, AssistPadCodeOnANegativeAxis) {
+  InputConfig config = default_input_config(true, 4);
+  config.assist_fast_pad = 104; // right stick X, pushed left
+  HostInput custom(config, window);
+  Keyboard kb;
+  HostInputFrame frame;
+  set_axis(SDL_CONTROLLER_AXIS_RIGHTX, -15000);
+  custom.sample(kb.held(), &window.devices(), frame);
+  EXPECT_FALSE(frame.turbo_held);
+  set_axis(SDL_CONTROLLER_AXIS_RIGHTX, -16000);
+  custom.sample(kb.held(), &window.devices(), frame);
+  EXPECT_TRUE(frame.turbo_held);
+}
+
+TEST_F(ControllerTest, UnpluggingTheOpenControllerClosesIt) {
+  SDL_Event removed = of_type(SDL_CONTROLLERDEVICEREMOVED);
+  removed.cdevice.which = SDL_JoystickInstanceID(joystick) + 1; // some other pad
+  press(removed);
+  EXPECT_NE(window.devices().controller(), nullptr);
+  removed.cdevice.which = SDL_JoystickInstanceID(joystick);
+  press(removed);
+  EXPECT_EQ(window.devices().controller(), nullptr);
+}
+
+// Pointer events against a real window's layout.
+TEST(HostInputWindow, MotionAndClicksInGuestPixels) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  ::setenv("SDL_RENDER_DRIVER", "software", 1);
+  HostWindow window;
+  HostWindowOptions options;
+  options.scale = 3;
+  options.title = "input test";
+  ASSERT_TRUE(window.create(options));
+  const std::vector<std::uint8_t> frame(240 * 160 * 3, 0);
+  window.present(frame.data(), 0); // lays the picture out
+  HostInput input(default_input_config(true, 4), window);
+
+  HostInputFrame out;
+  SDL_Event motion = of_type(SDL_MOUSEMOTION);
+  motion.motion.x = 361;
+  motion.motion.y = 242;
+  input.handle_event(motion, out);
+  EXPECT_TRUE(out.mouse_moved);
+  EXPECT_EQ(out.mouse_x, 120);
+  EXPECT_EQ(out.mouse_y, 80);
+
+  SDL_Event click = of_type(SDL_MOUSEBUTTONDOWN);
+  click.button.button = SDL_BUTTON_RIGHT;
+  click.button.clicks = 2;
+  click.button.x = 5;
+  click.button.y = 476;
+  input.handle_event(click, out);
+  EXPECT_EQ(out.click_button, 3);
+  EXPECT_EQ(out.clicks, 2);
+  EXPECT_EQ(out.click_x, 1);
+  EXPECT_EQ(out.click_y, 158);
+
+  SDL_Event leave = of_type(SDL_WINDOWEVENT);
+  leave.window.event = SDL_WINDOWEVENT_LEAVE;
+  out = {};
+  input.handle_event(leave, out);
+  EXPECT_EQ(out.mouse_x, kPointerOutside);
+  EXPECT_EQ(out.mouse_y, kPointerOutside);
+  window.shutdown();
+}
+
+} // namespace
+} // namespace velmora
