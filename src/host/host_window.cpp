@@ -221,6 +221,22 @@ bool HostWindow::step_window_scale(int delta) {
   return true;
 }
 
+bool HostWindow::suspend_in_background() {
+  log_line("host_window: background \xE2\x80\x94 emulation suspended\n");
+  SDL_Event event;
+  while (SDL_WaitEvent(&event) != 0) {
+    if (event.type == SDL_APP_DIDENTERFOREGROUND) {
+      log_line("host_window: %s\n", "foreground \xE2\x80\x94 emulation resumed");
+      return true;
+    }
+    if (event.type == SDL_QUIT || event.type == SDL_APP_TERMINATING) {
+      break;
+    }
+  }
+  log_line("host_window: %s\n", "terminated while suspended");
+  return false;
+}
+
 std::pair<int, int> HostWindow::drawable_size() const {
   static const std::optional<std::pair<int, int>> forced = []() -> std::optional<std::pair<int, int>> {
     const auto text = platform::get_environment("VELMORA_FORCE_DRAWABLE");

@@ -48,6 +48,10 @@ public:
   std::pair<int, int> drawable_size() const;
   void shutdown();
 
+  // Blocks while the program is in the background; false when it was
+  // told to end meanwhile.
+  bool suspend_in_background();
+
   // Window size steps (scale 1..8) while windowed; false when ignored.
   bool step_window_scale(int delta);
   int window_scale() const { return scale_; }

@@ -8,9 +8,9 @@
 
 #include "armv4t/cpu_state.hpp"
 #include "launch/command_line.hpp"
+#include "launch/frame_loop.hpp"
 #include "launch/number_text.hpp"
 #include "launch/session.hpp"
-#include "launch/window_run.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/minimal_bios.hpp"
 #include "support/digest.hpp"
@@ -165,7 +165,11 @@ int developer_run(int argc, const char* const* argv) {
     if (!window.create(shape)) {
       return 1;
     }
-    counters = run_windowed(machine, o, window, default_input_config(true, 4));
+    FrameLoopSettings loop;
+    loop.gyro_sensitivity = o.gyro_sensitivity;
+    loop.fullscreen_mode = o.fullscreen_mode;
+    loop.present_in_place = env.present_in_place;
+    counters = run_frame_loop(machine, o, window, default_input_config(true, 4), loop);
   } else {
     counters = run_headless(machine, o, env);
   }

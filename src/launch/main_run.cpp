@@ -9,12 +9,12 @@
 #include "gba/gba_ppu.hpp"
 #include "launch/bios_image.hpp"
 #include "launch/command_line.hpp"
+#include "launch/frame_loop.hpp"
 #include "launch/game_config.hpp"
 #include "launch/launch_options.hpp"
 #include "launch/rom_header.hpp"
 #include "launch/session.hpp"
 #include "launch/startup_environment.hpp"
-#include "launch/window_run.hpp"
 #include "persist/save_path.hpp"
 #include "platform/environment.hpp"
 #include "support/digest.hpp"
@@ -59,9 +59,13 @@ bool read_configuration(int argc, const char* const* argv, Startup& s) {
   return true;
 }
 
-void report_gyro_calibration(const Startup& s) {
+float gyro_calibration(const Startup& s) {
   const float raw = s.profile.descriptor.gyro_calibration;
-  const float calibration = std::isfinite(raw) && raw > 0.0f ? raw : 1.0f;
+  return std::isfinite(raw) && raw > 0.0f ? raw : 1.0f;
+}
+
+void report_gyro_calibration(const Startup& s) {
+  const float calibration = gyro_calibration(s);
   if (s.profile.descriptor.report_gyro_sensitivity && calibration != 1.0f) {
     const double user = s.options.gyro_sensitivity;
     std::fprintf(stderr, "gyro_sensitivity: user=%.2fx calibration=%.2f effective=%.2fx\n", user,
@@ -247,7 +251,17 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
     if (!open_host_window(s, machine, window)) {
       return kExitFailure;
     }
-    counters = run_windowed(machine, s.options, window, load_window_input_config(s));
+    FrameLoopSettings loop;
+    // This game always runs under the interpreter, which paces by completed images.
+    loop.completed_image_pacing = env.tessaly_pacing;
+    if (loop.completed_image_pacing) {
+      std::fputs("tessaly_pacing=completed-images pre-present-deadline\n", stderr);
+    }
+    loop.throttle_host_services = true;
+    loop.gyro_sensitivity = s.options.gyro_sensitivity * gyro_calibration(s);
+    loop.fullscreen_mode = s.options.fullscreen_mode;
+    loop.present_in_place = env.present_in_place;
+    counters = run_frame_loop(machine, s.options, window, load_window_input_config(s), loop);
   } else {
     counters = run_headless(machine, s.options, env);
   }

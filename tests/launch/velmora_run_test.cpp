@@ -217,7 +217,8 @@ TEST(VelmoraRun, WindowRunsTheGivenFrames) {
                          {{"SDL_AUDIODRIVER", "dummy"}}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find("host_window: presentation drawable=480x320 "), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("run_stats frames=30 "), std::string::npos) << r.out;
+  // The picture on screen at the start is the first of the thirty shown.
+  EXPECT_NE(r.out.find("ppu_frames=29 frames_presented=30\n"), std::string::npos) << r.out;
 }
 
 TEST(VelmoraRun, FrameDumpsEndAWindowedRunWithoutAFramesLimit) {

@@ -1,0 +1,307 @@
+#include "launch/frame_loop.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "launch/frame_dump.hpp"
+#include "launch/frame_phase.hpp"
+#include "launch/memory_trace.hpp"
+#include "runtime/clock.hpp"
+#include "runtime/machine_step.hpp"
+
+namespace velmora {
+namespace {
+
+// Host rotation in rad/s to the cartridge sensor's units.
+constexpr float kGyroUnitsPerRadian = 256.0f;
+
+std::int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::uint32_t micros(std::int64_t from, std::int64_t to) {
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>((to - from) / 1000, 0, 0xFFFFFFFF));
+}
+
+class FrameLoop {
+public:
+  FrameLoop(Machine& machine, const LaunchOptions& options, HostWindow& window, const InputConfig& input,
+            const FrameLoopSettings& settings, FrameLoopHooks hooks)
+      : machine_(machine), options_(options), window_(window), settings_(settings),
+        host_input_(input, window), poll_(std::move(hooks.poll_input)),
+        pacer_(0, hooks.pacer_clock ? std::move(*hooks.pacer_clock) : system_pacer_clock()),
+        fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)) {
+    if (!poll_) {
+      poll_ = [this] { return host_input_.poll_input(); };
+    }
+    if (auto dump = read_frame_dump_settings()) {
+      dumper_.emplace(std::move(*dump));
+    }
+    if (auto trace = read_memory_trace_settings()) {
+      memory_trace_.emplace();
+      if (!memory_trace_->open(*trace, machine.bus())) {
+        std::fprintf(stderr, "[velmora:runtime] cannot write memory trace %s\n", trace->path.c_str());
+        memory_trace_.reset();
+      }
+    }
+    phases_ = frame_phase_profiler_from_environment();
+  }
+
+  RunCounters run();
+  // The per-frame block; false keeps guest execution going.
+  bool present_in_place();
+
+private:
+  std::optional<std::uint64_t> completed() const {
+    const gba::GbaPpu& ppu = machine_.ppu();
+    return completed_frame(ppu.frame_counter(), ppu.line(), ppu.frame_ready(),
+                           settings_.completed_image_pacing);
+  }
+  void handle_completed_frame(std::uint64_t frame);
+  void run_host_services();
+  void carry_out_window_requests(const HostInputFrame& in);
+  void enter_background(const HostInputFrame& in);
+  void show(std::uint64_t frame) {
+    window_.present(machine_.ppu().presented_frame().data(), static_cast<std::int64_t>(frame));
+  }
+
+  Machine& machine_;
+  const LaunchOptions& options_;
+  HostWindow& window_;
+  FrameLoopSettings settings_;
+  HostInput host_input_;
+  std::function<HostInputFrame()> poll_;
+  FramePacer pacer_;
+  std::optional<FrameDumper> dumper_;
+  std::optional<MemoryTrace> memory_trace_;
+  std::optional<FramePhaseProfiler> phases_;
+
+  RunCounters counters_;
+  bool quit_ = false;
+  bool paused_ = false;
+  bool fast_forward_ = false;
+  int fast_forward_factor_;
+  std::int64_t last_handled_ = -1;
+  std::int64_t guest_since_ns_ = now_ns();
+  std::int64_t last_services_ns_ = 0;
+};
+
+void FrameLoop::handle_completed_frame(std::uint64_t frame) {
+  const bool timed = phases_.has_value();
+  FramePhaseRecord phase;
+  const std::int64_t start = timed ? now_ns() : 0;
+
+  const bool present = presents_frame(frame, fast_forward_, fast_forward_factor_);
+  std::int64_t presented_at = start;
+  if (present) {
+    if (settings_.completed_image_pacing) {
+      pacer_.wait(); // pre-present deadline
+    }
+    show(frame);
+    if (dumper_) {
+      const gba::GbaPpu& ppu = machine_.ppu();
+      quit_ |=
+          dumper_->after_present(frame, ppu.presented_frame().data(), ppu.frame_width(), ppu.frame_height());
+    }
+    presented_at = timed ? now_ns() : 0;
+  }
+  // Sound joins here with the audio output.
+  run_host_services();
+  const std::int64_t serviced_at = timed ? now_ns() : 0;
+  last_handled_ = static_cast<std::int64_t>(frame);
+
+  if (present) {
+    ++counters_.frames_presented;
+    if (options_.frames_given && options_.frames >= 0 && counters_.frames_presented >= options_.frames) {
+      quit_ = true;
+    }
+    if (!settings_.completed_image_pacing) {
+      pacer_.wait(); // post-present deadline
+    }
+  }
+  if (timed) {
+    const std::int64_t end = now_ns();
+    phase.frame = frame;
+    phase.guest_us = micros(guest_since_ns_, start);
+    phase.present_us = micros(start, presented_at);
+    phase.pump_us = micros(presented_at, serviced_at);
+    phase.pacer_us = micros(serviced_at, end);
+    phase.phase_start_ns = static_cast<std::uint64_t>(start);
+    phase.phase_end_ns = static_cast<std::uint64_t>(end);
+    phase.guest_interval_valid = 1;
+    phase.guest_interval_ns = static_cast<std::uint64_t>(start - guest_since_ns_);
+    phase.guest_exclusive_ns = phase.guest_interval_ns;
+    phase.pacer_service_ns = static_cast<std::uint64_t>(end - serviced_at);
+    phases_->record(phase);
+    guest_since_ns_ = end;
+  }
+}
+
+void FrameLoop::run_host_services() {
+  last_services_ns_ = now_ns();
+  const HostInputFrame in = poll_();
+  gba::GbaBus& bus = machine_.bus();
+
+  const bool was_fast = fast_forward_;
+  fast_forward_ = in.turbo_held;
+  if (was_fast && !fast_forward_) {
+    pacer_.reset_deadline(); // back to real time without a burst
+  }
+  bus.io.set_host_keys(in.keyinput);
+  bus.gyro.set_gyro_value(gyro_value_from_rate(in.gyro_z, settings_.gyro_sensitivity));
+
+  if (in.background_requested || in.terminating) {
+    enter_background(in);
+  }
+  if (in.solar_brighter || in.solar_dimmer || in.solar_live) {
+    machine_.solar_light().apply(in.solar_brighter, in.solar_dimmer, in.solar_live);
+  }
+  carry_out_window_requests(in);
+  quit_ |= in.quit_requested;
+}
+
+void FrameLoop::enter_background(const HostInputFrame& in) {
+  const bool saved = machine_.battery().flush();
+  // Suspend states join here with the savestate service.
+  std::fprintf(stderr, "[velmora:runtime] %s: save=%s suspend_state=%s%s%s\n",
+               in.terminating ? "terminating" : "entering background", saved ? "flushed" : "FAILED",
+               "FAILED ", "suspend states are not available in this build", "");
+  if (!in.terminating && !window_.suspend_in_background()) {
+    quit_ = true;
+  }
+  pacer_.reset_deadline();
+}
+
+void FrameLoop::carry_out_window_requests(const HostInputFrame& in) {
+  if (in.fullscreen_toggle) {
+    const int target = settings_.fullscreen_mode != 0 ? settings_.fullscreen_mode : 1;
+    window_.set_window_mode(window_.window_mode() != 0 ? 0 : target);
+    pacer_.reset_deadline();
+  }
+  if (in.window_bigger) {
+    window_.step_window_scale(1);
+  }
+  if (in.window_smaller) {
+    window_.step_window_scale(-1);
+  }
+  if (in.volume_up) {
+    window_.set_volume(window_.volume() + 10);
+  }
+  if (in.volume_down) {
+    window_.set_volume(window_.volume() - 10);
+  }
+  if (in.display_perf_toggle) {
+    window_.set_fps_in_title(!window_.fps_in_title());
+  }
+  if (in.pause_toggle) {
+    paused_ = !paused_;
+    if (!paused_) {
+      pacer_.reset_deadline(); // no catching up on the paused time
+    }
+  }
+}
+
+bool FrameLoop::present_in_place() {
+  const auto frame = completed();
+  if (frame && static_cast<std::int64_t>(*frame) != last_handled_) {
+    handle_completed_frame(*frame);
+  }
+  return quit_;
+}
+
+RunCounters FrameLoop::run() {
+  const std::uint64_t start_vblanks = g_runtime_clock.vblank_starts;
+  const bool steps_limited = options_.steps_given;
+  const auto step_limit = static_cast<std::uint64_t>(std::max(options_.steps, 0));
+  std::uint32_t since_handled = 0;
+  std::uint64_t traced_frame = machine_.ppu().frame_counter();
+  while (!(steps_limited && counters_.steps >= step_limit)) {
+    while (paused_ && !quit_) {
+      run_host_services();
+      const auto frame = completed();
+      show(settings_.completed_image_pacing && frame
+               ? *frame
+               : static_cast<std::uint64_t>(std::max<std::int64_t>(last_handled_, 0)));
+      SDL_Delay(window_.presentation_period() != 0 ? 1 : 10);
+    }
+    if (quit_) {
+      break;
+    }
+    machine_step();
+
+    if (++since_handled >= 512) {
+      if (!settings_.throttle_host_services || now_ns() - last_services_ns_ >= 8'000'000) {
+        run_host_services();
+      }
+      since_handled = 0;
+    }
+    const auto frame = completed();
+    if (frame && static_cast<std::int64_t>(*frame) != last_handled_) {
+      handle_completed_frame(*frame);
+      since_handled = 0;
+    }
+    if (memory_trace_ && machine_.ppu().frame_counter() != traced_frame) {
+      traced_frame = machine_.ppu().frame_counter();
+      memory_trace_->write_frame(machine_.bus());
+    }
+    machine_.battery().flush_if_due(g_runtime_clock.vblank_starts);
+    ++counters_.steps;
+  }
+  counters_.guest_frames = g_runtime_clock.vblank_starts - start_vblanks;
+  if (phases_ && !phases_->write()) {
+    std::fprintf(stderr, "[frame-phase] cannot write %s\n", std::getenv("VELMORA_FRAME_PHASE"));
+  }
+  return counters_;
+}
+
+} // namespace
+
+std::optional<std::uint64_t> completed_frame(std::uint64_t frame_counter, std::uint32_t line,
+                                             bool image_valid, bool completed_image_pacing) {
+  if (!completed_image_pacing) {
+    return frame_counter;
+  }
+  if (!image_valid) {
+    return std::nullopt;
+  }
+  if (line >= 160) {
+    return frame_counter;
+  }
+  return frame_counter == 0 ? std::nullopt : std::optional<std::uint64_t>(frame_counter - 1);
+}
+
+bool presents_frame(std::uint64_t frame, bool fast_forward, int factor) {
+  return !fast_forward || frame % static_cast<std::uint64_t>(std::clamp(factor, 2, 10)) == 0;
+}
+
+std::int32_t gyro_value_from_rate(float rad_per_s, float sensitivity) {
+  const float value = rad_per_s * sensitivity * kGyroUnitsPerRadian;
+  if (!std::isfinite(value)) {
+    return 0;
+  }
+  return static_cast<std::int32_t>(std::clamp(value, -1536.0f, 1536.0f));
+}
+
+RunCounters run_frame_loop(Machine& machine, const LaunchOptions& options, HostWindow& window,
+                           const InputConfig& input, const FrameLoopSettings& settings,
+                           FrameLoopHooks hooks) {
+  FrameLoop loop(machine, options, window, input, settings, std::move(hooks));
+  if (settings.present_in_place) {
+    std::fputs("[velmora:runtime] present-in-place ON (frame-boundary resume misses eliminated structurally; "
+               "VELMORA_PRESENT_IN_PLACE=0 to disable)\n",
+               stderr);
+    set_vblank_present([&loop] { return loop.present_in_place(); });
+  }
+  RunCounters counters = loop.run();
+  set_vblank_present(nullptr);
+  return counters;
+}
+
+} // namespace velmora

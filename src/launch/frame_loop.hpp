@@ -1,0 +1,54 @@
+#pragma once
+// The windowed frame loop: steps the guest, and for each completed frame
+// presents it, runs the host services (input, hotkeys, window requests) and
+// paces to the GBA refresh rate.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "host/host_input.hpp"
+#include "host/host_window.hpp"
+#include "host/input_config.hpp"
+#include "launch/frame_pacer.hpp"
+#include "launch/session.hpp"
+
+namespace velmora {
+
+struct FrameLoopSettings {
+  // Frames count when their image is complete (VBlank) instead of when the
+  // PPU's frame number turns over, and the pacer waits before presenting.
+  bool completed_image_pacing = false;
+  // The periodic host-services pass of long frames waits 8 ms between runs.
+  bool throttle_host_services = false;
+  // User sensitivity times the game's calibration.
+  float gyro_sensitivity = 1.0f;
+  // The fullscreen mode the fullscreen toggle goes to (0 means borderless).
+  int fullscreen_mode = 0;
+  // The per-frame block runs from inside guest execution at VBlank.
+  bool present_in_place = false;
+};
+
+// Seams for tests: where input comes from and the pacer's clock.
+struct FrameLoopHooks {
+  std::function<HostInputFrame()> poll_input; // default: the window's input poll
+  std::optional<PacerClock> pacer_clock;
+};
+
+// The frame whose image counts as complete now, or nothing yet.
+std::optional<std::uint64_t> completed_frame(std::uint64_t frame_counter, std::uint32_t line,
+                                             bool image_valid, bool completed_image_pacing);
+
+// Under fast-forward only every `factor`-th guest frame (factor clamped to
+// 2..10) is shown.
+bool presents_frame(std::uint64_t frame, bool fast_forward, int factor);
+
+// The cartridge gyro value for a rotation rate in rad/s.
+std::int32_t gyro_value_from_rate(float rad_per_s, float sensitivity);
+
+// Runs until quit, the frames limit (presented frames) or the steps limit.
+RunCounters run_frame_loop(Machine& machine, const LaunchOptions& options, HostWindow& window,
+                           const InputConfig& input, const FrameLoopSettings& settings,
+                           FrameLoopHooks hooks = {});
+
+} // namespace velmora

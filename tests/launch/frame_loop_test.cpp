@@ -1,0 +1,218 @@
+// The windowed frame loop on the demo ROM in a real window, with scripted
+// host input and a pacer clock that only pretends to wait.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+#include "launch/frame_loop.hpp"
+#include "runtime/minimal_bios.hpp"
+#include "support/digest.hpp"
+#include "support/file_bytes.hpp"
+#include "temp_dir.hpp"
+
+namespace velmora {
+namespace {
+
+TEST(FrameLoopRules, CompletedFrame) {
+  struct Case {
+    std::uint64_t counter;
+    std::uint32_t line;
+    bool valid, pacing;
+    std::optional<std::uint64_t> expected;
+  };
+  const Case cases[] = {
+      {7, 10, false, false, 7},            // without pacing: the PPU's frame number
+      {7, 160, true, true, 7},             // image just published at VBlank
+      {7, 10, true, true, 6},              // still showing the previous image
+      {7, 200, false, true, std::nullopt}, // no valid image yet
+      {0, 10, true, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(completed_frame(c.counter, c.line, c.valid, c.pacing), c.expected)
+        << c.counter << " line " << c.line << " valid " << c.valid << " pacing " << c.pacing;
+  }
+}
+
+TEST(FrameLoopRules, FastForwardShowsEveryFactorthFrame) {
+  const auto shown = [](bool fast_forward, int factor) {
+    std::vector<std::uint64_t> frames;
+    for (std::uint64_t f = 1; f <= 12; ++f) {
+      if (presents_frame(f, fast_forward, factor)) {
+        frames.push_back(f);
+      }
+    }
+    return frames;
+  };
+  EXPECT_EQ(shown(true, 4), (std::vector<std::uint64_t>{4, 8, 12}));
+  EXPECT_EQ(shown(true, 1), (std::vector<std::uint64_t>{2, 4, 6, 8, 10, 12})); // clamped up to 2
+  EXPECT_EQ(shown(true, 50), (std::vector<std::uint64_t>{10}));                // clamped down to 10
+  EXPECT_EQ(shown(false, 4).size(), 12u);
+}
+
+TEST(FrameLoopRules, GyroRateScaledAndClamped) {
+  EXPECT_EQ(gyro_value_from_rate(0.0f, 1.0f), 0);
+  EXPECT_EQ(gyro_value_from_rate(1.0f, 1.0f), 256);
+  EXPECT_EQ(gyro_value_from_rate(-1.0f, 0.25f), -64);
+  EXPECT_EQ(gyro_value_from_rate(100.0f, 4.0f), 1536);
+  EXPECT_EQ(gyro_value_from_rate(-100.0f, 4.0f), -1536);
+}
+
+class FrameLoopTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) {
+      GTEST_SKIP() << "no X display";
+    }
+    ASSERT_EQ(read_file_bytes(TESSALY_DEMO_ROM, rom), ReadFailure::None);
+    header = validate_rom_header(rom.data(), rom.size());
+    bios.image = minimal_bios_image();
+    bios.sha1 = sha1_hex({bios.image.data, gba::kBiosBytes});
+    options.bios_hle = true;
+    options.skip_intro = 1;
+    options.quiet = true;
+    ASSERT_TRUE(machine.create({options, env, bios, rom, header, 240, false, {}}));
+    HostWindowOptions shape;
+    shape.title = "frame loop test";
+    ASSERT_TRUE(window.create(shape));
+  }
+  void TearDown() override {
+    window.shutdown();
+    for (const char* name :
+         {"VELMORA_FRAMEDUMP_DIR", "VELMORA_FRAMEDUMP_START", "VELMORA_FRAMEDUMP_COUNT", "VELMORA_WRAM_TRACE",
+          "VELMORA_WRAM_TRACE_LO", "VELMORA_WRAM_TRACE_HI", "VELMORA_FRAME_PHASE", "VELMORA_PHASE_PROF"}) {
+      ::unsetenv(name);
+    }
+  }
+
+  // A clock that moves only when the pacer sleeps or yields.
+  FrameLoopHooks hooks(std::function<HostInputFrame()> script) {
+    FrameLoopHooks h;
+    h.poll_input = std::move(script);
+    h.pacer_clock = PacerClock{[this] { return fake_now_ns; }, [this](std::int64_t ns) { fake_now_ns += ns; },
+                               [this] { fake_now_ns += 1000; }};
+    return h;
+  }
+
+  RunCounters run(int frames, std::function<HostInputFrame()> script, FrameLoopSettings settings = {}) {
+    LaunchOptions run_options = options;
+    run_options.frames_given = frames >= 0;
+    run_options.frames = frames;
+    return run_frame_loop(machine, run_options, window, default_input_config(true, 4), settings,
+                          hooks(std::move(script)));
+  }
+
+  std::vector<std::uint8_t> rom;
+  RomHeaderInfo header;
+  BiosImage bios;
+  LaunchOptions options;
+  StartupEnvironment env;
+  Machine machine;
+  HostWindow window;
+  std::int64_t fake_now_ns = 0;
+  test::TempDir temp;
+};
+
+TEST_F(FrameLoopTest, FramesLimitCountsPresentedFramesAndPacesEachOne) {
+  const RunCounters counters = run(10, [] { return HostInputFrame{}; });
+  EXPECT_EQ(counters.frames_presented, 10);
+  // The frame on screen at the start counts as the first completed one.
+  EXPECT_EQ(counters.guest_frames, 9u);
+  // Ten waits of one GBA frame each, give or take the spin's last yield.
+  const std::int64_t period = FramePacer(0).period_ns();
+  EXPECT_GE(fake_now_ns, 9 * period);
+  EXPECT_LE(fake_now_ns, 10 * period + 10'000);
+}
+
+TEST_F(FrameLoopTest, TurboShowsEveryFourthFrameAndDumpsStopTheRun) {
+  ::setenv("VELMORA_FRAMEDUMP_DIR", temp.str().c_str(), 1);
+  ::setenv("VELMORA_FRAMEDUMP_COUNT", "3", 1);
+  HostInputFrame turbo;
+  turbo.turbo_held = true;
+  const RunCounters counters = run(-1, [&] { return turbo; });
+  EXPECT_EQ(counters.frames_presented, 3);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 3u);
+  const std::uint64_t first = std::stoull(names[0].substr(2, 6));
+  EXPECT_EQ(first % 4, 0u);
+  EXPECT_EQ(std::stoull(names[1].substr(2, 6)), first + 4);
+  EXPECT_EQ(std::stoull(names[2].substr(2, 6)), first + 8);
+}
+
+TEST_F(FrameLoopTest, KeysReachTheKeypadAndPauseFreezesTheGuest) {
+  int polls = 0;
+  std::vector<std::uint64_t> frames_while_paused;
+  std::uint16_t keyinput_seen = 0;
+  const RunCounters counters = run(-1, [&] {
+    HostInputFrame in;
+    in.keyinput = 0x3FE; // A held
+    ++polls;
+    if (polls == 40) {
+      keyinput_seen = machine.bus().io.reg16(0x130);
+      in.pause_toggle = true;
+    } else if (polls > 40 && polls <= 45) {
+      frames_while_paused.push_back(machine.ppu().frame_counter());
+      in.pause_toggle = polls == 45;
+    } else if (polls == 80) {
+      in.quit_requested = true;
+    }
+    return in;
+  });
+  EXPECT_EQ(keyinput_seen, 0x3FE);
+  ASSERT_EQ(frames_while_paused.size(), 5u);
+  EXPECT_EQ(frames_while_paused.front(), frames_while_paused.back());
+  EXPECT_GT(machine.ppu().frame_counter(), frames_while_paused.back())
+      << "runs again after the second toggle";
+  EXPECT_EQ(polls, 80);
+  EXPECT_GT(counters.frames_presented, 0);
+}
+
+TEST_F(FrameLoopTest, MemoryTraceListsChangedBytesInsideTheRange) {
+  const std::string trace = temp.str("trace.jsonl");
+  ::setenv("VELMORA_WRAM_TRACE", trace.c_str(), 1);
+  ::setenv("VELMORA_WRAM_TRACE_LO", "0x07000000", 1); // OAM only: the turning sprite
+  ::setenv("VELMORA_WRAM_TRACE_HI", "0x070003FFjunk", 1);
+  run(6, [] { return HostInputFrame{}; });
+  std::istringstream lines(test::read_text(trace));
+  const std::regex shape(
+      R"(\{"f":\d+,"adr":"0x07000[0-3][0-9a-f]{2}","old":"0x[0-9a-f]{2}","val":"0x[0-9a-f]{2}"\})");
+  int count = 0;
+  std::string line;
+  while (std::getline(lines, line)) {
+    EXPECT_TRUE(std::regex_match(line, shape)) << line;
+    ++count;
+  }
+  EXPECT_GT(count, 0);
+}
+
+TEST_F(FrameLoopTest, FramePhaseCsvHasARowPerHandledFrame) {
+  const std::string csv = temp.str("phase.csv");
+  ::setenv("VELMORA_FRAME_PHASE", csv.c_str(), 1);
+  ::setenv("VELMORA_PHASE_PROF", "1", 1);
+  run(5, [] { return HostInputFrame{}; });
+  std::istringstream lines(test::read_text(csv));
+  std::string first_line;
+  std::getline(lines, first_line);
+  EXPECT_EQ(first_line,
+            "frame,guest_us,render_us,present_us,audio_us,pump_us,pacer_us,compile_us,phase_start_ns,"
+            "phase_end_ns,guest_interval_valid,guest_interval_ns,guest_service_ns,guest_exclusive_ns,"
+            "pacer_service_ns,scanline_ns,scanline_calls,scanline_frame_id,scanline_snapshot_seq");
+  int rows = 0;
+  std::string row;
+  while (std::getline(lines, row)) {
+    EXPECT_EQ(std::count(row.begin(), row.end(), ','), 18) << row;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 5);
+}
+
+} // namespace
+} // namespace velmora
