@@ -9,7 +9,13 @@ namespace velmora {
 
 class FrameBlender {
 public:
-  void set_enabled(bool on) { enabled_ = on; }
+  // A change of the switch also forgets the previous frame.
+  void set_enabled(bool on) {
+    if (on != enabled_) {
+      valid_ = false;
+    }
+    enabled_ = on;
+  }
   bool enabled() const { return enabled_; }
 
   // Returns the image to show for `frame` (width x height RGB24) with guest

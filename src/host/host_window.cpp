@@ -130,6 +130,11 @@ bool HostWindow::create(const HostWindowOptions& options) {
   log_line("host_window: %s display=%d mode=%dx%d@%dHz\n", "open", display, mode.w, mode.h,
            mode.refresh_rate);
 
+  cadence_ = present_cadence_from_environment(SDL_GetPerformanceFrequency());
+  if (cadence_) {
+    compositor_ = std::make_unique<platform::CompositorClock>();
+  }
+
   if (expanded_ || adaptive_) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   } else {
@@ -264,7 +269,7 @@ void HostWindow::present(const std::uint8_t* frame, std::int64_t sequence) {
     return;
   }
   const std::uint64_t start_ns = steady_now_ns();
-  if (period_ns_ != 0 && deadline_ns_ != 0 && deadline_ns_ > start_ns) {
+  if (period_ns_ != 0 && settings_attached_ && deadline_ns_ != 0 && deadline_ns_ > start_ns) {
     return;
   }
 
@@ -298,7 +303,11 @@ void HostWindow::present(const std::uint8_t* frame, std::int64_t sequence) {
     }
   }
 
+  const std::uint64_t before = cadence_ ? SDL_GetPerformanceCounter() : 0;
   SDL_RenderPresent(renderer_);
+  if (cadence_) {
+    record_cadence(before, SDL_GetPerformanceCounter());
+  }
 
   if (period_ns_ != 0) {
     // The gate above guarantees the deadline is not after `now`.
@@ -311,7 +320,135 @@ void HostWindow::present(const std::uint8_t* frame, std::int64_t sequence) {
       deadline_ns_ = now + period_ns_;
     }
   }
+  const std::uint64_t end_ns = steady_now_ns();
+  trace_.on_present(end_ns, static_cast<std::uint32_t>((end_ns - start_ns) / 1000), sequence);
   update_title();
+}
+
+void HostWindow::record_cadence(std::uint64_t before, std::uint64_t after) {
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  const Uint32 both = SDL_WINDOW_FULLSCREEN_DESKTOP;
+  cadence_mode_ = (flags & both) == both ? 1 : ((flags & both) != 0 ? 2 : 0);
+  cadence_->record(before, after, compositor_ ? compositor_->query() : std::nullopt, cadence_mode_);
+}
+
+void HostWindow::set_texture_filter() {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, linear_ ? "linear" : "nearest");
+  if (texture_ != nullptr) {
+    SDL_SetTextureScaleMode(texture_, linear_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  }
+}
+
+void HostWindow::apply_settings(const PresentationSettings& settings) {
+  settings_attached_ = true;
+  const int hz = settings.presentation_hz;
+  const bool listed = hz == 60 || hz == 120 || hz == 144 || hz == 165;
+  const int target = settings.camera_smoothing && listed ? hz : 0;
+  if (target != 0) {
+    platform::set_environment("TESSALY_PRESENT_HZ", std::to_string(target).c_str());
+  }
+  const std::uint64_t period = target != 0 ? 1'000'000'000ull / static_cast<std::uint64_t>(target) : 0;
+  if (period != period_ns_) {
+    period_ns_ = period;
+    deadline_ns_ = 0;
+    log_line("tessaly_presentation smoothing=%s target_hz=%d\n", target != 0 ? "ON" : "OFF", target);
+  }
+  if (settings.smooth != linear_) {
+    linear_ = settings.smooth;
+    if (linear_ && sharp_) {
+      sharp_ = false;
+      drop_sharp_target();
+    }
+    set_texture_filter();
+  }
+  if (settings.blend != blender_.enabled()) {
+    blender_.set_enabled(settings.blend); // also forgets the previous frame
+  }
+  set_volume(settings.mute ? 0 : settings.volume);
+  set_fps_in_title(settings.fps);
+}
+
+DisplayChange HostWindow::apply_display_settings(bool borderless, int resolution, int scale) {
+  DisplayChange result;
+  if (!created()) {
+    return result;
+  }
+  const Uint32 target = borderless ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u;
+  const Uint32 current = SDL_GetWindowFlags(window_) & static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (current != target && SDL_SetWindowFullscreen(window_, target) != 0) {
+    result.status = "DISPLAY CHANGE FAILED. PREVIOUS MODE RESTORED.";
+    return result;
+  }
+  window_mode_ = borderless ? 1 : 0;
+  if (borderless) {
+    return {true, "BORDERLESS USES YOUR DESKTOP RESOLUTION."};
+  }
+  const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+  SDL_Rect bounds{};
+  const bool have_bounds = SDL_GetDisplayUsableBounds(display, &bounds) == 0;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+  const int avail_w = std::max(bounds.w - left - right, 1);
+  const int avail_h = std::max(bounds.h - top - bottom, 1);
+  static constexpr int kSizes[5][2] = {{0, 0}, {1280, 720}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
+  resolution = std::clamp(resolution, 0, 5);
+  int w = 0, h = 0;
+  if (resolution == 0) {
+    scale = std::clamp(scale, 1, 8);
+    w = scale * 240;
+    h = scale * 160;
+  } else if (resolution == 5) {
+    if (!have_bounds) {
+      result.status = "DESKTOP SIZE UNAVAILABLE. PREVIOUS MODE RESTORED.";
+      return result;
+    }
+    w = avail_w;
+    h = avail_h;
+  } else {
+    w = kSizes[resolution][0];
+    h = kSizes[resolution][1];
+  }
+  if (have_bounds && (w > avail_w || h > avail_h)) {
+    const double fit = std::min(static_cast<double>(avail_h) / h, static_cast<double>(avail_w) / w);
+    w = std::max(static_cast<int>(w * fit), 1);
+    h = std::max(static_cast<int>(h * fit), 1);
+    result.status = "WINDOW FITTED TO AVAILABLE DESKTOP SPACE.";
+  }
+  SDL_RestoreWindow(window_);
+  SDL_SetWindowSize(window_, w, h);
+  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                        SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+  result.ok = true;
+  return result;
+}
+
+bool HostWindow::set_expanded_view(bool on, int left, int top, std::int64_t source_frame) {
+  if (!created()) {
+    return false;
+  }
+  margins_ = on ? Margins{left, 80 - left, top, 20 - top} : Margins{};
+  expanded_source_frame_ = source_frame;
+  const bool was_on = frame_w_ == 320 && frame_h_ == 180;
+  if (on == was_on) {
+    return true;
+  }
+  const int w = on ? 320 : 240, h = on ? 180 : 160;
+  if (!create_frame_texture(w, h, "host_window: dynamic SDL_CreateTexture failed: %s\n")) {
+    return false;
+  }
+  frame_w_ = w;
+  frame_h_ = h;
+  expanded_ = on;
+  if (on) {
+    SDL_RenderSetLogicalSize(renderer_, 0, 0);
+    SDL_RenderSetViewport(renderer_, nullptr);
+  } else {
+    SDL_RenderSetLogicalSize(renderer_, 240, 160);
+  }
+  if (colour_table_) {
+    colour_scratch_.assign(static_cast<std::size_t>(w) * h * 3, 0);
+  }
+  return true;
 }
 
 bool HostWindow::copy_through_sharp_target(const SDL_Rect& dst) {
@@ -416,6 +553,11 @@ void HostWindow::shutdown() {
   if (g_active_window == this) {
     g_active_window = nullptr;
   }
+  if (cadence_) {
+    cadence_->write_csv();
+    cadence_.reset();
+  }
+  compositor_.reset();
   devices_.close();
   drop_sharp_target();
   if (texture_ != nullptr) {

@@ -13,7 +13,9 @@
 
 #include "host/frame_blender.hpp"
 #include "host/input_devices.hpp"
+#include "host/present_cadence.hpp"
 #include "host/present_layout.hpp"
+#include "host/present_trace.hpp"
 #include "host/screen_colour.hpp"
 
 namespace velmora {
@@ -32,6 +34,23 @@ struct HostWindowOptions {
   bool resizable = false;
 };
 
+// The part of the player's settings the window applies.
+struct PresentationSettings {
+  bool camera_smoothing = false;
+  int presentation_hz = 165; // 60, 120, 144 or 165
+  bool smooth = false;       // linear filtering
+  bool blend = true;
+  int volume = 100;
+  bool mute = false;
+  bool fps = false;
+};
+
+// The result of a display change from the settings menu.
+struct DisplayChange {
+  bool ok = false;
+  std::string status;
+};
+
 class HostWindow {
 public:
   HostWindow() = default;
@@ -45,6 +64,12 @@ public:
   void present(const std::uint8_t* frame, std::int64_t sequence);
   bool set_window_mode(int mode);
   bool resize_frame(int width, int height);
+  // 320 x 180 frames with the 240 x 160 picture at (left, top), or back.
+  bool set_expanded_view(bool on, int left, int top, std::int64_t source_frame);
+  void apply_settings(const PresentationSettings& settings);
+  // Borderless, or windowed at resolution 0 ORIGINAL (scale x 240 x 160),
+  // 1280x720, 1920x1080, 2560x1440, 3840x2160 or 5 DESKTOP.
+  DisplayChange apply_display_settings(bool borderless, int resolution, int scale);
   std::pair<int, int> drawable_size() const;
   void shutdown();
 
@@ -73,10 +98,13 @@ public:
   const PresentLayout& layout() const { return layout_; }
   std::pair<int, int> sharp_target_size() const { return {sharp_w_, sharp_h_}; }
   std::uint64_t presentation_period() const { return period_ns_; }
-  void set_presentation_period(std::uint64_t ns) {
-    period_ns_ = ns;
-    deadline_ns_ = 0;
-  }
+  struct Margins {
+    int left = 0, right = 0, top = 0, bottom = 0;
+  };
+  Margins margins() const { return margins_; }
+  bool expanded() const { return expanded_; }
+  bool linear_filtering() const { return linear_; }
+  bool blending() const { return blender_.enabled(); }
   void set_fps_in_title(bool on);
 
 private:
@@ -84,6 +112,8 @@ private:
   bool copy_through_sharp_target(const SDL_Rect& dst);
   void drop_sharp_target();
   void log_layout_change(int dw, int dh);
+  void record_cadence(std::uint64_t before, std::uint64_t after);
+  void set_texture_filter();
   void update_title();
 
   SDL_Window* window_ = nullptr;
@@ -106,6 +136,15 @@ private:
 
   std::uint64_t period_ns_ = 0;
   std::uint64_t deadline_ns_ = 0;
+  bool settings_attached_ = false;
+  std::uint8_t cadence_mode_ = 0;
+
+  Margins margins_;
+  std::int64_t expanded_source_frame_ = -1;
+
+  std::optional<PresentCadence> cadence_;
+  std::unique_ptr<platform::CompositorClock> compositor_;
+  PresentTrace trace_;
 
   std::string base_title_;
   bool fps_in_title_ = false;

@@ -1,7 +1,9 @@
 #include "launch/main_run.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
@@ -176,6 +178,16 @@ bool open_host_window(const Startup& s, const Machine& machine, HostWindow& wind
   if (!window.create(shape)) {
     return false;
   }
+  // The settings record's start values for what the window shows.
+  PresentationSettings settings;
+  const auto hz = platform::get_environment("TESSALY_PRESENT_HZ");
+  const std::uint64_t period = presentation_period_ns(hz ? hz->c_str() : nullptr);
+  settings.camera_smoothing = period != 0;
+  settings.presentation_hz = period != 0 ? std::atoi(hz->c_str()) : 165;
+  settings.smooth = o.linear_filter;
+  settings.blend = window.blending(); // VELMORA_FRAME_BLEND
+  settings.volume = static_cast<int>(std::min<std::uint32_t>(o.volume, 100));
+  window.apply_settings(settings);
   if (o.fullscreen_mode != 0) {
     window.set_window_mode(o.fullscreen_mode);
   }

@@ -154,11 +154,89 @@ TEST_F(HostWindowTest, ResizeFrameSwitchesTheTextureSize) {
 }
 
 TEST_F(HostWindowTest, PresentationRateGateSkipsEarlyImages) {
+  ::setenv("TESSALY_PRESENT_HZ", "60", 1);
   ASSERT_TRUE(open(sized(1)));
-  window.set_presentation_period(1'000'000'000ull); // one image a second
+  EXPECT_EQ(window.presentation_period(), 16'666'666u);
+  // Without settings the rate is not enforced.
+  draw(solid(240, 160, 10, 10, 10), -1);
+  draw(solid(240, 160, 20, 20, 20), -1);
+  EXPECT_EQ(pixel_at(5, 5), (std::array<int, 3>{20, 20, 20}));
+
+  PresentationSettings settings;
+  settings.camera_smoothing = true;
+  settings.presentation_hz = 60;
+  window.apply_settings(settings);
+  SDL_Delay(20); // past the deadline the earlier presents set
   draw(solid(240, 160, 50, 50, 50), -1);
-  draw(solid(240, 160, 90, 90, 90), -1); // before the deadline: not drawn
+  draw(solid(240, 160, 90, 90, 90), -1); // within the same 1/60 s: not drawn
   EXPECT_EQ(pixel_at(5, 5), (std::array<int, 3>{50, 50, 50}));
+
+  settings.camera_smoothing = false; // no target rate
+  window.apply_settings(settings);
+  EXPECT_EQ(window.presentation_period(), 0u);
+  draw(solid(240, 160, 90, 90, 90), -1);
+  EXPECT_EQ(pixel_at(5, 5), (std::array<int, 3>{90, 90, 90}));
+}
+
+TEST_F(HostWindowTest, SettingsSwitchFilteringBlendingVolumeAndTitle) {
+  HostWindowOptions options = sized(2);
+  options.sharp_filter = true;
+  ASSERT_TRUE(open(options));
+  PresentationSettings settings;
+  settings.smooth = true;
+  settings.blend = false;
+  settings.volume = 70;
+  settings.fps = true;
+  window.apply_settings(settings);
+  EXPECT_TRUE(window.linear_filtering());
+  EXPECT_FALSE(window.blending());
+  EXPECT_EQ(window.volume(), 70);
+  EXPECT_TRUE(window.fps_in_title());
+  settings.mute = true;
+  settings.fps = false;
+  window.apply_settings(settings);
+  EXPECT_EQ(window.volume(), 0);
+  EXPECT_STREQ(SDL_GetWindowTitle(window.window()), "host window test");
+}
+
+TEST_F(HostWindowTest, ExpandedViewSwitchesTextureAndMargins) {
+  ASSERT_TRUE(open(sized(2)));
+  ASSERT_TRUE(window.set_expanded_view(true, 40, 10, 7));
+  EXPECT_EQ(window.frame_width(), 320);
+  EXPECT_EQ(window.frame_height(), 180);
+  EXPECT_TRUE(window.expanded());
+  const auto m = window.margins();
+  EXPECT_EQ((std::array<int, 4>{m.left, m.right, m.top, m.bottom}), (std::array<int, 4>{40, 40, 10, 10}));
+  draw(solid(320, 180, 30, 60, 90), -1);
+  // 320 x 180 in a 480 x 320 window: 16:9 steps of 20 x (24 x 13.5)... the
+  // exact-aspect layout is 480 x 270 at y = 25.
+  EXPECT_EQ(window.layout(), (PresentLayout{0, 25, 480, 270, 0}));
+  EXPECT_EQ(pixel_at(240, 160), (std::array<int, 3>{30, 60, 90}));
+  EXPECT_EQ(pixel_at(240, 5), (std::array<int, 3>{7, 11, 20}));
+
+  ASSERT_TRUE(window.set_expanded_view(false, 0, 0, -1));
+  EXPECT_EQ(window.frame_width(), 240);
+  EXPECT_FALSE(window.expanded());
+  EXPECT_EQ(window.margins().right, 0);
+}
+
+TEST_F(HostWindowTest, DisplayChangeSizesTheWindow) {
+  ASSERT_TRUE(open(sized(1)));
+  const DisplayChange original = window.apply_display_settings(false, 0, 2);
+  EXPECT_TRUE(original.ok);
+  EXPECT_EQ(original.status, "");
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window.window(), &w, &h);
+  EXPECT_EQ((std::array<int, 2>{w, h}), (std::array<int, 2>{480, 320}));
+  // 3840 x 2160 does not fit the 1920 x 1080 test screen.
+  const DisplayChange large = window.apply_display_settings(false, 4, 2);
+  EXPECT_TRUE(large.ok);
+  EXPECT_EQ(large.status, "WINDOW FITTED TO AVAILABLE DESKTOP SPACE.");
+  SDL_GetWindowSize(window.window(), &w, &h);
+  EXPECT_LE(w, 1920);
+  EXPECT_LE(h, 1080);
+  EXPECT_EQ(window.apply_display_settings(true, 0, 2).status, "BORDERLESS USES YOUR DESKTOP RESOLUTION.");
+  EXPECT_EQ(window.window_mode(), 1);
 }
 
 TEST(PresentationPeriod, AcceptsOnlyTheListedRates) {
