@@ -5,50 +5,31 @@
 
 #include <array>
 
-#include "launch/session.hpp"
-#include "runtime/minimal_bios.hpp"
-#include "support/digest.hpp"
-#include "support/file_bytes.hpp"
+#include "demo_machine.hpp"
 
 namespace velmora {
 namespace {
 
 class DemoRomTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ASSERT_EQ(read_file_bytes(TESSALY_DEMO_ROM, rom), ReadFailure::None);
-    header = validate_rom_header(rom.data(), rom.size());
-    ASSERT_TRUE(header.valid) << header.error;
-    bios.image = minimal_bios_image();
-    bios.sha1 = sha1_hex({bios.image.data, gba::kBiosBytes});
-    options.bios_hle = true;
-    options.hle_keep_intro = false;
-    options.skip_intro = 1;
-    options.quiet = true;
-    ASSERT_TRUE(machine.create({options, env, bios, rom, header, 240, false, {}}));
-  }
+  void SetUp() override { ASSERT_TRUE(demo.boot()); }
 
   // Holds `keys` (KEYINPUT bits, set = held) for `frames` guest frames.
   void hold(std::uint16_t keys, int frames) {
-    machine.bus().io.set_host_keys(static_cast<std::uint16_t>(0x03FF & ~keys));
-    LaunchOptions run = options;
+    demo.machine.bus().io.set_host_keys(static_cast<std::uint16_t>(0x03FF & ~keys));
+    LaunchOptions run = demo.options;
     run.frames = frames;
     run.frames_given = true;
-    run_headless(machine, run, env);
+    run_headless(demo.machine, run, demo.env);
   }
 
   std::array<int, 3> pixel(int x, int y) const {
-    const auto frame = machine.ppu().screen_rgb();
+    const auto frame = demo.machine.ppu().screen_rgb();
     const std::size_t at = (static_cast<std::size_t>(y) * 240 + x) * 3;
     return {frame[at], frame[at + 1], frame[at + 2]};
   }
 
-  std::vector<std::uint8_t> rom;
-  RomHeaderInfo header;
-  BiosImage bios;
-  LaunchOptions options;
-  StartupEnvironment env;
-  Machine machine;
+  test::DemoMachine demo;
 };
 
 // The lamp of key k sits at (20 + 22 k, 148), 8 x 8.

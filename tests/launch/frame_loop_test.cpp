@@ -9,10 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "demo_machine.hpp"
 #include "launch/frame_loop.hpp"
-#include "runtime/minimal_bios.hpp"
-#include "support/digest.hpp"
-#include "support/file_bytes.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {
@@ -68,14 +66,7 @@ protected:
     if (std::getenv("DISPLAY") == nullptr) {
       GTEST_SKIP() << "no X display";
     }
-    ASSERT_EQ(read_file_bytes(TESSALY_DEMO_ROM, rom), ReadFailure::None);
-    header = validate_rom_header(rom.data(), rom.size());
-    bios.image = minimal_bios_image();
-    bios.sha1 = sha1_hex({bios.image.data, gba::kBiosBytes});
-    options.bios_hle = true;
-    options.skip_intro = 1;
-    options.quiet = true;
-    ASSERT_TRUE(machine.create({options, env, bios, rom, header, 240, false, {}}));
+    ASSERT_TRUE(demo.boot());
     HostWindowOptions shape;
     shape.title = "frame loop test";
     ASSERT_TRUE(window.create(shape));
@@ -99,19 +90,15 @@ protected:
   }
 
   RunCounters run(int frames, std::function<HostInputFrame()> script, FrameLoopSettings settings = {}) {
-    LaunchOptions run_options = options;
+    LaunchOptions run_options = demo.options;
     run_options.frames_given = frames >= 0;
     run_options.frames = frames;
-    return run_frame_loop(machine, run_options, window, default_input_config(true, 4), settings,
+    return run_frame_loop(demo.machine, run_options, window, default_input_config(true, 4), settings,
                           hooks(std::move(script)));
   }
 
-  std::vector<std::uint8_t> rom;
-  RomHeaderInfo header;
-  BiosImage bios;
-  LaunchOptions options;
-  StartupEnvironment env;
-  Machine machine;
+  test::DemoMachine demo;
+  Machine& machine = demo.machine;
   HostWindow window;
   std::int64_t fake_now_ns = 0;
   test::TempDir temp;
