@@ -1,41 +1,202 @@
 #include "gba/gba_apu.hpp"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 namespace gba {
+namespace {
 
-void GbaApu::reset() { *this = GbaApu{}; }
-
-void GbaApu::Fifo::push(std::uint8_t byte) {
-  if (count == kFifoBytes) {
-    // Full: the oldest byte makes room, so the latest eight words remain.
-    head = (head + 1) % kFifoBytes;
-    --count;
-  }
-  data[(head + count) % kFifoBytes] = byte;
-  ++count;
+// VELMORA_AUDIO_FIFO_TRACE set and not starting with '0'.
+bool fifo_trace_requested() {
+  const char* value = std::getenv("VELMORA_AUDIO_FIFO_TRACE");
+  return value != nullptr && value[0] != '\0' && value[0] != '0';
 }
 
-void GbaApu::consume_fifo_sample(int fifo) {
-  Fifo& f = fifos_[fifo];
-  if (f.count == 0) {
+std::int16_t clamp16(int v) { return static_cast<std::int16_t>(std::clamp(v, -32767, 32767)); }
+
+void load_envelope(Envelope& e, std::uint8_t value) {
+  e.step_time = value & 7;
+  e.up = (value >> 3) & 1;
+  e.initial = value >> 4;
+}
+
+} // namespace
+
+GbaApu::GbaApu() : ring_(kOutputRing), capture_(kCaptureRing), trace_on_(fifo_trace_requested()) {}
+
+void GbaApu::reset() {
+  const bool trace = trace_on_;
+  square_[0] = square_[1] = SquareChannel{};
+  wave_ = WaveChannel{};
+  noise_ = NoiseChannel{};
+  mixer_ = Mixer{};
+  fifos_[0] = fifos_[1] = Fifo{};
+  ds_[0] = ds_[1] = DirectSound{};
+  soundbias_ = 0x0200;
+  cycles_per_sample_ = 512;
+  periods_ = sequencer_periods(512);
+  accumulator_ = 0;
+  std::fill(std::begin(block_), std::end(block_), std::int16_t{0});
+  slots_done_ = 0;
+  std::fill(ring_.begin(), ring_.end(), std::int16_t{0});
+  ring_write_ = ring_read_ = samples_generated_ = 0;
+  std::fill(capture_.begin(), capture_.end(), Capture{});
+  trace_.clear();
+  trace_count_ = 0;
+  trace_on_ = trace;
+}
+
+std::uint32_t GbaApu::block_samples() const {
+  return std::clamp<std::uint32_t>(kBlockCycles / cycles_per_sample_, 1, kMaxBlockSamples);
+}
+
+void GbaApu::flush_elapsed() {
+  const std::uint32_t due = std::min(block_samples(), accumulator_ / cycles_per_sample_);
+  while (slots_done_ < due) {
+    generate_slot();
+  }
+}
+
+void GbaApu::generate_slot() {
+  const std::uint32_t slot = slots_done_++;
+  Capture& c = block_capture_[slot];
+  if (!mixer_.master) {
+    block_[slot] = 0;
+    c = Capture{};
     return;
   }
-  f.current = static_cast<std::int8_t>(f.data[f.head]);
-  f.head = (f.head + 1) % kFifoBytes;
-  --f.count;
+  const std::uint32_t d = cycles_per_sample_;
+  const int s1 = step_square(square_[0], true, d, periods_);
+  const int s2 = step_square(square_[1], false, d, periods_);
+  const int w = step_wave(wave_, d, periods_);
+  const int nz = step_noise(noise_, d, periods_);
+
+  const std::uint8_t routed = mixer_.left_enables | mixer_.right_enables;
+  const int psg =
+      ((routed & 1) ? s1 : 0) + ((routed & 2) ? s2 : 0) + ((routed & 4) ? w : 0) + ((routed & 8) ? nz : 0);
+  static constexpr int kPsgDivisor[3] = {4, 2, 1};
+  const int psg_part = mixer_.psg_volume == 3 ? 0
+                                              : (psg * (mixer_.left_volume + mixer_.right_volume) / 14) /
+                                                    kPsgDivisor[mixer_.psg_volume] * 600;
+
+  const int a = fifos_[0].history[slot] * (ds_[0].full_volume ? 4 : 2);
+  const int b = fifos_[1].history[slot] * (ds_[1].full_volume ? 4 : 2);
+  const int left = (ds_[0].left ? a : 0) + (ds_[1].left ? b : 0);
+  const int right = (ds_[0].right ? a : 0) + (ds_[1].right ? b : 0);
+  const int ds_part = (left + right) / 2 * 48;
+
+  block_[slot] = clamp16(psg_part + ds_part);
+  c = Capture{block_[slot],
+              static_cast<std::int16_t>(s1),
+              static_cast<std::int16_t>(s2),
+              static_cast<std::int16_t>(w),
+              static_cast<std::int16_t>(nz),
+              static_cast<std::int16_t>(a),
+              static_cast<std::int16_t>(b)};
+}
+
+void GbaApu::finish_block() {
+  const std::uint32_t n = block_samples();
+  while (slots_done_ < n) {
+    generate_slot();
+  }
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (ring_write_ - ring_read_ == kOutputRing) {
+      ++ring_read_; // full: the oldest unread sample goes
+    }
+    ring_[ring_write_++ % kOutputRing] = block_[i];
+    capture_[samples_generated_++ % kCaptureRing] = block_capture_[i];
+  }
+  slots_done_ = 0;
+  for (Fifo& f : fifos_) {
+    std::fill(std::begin(f.history), std::end(f.history), f.history[n - 1]);
+  }
+}
+
+void GbaApu::advance(std::uint32_t cycles) {
+  accumulator_ += cycles;
+  while (accumulator_ >= kBlockCycles) {
+    accumulator_ -= kBlockCycles;
+    finish_block();
+  }
+}
+
+std::size_t GbaApu::drain(std::int16_t* out, std::size_t max) {
+  std::size_t n = 0;
+  while (n < max && ring_read_ < ring_write_) {
+    out[n++] = ring_[ring_read_++ % kOutputRing];
+  }
+  return n;
+}
+
+void GbaApu::push_fifo(int fifo, std::uint32_t word) {
+  Fifo& f = fifos_[fifo];
+  f.words[f.write] = word;
+  f.write = static_cast<std::uint8_t>((f.write + 1) % 8);
+  if (f.count == 8) {
+    f.read = static_cast<std::uint8_t>((f.read + 1) % 8); // the oldest word is lost
+  } else {
+    ++f.count;
+  }
+}
+
+void GbaApu::pop_fifo(int fifo) {
+  Fifo& f = fifos_[fifo];
+  if (f.bytes_left == 0 && f.count > 0) {
+    f.shift = static_cast<std::int32_t>(f.words[f.read]);
+    f.read = static_cast<std::uint8_t>((f.read + 1) % 8);
+    --f.count;
+    f.bytes_left = 4;
+  }
+  const auto sample = static_cast<std::int8_t>(f.shift & 0xFF);
+  const std::uint32_t n = block_samples();
+  const std::uint32_t left = kBlockCycles - std::min(accumulator_, kBlockCycles);
+  const std::uint32_t k = std::min(n, (left + cycles_per_sample_ - 1) / cycles_per_sample_);
+  for (std::uint32_t slot = n - k; slot < n; ++slot) {
+    f.history[slot] = sample;
+  }
+  if (f.bytes_left > 0) {
+    f.shift >>= 8;
+    --f.bytes_left;
+  }
+  if (trace_on_) {
+    const FifoTraceEntry entry{
+        samples_generated_, static_cast<std::uint8_t>(fifo), left, n - k, n, f.count, f.bytes_left, sample};
+    if (trace_.size() < kTraceRing) {
+      trace_.push_back(entry);
+    } else {
+      trace_[trace_count_ % kTraceRing] = entry;
+    }
+    ++trace_count_;
+  }
+}
+
+std::vector<GbaApu::FifoTraceEntry> GbaApu::fifo_trace() const {
+  std::vector<FifoTraceEntry> out;
+  const std::uint64_t kept = trace_.size();
+  for (std::uint64_t i = trace_count_ - kept; i < trace_count_; ++i) {
+    out.push_back(trace_[i % kTraceRing]);
+  }
+  return out;
+}
+
+void GbaApu::on_timer_overflow(int timer) {
+  for (int fifo = 0; fifo < 2; ++fifo) {
+    if (ds_[fifo].timer == timer) {
+      pop_fifo(fifo);
+    }
+  }
 }
 
 void GbaApu::write8(std::uint32_t offset, std::uint8_t value) {
   if (offset >= 0xA0 && offset < 0xA8) {
-    fifos_[(offset - 0xA0) / 4].push(value);
-  } else if (offset == 0x83) {
-    // SOUNDCNT_H high byte: bits 3 and 7 reset FIFO A and B.
-    if (value & 0x08) {
-      fifos_[0].clear();
-    }
-    if (value & 0x80) {
-      fifos_[1].clear();
-    }
+    return; // the FIFOs take whole words only
   }
+  if (offset != 0x82 && offset != 0x83) {
+    flush_elapsed(); // the change applies from the next sample on
+  }
+  write_register(offset, value);
 }
 
 void GbaApu::write16(std::uint32_t offset, std::uint16_t value) {
@@ -44,8 +205,130 @@ void GbaApu::write16(std::uint32_t offset, std::uint16_t value) {
 }
 
 void GbaApu::write32(std::uint32_t offset, std::uint32_t value) {
+  if (offset == 0xA0 || offset == 0xA4) {
+    push_fifo(offset == 0xA0 ? 0 : 1, value);
+    return;
+  }
   write16(offset, static_cast<std::uint16_t>(value));
   write16(offset + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+void GbaApu::write_register(std::uint32_t offset, std::uint8_t value) {
+  SquareChannel& sq = square_[offset >= 0x68 ? 1 : 0];
+  switch (offset) {
+  case 0x60:
+    sq.sweep_shift = value & 7;
+    sq.sweep_decrease = (value >> 3) & 1;
+    sq.sweep_time = (value >> 4) & 7;
+    break;
+  case 0x62:
+  case 0x68:
+    sq.duty = value >> 6;
+    sq.length = static_cast<std::uint8_t>(64 - (value & 0x3F));
+    break;
+  case 0x63:
+  case 0x69:
+    load_envelope(sq.envelope, value);
+    break;
+  case 0x64:
+  case 0x6C:
+    sq.frequency = static_cast<std::uint16_t>((sq.frequency & 0x700) | value);
+    break;
+  case 0x65:
+  case 0x6D:
+    sq.frequency = static_cast<std::uint16_t>((sq.frequency & 0xFF) | ((value & 7) << 8));
+    sq.length_enable = (value & 0x40) != 0;
+    if (value & 0x80) {
+      restart_square(sq);
+    }
+    break;
+  case 0x70:
+    wave_.two_banks = (value & 0x20) != 0;
+    wave_.bank = (value >> 6) & 1;
+    wave_.dac = (value & 0x80) != 0;
+    if (!wave_.dac) {
+      wave_.enabled = false;
+    }
+    break;
+  case 0x72:
+    wave_.length = static_cast<std::uint16_t>(256 - value);
+    break;
+  case 0x73:
+    wave_.volume_code = (value >> 5) & 3;
+    wave_.force_75 = (value & 0x80) != 0;
+    break;
+  case 0x74:
+    wave_.frequency = static_cast<std::uint16_t>((wave_.frequency & 0x700) | value);
+    break;
+  case 0x75:
+    wave_.frequency = static_cast<std::uint16_t>((wave_.frequency & 0xFF) | ((value & 7) << 8));
+    wave_.length_enable = (value & 0x40) != 0;
+    if (value & 0x80) {
+      restart_wave(wave_);
+    }
+    break;
+  case 0x78:
+    noise_.length = static_cast<std::uint8_t>(64 - (value & 0x3F));
+    break;
+  case 0x79:
+    load_envelope(noise_.envelope, value);
+    break;
+  case 0x7C:
+    noise_.divisor_code = value & 7;
+    noise_.seven_bit = (value & 8) != 0;
+    noise_.shift = value >> 4;
+    break;
+  case 0x7D:
+    noise_.length_enable = (value & 0x40) != 0;
+    if (value & 0x80) {
+      restart_noise(noise_);
+    }
+    break;
+  case 0x80:
+    mixer_.right_volume = value & 7;
+    mixer_.left_volume = (value >> 4) & 7;
+    break;
+  case 0x81:
+    mixer_.right_enables = value & 0x0F;
+    mixer_.left_enables = value >> 4;
+    break;
+  case 0x82:
+    mixer_.psg_volume = value & 3;
+    ds_[0].full_volume = (value & 4) != 0;
+    ds_[1].full_volume = (value & 8) != 0;
+    break;
+  case 0x83:
+    for (int fifo = 0; fifo < 2; ++fifo) {
+      const std::uint8_t bits = static_cast<std::uint8_t>(value >> (4 * fifo));
+      ds_[fifo].right = (bits & 1) != 0;
+      ds_[fifo].left = (bits & 2) != 0;
+      ds_[fifo].timer = (bits >> 2) & 1;
+      if (bits & 8) {
+        Fifo& f = fifos_[fifo];
+        f.write = f.read = f.count = 0;
+      }
+    }
+    break;
+  case 0x84:
+    mixer_.master = (value & 0x80) != 0;
+    if (!mixer_.master) {
+      square_[0].enabled = square_[1].enabled = wave_.enabled = noise_.enabled = false;
+    }
+    break;
+  case 0x88:
+  case 0x89:
+    soundbias_ = offset == 0x88 ? static_cast<std::uint16_t>((soundbias_ & 0xFF00) | value)
+                                : static_cast<std::uint16_t>((soundbias_ & 0x00FF) | (value << 8));
+    cycles_per_sample_ = 512u >> (soundbias_ >> 14);
+    periods_ = sequencer_periods(cycles_per_sample_);
+    break;
+  default:
+    if (offset >= 0x90 && offset < 0xA0) {
+      // The CPU reaches the bank that is not playing.
+      wave_.ram[(wave_.bank == 0 ? 16 : 0) + (offset - 0x90)] = value;
+    }
+    break;
+  }
 }
 
 } // namespace gba

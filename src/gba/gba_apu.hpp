@@ -1,15 +1,26 @@
 #pragma once
-// The sound unit. Today: the two Direct Sound FIFOs that timers drain and
-// sound DMA refills; the tone channels and the mixer build on it.
+// The sound unit: two squares (one with sweep), the wave channel, noise and
+// the two Direct Sound FIFOs, mixed to signed 16-bit mono samples in blocks
+// of 1,024 CPU cycles. The host drains the samples from an output ring.
 
+#include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
+
+#include "gba/apu_channels.hpp"
 
 namespace gba {
 
 class GbaApu {
 public:
-  static constexpr std::uint32_t kFifoBytes = 32; // eight words
+  static constexpr std::uint32_t kBlockCycles = 1024;
+  static constexpr std::uint32_t kMaxBlockSamples = 16;
+  static constexpr std::size_t kOutputRing = 16384;
+  static constexpr std::size_t kCaptureRing = 262144;
+  static constexpr std::size_t kTraceRing = 1024;
 
+  GbaApu();
   void reset();
 
   // Sound register writes handed over by the I/O page (offsets 0x060-0x0AF).
@@ -17,23 +28,102 @@ public:
   void write16(std::uint32_t offset, std::uint16_t value);
   void write32(std::uint32_t offset, std::uint32_t value);
 
+  void advance(std::uint32_t cycles);
+  std::uint32_t next_event_cycles() const {
+    return accumulator_ >= kBlockCycles ? 1 : kBlockCycles - accumulator_;
+  }
+
   // FIFO 0 is A, 1 is B.
-  std::uint32_t fifo_words(int fifo) const { return fifos_[fifo].count / 4; }
-  std::uint32_t fifo_bytes(int fifo) const { return fifos_[fifo].count; }
-  // The timer clocked the FIFO: the next sample becomes current.
-  void consume_fifo_sample(int fifo);
-  std::int8_t current_sample(int fifo) const { return fifos_[fifo].current; }
+  int fifo_timer(int fifo) const { return ds_[fifo].timer; }
+  bool fifo_needs_data(int fifo) const { return fifos_[fifo].count < 4; }
+  std::uint32_t fifo_words(int fifo) const { return fifos_[fifo].count; }
+  // A timer overflowed: the FIFOs it clocks move to their next sample.
+  void on_timer_overflow(int timer);
+
+  // Copies up to `max` samples, oldest first; returns how many.
+  std::size_t drain(std::int16_t* out, std::size_t max);
+  std::uint32_t sample_rate() const { return 16'777'216u / cycles_per_sample_; }
+  std::uint32_t cycles_per_sample() const { return cycles_per_sample_; }
+  std::uint64_t samples_generated() const { return samples_generated_; }
+  std::size_t buffered() const { return static_cast<std::size_t>(ring_write_ - ring_read_); }
+
+  // One captured sample: the mix and the six channel values before mixing.
+  struct Capture {
+    std::int16_t mixed, square1, square2, wave, noise, fifo_a, fifo_b;
+  };
+  // The capture of absolute sample index `index` (the last 262,144 are kept).
+  Capture capture(std::uint64_t index) const { return capture_[index % kCaptureRing]; }
+
+  struct FifoTraceEntry {
+    std::uint64_t samples;
+    std::uint8_t fifo;
+    std::uint32_t cycles_left;
+    std::uint32_t first_slot, slots;
+    std::uint32_t words_left, bytes_left;
+    std::int8_t sample;
+  };
+  // The FIFO pops recorded under VELMORA_AUDIO_FIFO_TRACE, oldest first.
+  std::vector<FifoTraceEntry> fifo_trace() const;
+  void set_fifo_trace(bool on) { trace_on_ = on; }
+
+  // Snapshot section.
+  void serialize(std::vector<std::uint8_t>& out) const;
+  void deserialize(std::span<const std::uint8_t> data);
+
+  const SquareChannel& square(int i) const { return square_[i]; }
+  const WaveChannel& wave() const { return wave_; }
+  const NoiseChannel& noise() const { return noise_; }
 
 private:
   struct Fifo {
-    std::uint8_t data[kFifoBytes] = {};
-    std::uint32_t head = 0;
-    std::uint32_t count = 0;
-    std::int8_t current = 0;
-    void push(std::uint8_t byte);
-    void clear() { head = count = 0; }
+    std::uint32_t words[8] = {};
+    std::uint8_t write = 0, read = 0, count = 0;
+    std::int32_t shift = 0;
+    std::uint8_t bytes_left = 0;
+    std::int8_t history[kMaxBlockSamples] = {};
   };
+  struct DirectSound {
+    bool full_volume = false, right = false, left = false;
+    std::uint8_t timer = 0;
+  };
+  struct Mixer {
+    bool master = false;
+    std::uint8_t left_volume = 0, right_volume = 0;
+    std::uint8_t right_enables = 0, left_enables = 0; // bit 0 square 1 ... bit 3 noise
+    std::uint8_t psg_volume = 0;
+  };
+
+  std::uint32_t block_samples() const;
+  void flush_elapsed();
+  void generate_slot();
+  void finish_block();
+  void push_fifo(int fifo, std::uint32_t word);
+  void pop_fifo(int fifo);
+  void write_register(std::uint32_t offset, std::uint8_t value);
+
+  SquareChannel square_[2];
+  WaveChannel wave_;
+  NoiseChannel noise_;
+  Mixer mixer_;
   Fifo fifos_[2];
+  DirectSound ds_[2];
+
+  std::uint16_t soundbias_ = 0x0200;
+  std::uint32_t cycles_per_sample_ = 512;
+  SequencerPeriods periods_ = sequencer_periods(512);
+  std::uint32_t accumulator_ = 0;
+  std::int16_t block_[kMaxBlockSamples] = {};
+  Capture block_capture_[kMaxBlockSamples] = {};
+  std::uint32_t slots_done_ = 0;
+
+  std::vector<std::int16_t> ring_;
+  std::uint64_t ring_write_ = 0, ring_read_ = 0;
+  std::uint64_t samples_generated_ = 0;
+  std::vector<Capture> capture_;
+
+  bool trace_on_ = false;
+  std::vector<FifoTraceEntry> trace_;
+  std::uint64_t trace_count_ = 0;
 };
 
 } // namespace gba

@@ -342,16 +342,11 @@ void GbaIo::clock_fifos(int timer) {
   if (apu_ == nullptr) {
     return;
   }
-  const std::uint16_t soundcnt_h = reg16(kSoundcntH);
   bool refill[2] = {false, false};
   for (int fifo = 0; fifo < 2; ++fifo) {
-    const int clocked_by = (soundcnt_h >> (fifo == 0 ? 10 : 14)) & 1;
-    if (clocked_by != timer) {
-      continue;
-    }
-    refill[fifo] = apu_->fifo_words(fifo) < 4;
-    apu_->consume_fifo_sample(fifo);
+    refill[fifo] = apu_->fifo_timer(fifo) == timer && apu_->fifo_needs_data(fifo);
   }
+  apu_->on_timer_overflow(timer);
   for (int fifo = 0; fifo < 2; ++fifo) {
     if (refill[fifo]) {
       run_sound_dma(fifo + 1);

@@ -127,6 +127,7 @@ void hardware_catch_up(std::uint64_t cycles) {
   gba::GbaIo& io = bus->io;
   while (cycles > 0) {
     std::uint64_t step = cycles;
+    step = std::min<std::uint64_t>(step, bus->apu.next_event_cycles());
     step = std::min<std::uint64_t>(step, io.timer_next_event());
     step = std::min<std::uint64_t>(step, io.serial_next_event());
     if (g_ppu != nullptr) {
@@ -134,6 +135,7 @@ void hardware_catch_up(std::uint64_t cycles) {
     }
     step = std::max<std::uint64_t>(step, 1);
     const auto n = static_cast<std::uint32_t>(step);
+    bus->apu.advance(n); // before the timers, whose overflows feed its FIFOs
     io.timers_advance(n);
     io.serial_advance(n);
     if (g_ppu != nullptr) {
@@ -171,6 +173,7 @@ void hardware_catch_up(std::uint64_t cycles) {
 void next_deadline() {
   std::uint64_t next = 0xFFFFFFFFu;
   if (gba::GbaBus* bus = gba::g_active_bus) {
+    next = std::min<std::uint64_t>(next, bus->apu.next_event_cycles());
     next = std::min<std::uint64_t>(next, bus->io.timer_next_event());
     next = std::min<std::uint64_t>(next, bus->io.serial_next_event());
   }

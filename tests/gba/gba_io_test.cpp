@@ -240,12 +240,12 @@ TEST_F(GbaIoTest, SoundFifoDmaRefillsFromTimerOverflows) {
   io.timers_advance(1); // FIFO empty: refilled with four words
   EXPECT_EQ(bus->apu.fifo_words(0), 4u);
   EXPECT_EQ(io.dma_words(1), 4u);
-  io.timers_advance(1); // four words held: one sample consumed, no refill
-  EXPECT_EQ(bus->apu.fifo_bytes(0), 15u);
+  io.timers_advance(1); // four words held: the first word starts playing, no refill
+  EXPECT_EQ(bus->apu.fifo_words(0), 3u);
   EXPECT_EQ(io.dma_words(1), 4u);
-  io.timers_advance(1); // fewer than four words: refill, then consume
+  io.timers_advance(1); // fewer than four words: its next byte plays, then the refill
   EXPECT_EQ(io.dma_words(1), 8u);
-  EXPECT_EQ(bus->apu.fifo_bytes(0), 15u - 1u + 16u);
+  EXPECT_EQ(bus->apu.fifo_words(0), 7u);
 }
 
 TEST_F(GbaIoTest, SerialTransferWithoutPartner) {
