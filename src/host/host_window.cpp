@@ -146,6 +146,7 @@ bool HostWindow::create(const HostWindowOptions& options) {
   }
 
   devices_.open();
+  audio_.open();
 
   ScreenMode screen = ScreenMode::Raw;
   if (options.screen) {
@@ -558,6 +559,7 @@ void HostWindow::shutdown() {
     cadence_.reset();
   }
   compositor_.reset();
+  audio_.close();
   devices_.close();
   drop_sharp_target();
   if (texture_ != nullptr) {

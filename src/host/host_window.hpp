@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/frame_blender.hpp"
+#include "host/host_audio.hpp"
 #include "host/input_devices.hpp"
 #include "host/present_cadence.hpp"
 #include "host/present_layout.hpp"
@@ -80,9 +81,10 @@ public:
   // Window size steps (scale 1..8) while windowed; false when ignored.
   bool step_window_scale(int delta);
   int window_scale() const { return scale_; }
-  // 0..100; the audio output reads it.
-  void set_volume(int volume) { volume_ = volume < 0 ? 0 : (volume > 100 ? 100 : volume); }
-  int volume() const { return volume_; }
+  // 0..100.
+  void set_volume(int volume) { audio_.set_volume(volume); }
+  int volume() const { return audio_.volume(); }
+  HostAudio& audio() { return audio_; }
   bool fps_in_title() const { return fps_in_title_; }
 
   InputDevices& devices() { return devices_; }
@@ -128,7 +130,6 @@ private:
   bool linear_ = false, sharp_ = false;
   int window_mode_ = 0;
   int scale_ = 1;
-  int volume_ = 100;
 
   int logged_dw_ = -1, logged_dh_ = -1;
   PresentLayout layout_;
@@ -152,6 +153,7 @@ private:
   std::uint32_t title_tick_ = 0;
 
   InputDevices devices_;
+  HostAudio audio_;
   FrameBlender blender_;
   std::unique_ptr<ScreenColourTable> colour_table_;
   std::vector<std::uint8_t> colour_scratch_;
