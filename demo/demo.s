@@ -1,13 +1,15 @@
 @ The velmora demo: two scrolling background layers blended together, a
-@ rotating sprite, a square the D-pad moves, and one lamp per GBA key that
-@ lights while the key is held. It needs nothing but the runtime.
+@ rotating sprite, a square the D-pad moves, one lamp per GBA key that
+@ lights while the key is held, and music: a melody on square 1, a tick on
+@ the noise channel and a drone streamed through Direct Sound FIFO A.
+@ It needs nothing but the runtime.
         .arm
         .global _start
         .equ    IO,             0x04000000
         .equ    PALETTE,        0x05000000
         .equ    VRAM,           0x06000000
         .equ    OAM,            0x07000000
-        .equ    STATE,          0x03000000      @ frame, player x, player y
+        .equ    STATE,          0x03000000      @ frame, player x, player y, drone and note timers, note
 
 _start:
         b       main
@@ -116,6 +118,26 @@ main:
         ldr     r0, =0x1340
         strh    r0, [r4]                        @ mode 0, BG0, BG1, OBJ, 1-D tiles
 
+        @ Sound on: square 1 and noise at full PSG volume on both sides,
+        @ FIFO A at half volume on both sides, clocked by timer 0.
+        mov     r0, #0x80
+        strh    r0, [r4, #0x84]                 @ SOUNDCNT_X: master enable
+        ldr     r0, =0x9977
+        strh    r0, [r4, #0x80]                 @ SOUNDCNT_L: volume 7/7, square 1 and noise
+        mov     r0, #0
+        strh    r0, [r4, #0x60]                 @ no sweep
+        add     r1, r4, #0x100
+        ldr     r0, =0xF844                     @ 1980 cycles a sample: 8473 Hz
+        strh    r0, [r1]
+        mov     r0, #0x80
+        strh    r0, [r1, #2]                    @ timer 0 on
+        ldr     r6, =STATE
+        mov     r0, #1
+        str     r0, [r6, #12]                   @ drone restarts at the first frame
+        str     r0, [r6, #16]                   @ so does the melody
+        mov     r0, #0
+        str     r0, [r6, #20]
+
 frame:
         @ Wait for the start of the next VBlank.
 4:      ldrh    r0, [r4, #6]
@@ -208,7 +230,57 @@ frame:
         add     r2, r2, #1
         cmp     r2, #10
         blt     6b
+        bl      music
         b       frame
+
+@ Once a frame. The drone's table holds exactly the samples of 60 frames,
+@ so restarting its DMA every 60 frames keeps the wave seamless; a note
+@ starts every 15 frames, with a noise tick on every other one.
+music:
+        ldr     r6, =STATE
+        ldr     r0, [r6, #12]
+        subs    r0, r0, #1
+        bne     8f
+        mov     r0, #0
+        strh    r0, [r4, #0xC6]                 @ DMA1 off
+        ldr     r0, =0x0B02
+        strh    r0, [r4, #0x82]                 @ SOUNDCNT_H: PSG 100 %, FIFO A on timer 0, emptied
+        ldr     r0, =drone
+        str     r0, [r4, #0xBC]                 @ DMA1 source
+        ldr     r0, =IO + 0xA0
+        str     r0, [r4, #0xC0]                 @ DMA1 destination: FIFO A
+        ldr     r0, =0xB640
+        strh    r0, [r4, #0xC6]                 @ DMA1: sound FIFO timing, repeat, 32-bit, fixed destination
+        mov     r0, #60
+8:      str     r0, [r6, #12]
+
+        ldr     r0, [r6, #16]
+        subs    r0, r0, #1
+        movne   r1, #0
+        bne     9f
+        ldr     r1, [r6, #20]                   @ note index
+        adr     r2, melody
+        mov     r3, r1, lsl #1
+        ldrh    r2, [r2, r3]
+        ldr     r0, =0xA280                     @ duty 50 %, volume 10, fading every 2/64 s
+        strh    r0, [r4, #0x62]
+        orr     r2, r2, #0x8000                 @ restart with the note's frequency
+        strh    r2, [r4, #0x64]
+        tst     r1, #1
+        ldreq   r0, =0x7100                     @ noise: volume 7, fading every 1/64 s
+        streqh  r0, [r4, #0x78]
+        ldreq   r0, =0x8020                     @ divisor 8, shift 2, restart
+        streqh  r0, [r4, #0x7C]
+        add     r1, r1, #1
+        and     r1, r1, #7
+        str     r1, [r6, #20]
+        mov     r0, #15
+9:      str     r0, [r6, #16]
+        bx      lr
+
+@ C E G E F A G E: 2048 - 131072 / Hz.
+melody:
+        .hword  1797, 1849, 1881, 1849, 1860, 1899, 1881, 1849
 
 @ Fills the 32-byte tile at r0 with the word r1; r0 moves past it.
 fill_tile:
@@ -228,3 +300,14 @@ sines:
         .hword  0, -98, -181, -237, -256, -237, -181, -98
 
         .pool
+
+@ The drone: a triangle wave of 64 samples (132 Hz), 133 waves for the 60
+@ frames between restarts and 8 more the DMA may read ahead.
+        .balign 4
+drone:
+        .rept   141
+        .byte   -48, -45, -42, -39, -36, -33, -30, -27, -24, -21, -18, -15, -12, -9, -6, -3
+        .byte   0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45
+        .byte   48, 45, 42, 39, 36, 33, 30, 27, 24, 21, 18, 15, 12, 9, 6, 3
+        .byte   0, -3, -6, -9, -12, -15, -18, -21, -24, -27, -30, -33, -36, -39, -42, -45
+        .endr

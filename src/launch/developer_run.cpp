@@ -11,6 +11,7 @@
 #include "launch/frame_loop.hpp"
 #include "launch/number_text.hpp"
 #include "launch/session.hpp"
+#include "launch/wav_writer.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/minimal_bios.hpp"
 #include "support/digest.hpp"
@@ -24,6 +25,7 @@ namespace {
 struct DeveloperOptions {
   LaunchOptions launch;
   std::string dump_ewram_path;
+  std::string audio_out_path;
   bool window = false;
   int scale = 3;
 };
@@ -39,7 +41,7 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
     const std::string_view arg = argv[i];
     const bool takes_value = arg == "--rom" || arg == "--bios" || arg == "--frames" || arg == "--steps" ||
                              arg == "--dump-png" || arg == "--dump-bmp" || arg == "--dump-ewram" ||
-                             arg == "--save" || arg == "--scale";
+                             arg == "--save" || arg == "--scale" || arg == "--audio-out";
     if (takes_value) {
       if (i + 1 >= argc) {
         return fail("missing value for " + std::string(arg));
@@ -57,6 +59,8 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
         out.dump_ewram_path = value;
       } else if (arg == "--save") {
         o.save_path = value;
+      } else if (arg == "--audio-out") {
+        out.audio_out_path = value;
       } else if (arg == "--scale") {
         const IntResult n = read_int(value);
         if (!n.ok || n.value < 1 || n.value > 16) {
@@ -149,6 +153,18 @@ int developer_run(int argc, const char* const* argv) {
                 header.entry_target, gba::save_type_display_name(header.save_type), header.signature.c_str());
   }
 
+  WavWriter wav;
+  SampleSink sink;
+  if (!options.audio_out_path.empty()) {
+    std::string error;
+    if (!wav.open(options.audio_out_path, error)) {
+      fail(error);
+      return 1;
+    }
+    sink = [&wav](const std::int16_t* samples, std::size_t count, std::uint32_t rate) {
+      wav.append(samples, count, rate);
+    };
+  }
   Machine machine;
   if (!machine.create({o, env, bios, rom, header, 240, env.solar, {}})) {
     return 1;
@@ -169,9 +185,14 @@ int developer_run(int argc, const char* const* argv) {
     loop.gyro_sensitivity = o.gyro_sensitivity;
     loop.fullscreen_mode = o.fullscreen_mode;
     loop.present_in_place = env.present_in_place;
-    counters = run_frame_loop(machine, o, window, default_input_config(true, 4), loop);
+    FrameLoopHooks hooks;
+    hooks.sample_sink = sink;
+    counters = run_frame_loop(machine, o, window, default_input_config(true, 4), loop, hooks);
   } else {
-    counters = run_headless(machine, o, env);
+    counters = run_headless(machine, o, env, sink);
+  }
+  if (!options.audio_out_path.empty() && !wav.close()) {
+    fail("failed to write " + options.audio_out_path);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const bool saved = finish_run(machine, o, counters);

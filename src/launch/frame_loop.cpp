@@ -36,6 +36,7 @@ public:
             const FrameLoopSettings& settings, FrameLoopHooks hooks)
       : machine_(machine), options_(options), window_(window), settings_(settings),
         host_input_(input, window), poll_(std::move(hooks.poll_input)),
+        sample_sink_(std::move(hooks.sample_sink)),
         pacer_(0, hooks.pacer_clock ? std::move(*hooks.pacer_clock) : system_pacer_clock()),
         fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)) {
     if (!poll_) {
@@ -65,6 +66,7 @@ private:
                            settings_.completed_image_pacing);
   }
   void handle_completed_frame(std::uint64_t frame);
+  void play_sound();
   void run_host_services();
   void carry_out_window_requests(const HostInputFrame& in);
   void enter_background(const HostInputFrame& in);
@@ -78,6 +80,7 @@ private:
   FrameLoopSettings settings_;
   HostInput host_input_;
   std::function<HostInputFrame()> poll_;
+  SampleSink sample_sink_;
   FramePacer pacer_;
   std::optional<FrameDumper> dumper_;
   std::optional<MemoryTrace> memory_trace_;
@@ -91,7 +94,24 @@ private:
   std::int64_t last_handled_ = -1;
   std::int64_t guest_since_ns_ = now_ns();
   std::int64_t last_services_ns_ = 0;
+  std::int16_t sound_[8192] = {};
 };
+
+// Up to 8,192 samples a frame go to the audio output, except under
+// fast-forward. (The output stage's master percentage is 100: unchanged.)
+void FrameLoop::play_sound() {
+  gba::GbaApu& apu = machine_.bus().apu;
+  const std::size_t n = apu.drain(sound_, std::size(sound_));
+  if (n == 0) {
+    return;
+  }
+  if (sample_sink_) {
+    sample_sink_(sound_, n, apu.sample_rate());
+  }
+  if (!fast_forward_) {
+    window_.audio().push_guest_audio(sound_, n, apu.sample_rate());
+  }
+}
 
 void FrameLoop::handle_completed_frame(std::uint64_t frame) {
   const bool timed = phases_.has_value();
@@ -112,7 +132,8 @@ void FrameLoop::handle_completed_frame(std::uint64_t frame) {
     }
     presented_at = timed ? now_ns() : 0;
   }
-  // Sound joins here with the audio output.
+  play_sound();
+  const std::int64_t sounded_at = timed ? now_ns() : 0;
   run_host_services();
   const std::int64_t serviced_at = timed ? now_ns() : 0;
   last_handled_ = static_cast<std::int64_t>(frame);
@@ -131,7 +152,8 @@ void FrameLoop::handle_completed_frame(std::uint64_t frame) {
     phase.frame = frame;
     phase.guest_us = micros(guest_since_ns_, start);
     phase.present_us = micros(start, presented_at);
-    phase.pump_us = micros(presented_at, serviced_at);
+    phase.audio_us = micros(presented_at, sounded_at);
+    phase.pump_us = micros(sounded_at, serviced_at);
     phase.pacer_us = micros(serviced_at, end);
     phase.phase_start_ns = static_cast<std::uint64_t>(start);
     phase.phase_end_ns = static_cast<std::uint64_t>(end);
@@ -202,6 +224,7 @@ void FrameLoop::carry_out_window_requests(const HostInputFrame& in) {
   }
   if (in.pause_toggle) {
     paused_ = !paused_;
+    window_.audio().pause_audio(paused_);
     if (!paused_) {
       pacer_.reset_deadline(); // no catching up on the paused time
     }

@@ -33,6 +33,7 @@ struct FrameLoopSettings {
 struct FrameLoopHooks {
   std::function<HostInputFrame()> poll_input; // default: the window's input poll
   std::optional<PacerClock> pacer_clock;
+  SampleSink sample_sink; // also receives every drained sound sample
 };
 
 // The frame whose image counts as complete now, or nothing yet.

@@ -126,7 +126,15 @@ bool Machine::open_battery_save(const SessionInputs& in) {
   return battery_.open(bus_->backup, config, o.save_path, o.quiet);
 }
 
-RunCounters run_headless(Machine& machine, const LaunchOptions& options, const StartupEnvironment& env) {
+void drain_sound(gba::GbaApu& apu, const SampleSink& sink) {
+  std::int16_t block[8192];
+  while (const std::size_t n = apu.drain(block, std::size(block))) {
+    sink(block, n, apu.sample_rate());
+  }
+}
+
+RunCounters run_headless(Machine& machine, const LaunchOptions& options, const StartupEnvironment& env,
+                         const SampleSink& sink) {
   RunCounters counters;
   // A guest frame is complete when its VBlank publishes it.
   const std::uint64_t start_vblanks = g_runtime_clock.vblank_starts;
@@ -146,9 +154,14 @@ RunCounters run_headless(Machine& machine, const LaunchOptions& options, const S
       return g_runtime_clock.vblank_starts - start_vblanks >= frame_limit;
     });
   }
+  std::uint64_t drained_vblank = g_runtime_clock.vblank_starts;
   for (;;) {
     machine_step();
     machine.battery().flush_if_due(g_runtime_clock.vblank_starts);
+    if (sink && g_runtime_clock.vblank_starts != drained_vblank) {
+      drained_vblank = g_runtime_clock.vblank_starts;
+      drain_sound(machine.bus().apu, sink);
+    }
     counters.guest_frames = g_runtime_clock.vblank_starts - start_vblanks;
     if (frames_limited && counters.guest_frames >= frame_limit) {
       break;
@@ -159,6 +172,9 @@ RunCounters run_headless(Machine& machine, const LaunchOptions& options, const S
     }
   }
   set_vblank_present(nullptr);
+  if (sink) {
+    drain_sound(machine.bus().apu, sink);
+  }
   return counters;
 }
 

@@ -67,8 +67,16 @@ struct RunCounters {
   std::uint64_t guest_frames = 0;
 };
 
-// The headless frame loop: steps the guest until the frames or steps limit.
-RunCounters run_headless(Machine& machine, const LaunchOptions& options, const StartupEnvironment& env);
+// Receives the guest's sound samples as they are drained, with their rate.
+using SampleSink = std::function<void(const std::int16_t* samples, std::size_t count, std::uint32_t rate)>;
+
+// Hands everything the sound unit buffered to `sink`.
+void drain_sound(gba::GbaApu& apu, const SampleSink& sink);
+
+// The headless frame loop: steps the guest until the frames or steps limit;
+// with a sink the sound is drained once a frame.
+RunCounters run_headless(Machine& machine, const LaunchOptions& options, const StartupEnvironment& env,
+                         const SampleSink& sink = {});
 
 // End of the run: the final battery-save flush (its result is returned and
 // decides the exit code), the final frame images, then the final_pc and

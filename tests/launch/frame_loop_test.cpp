@@ -67,6 +67,8 @@ protected:
       GTEST_SKIP() << "no X display";
     }
     ASSERT_TRUE(demo.boot());
+    ::setenv("SDL_AUDIODRIVER", "disk", 1); // a real device that plays into a file
+    ::setenv("SDL_DISKAUDIOFILE", temp.str("audio.raw").c_str(), 1);
     HostWindowOptions shape;
     shape.title = "frame loop test";
     ASSERT_TRUE(window.create(shape));
@@ -124,7 +126,9 @@ TEST_F(FrameLoopTest, TurboShowsEveryFourthFrameAndDumpsStopTheRun) {
   EXPECT_EQ(counters.frames_presented, 3);
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
-    names.push_back(entry.path().filename().string());
+    if (entry.path().extension() == ".png") {
+      names.push_back(entry.path().filename().string());
+    }
   }
   std::sort(names.begin(), names.end());
   ASSERT_EQ(names.size(), 3u);
@@ -160,6 +164,38 @@ TEST_F(FrameLoopTest, KeysReachTheKeypadAndPauseFreezesTheGuest) {
       << "runs again after the second toggle";
   EXPECT_EQ(polls, 80);
   EXPECT_GT(counters.frames_presented, 0);
+}
+
+TEST_F(FrameLoopTest, SoundGoesToTheAudioOutputExceptUnderFastForward) {
+  ASSERT_TRUE(window.audio().is_open());
+  std::uint64_t sunk = 0;
+  const auto counting = [&](FrameLoopHooks& h) {
+    h.sample_sink = [&](const std::int16_t*, std::size_t count, std::uint32_t rate) {
+      EXPECT_EQ(rate, 32768u);
+      sunk += count;
+    };
+  };
+  FrameLoopHooks h = hooks([] { return HostInputFrame{}; });
+  counting(h);
+  LaunchOptions run_options = demo.options;
+  run_options.frames_given = true;
+  run_options.frames = 30;
+  run_frame_loop(machine, run_options, window, default_input_config(true, 4), {}, h);
+  // 29 guest frames of 548.6 samples, doubled by the converter to 65,536 Hz.
+  EXPECT_NEAR(static_cast<double>(sunk), 29 * 548.625, 2.0);
+  EXPECT_NEAR(static_cast<double>(window.audio().pushed_samples()), 2 * 29 * 548.625, 1100.0);
+
+  const std::uint64_t pushed = window.audio().pushed_samples();
+  h = hooks([] {
+    HostInputFrame turbo;
+    turbo.turbo_held = true;
+    return turbo;
+  });
+  counting(h);
+  run_options.frames = 5;
+  run_frame_loop(machine, run_options, window, default_input_config(true, 4), {}, h);
+  EXPECT_EQ(window.audio().pushed_samples(), pushed) << "nothing is played while fast-forwarding";
+  EXPECT_GT(sunk, static_cast<std::uint64_t>(29 * 548));
 }
 
 TEST_F(FrameLoopTest, MemoryTraceListsChangedBytesInsideTheRange) {

@@ -244,6 +244,33 @@ TEST(VelmoraRun, FrameDumpsEndAWindowedRunWithoutAFramesLimit) {
   EXPECT_EQ(names, (std::vector<std::string>{"f_000003.png", "f_000004.png"}));
 }
 
+TEST(VelmoraRun, AudioOutWritesTheGuestSamplesAsWav) {
+  test::TempDir dir;
+  const auto r = velmora_run(
+      {"--rom", TESSALY_DEMO_ROM, "--frames", "60", "--quiet", "--audio-out", dir.str("demo.wav")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto wav = test::read_bytes(dir.path() / "demo.wav");
+  ASSERT_GT(wav.size(), 44u);
+  const auto u32_at = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(wav[at] | (wav[at + 1] << 8) | (wav[at + 2] << 16) |
+                                      (wav[at + 3] << 24));
+  };
+  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+  EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(u32_at(24), 32768u) << "the sound unit's rate after reset";
+  EXPECT_EQ(u32_at(40), wav.size() - 44);
+  // The run ends at the 60th VBlank: 59 frames of 280,896 cycles and 160
+  // lines of 1,232, at 512 cycles a sample, in whole blocks of two.
+  EXPECT_NEAR((wav.size() - 44) / 2.0, (59 * 280896 + 160 * 1232) / 512.0, 2.0);
+  const auto nonzero = std::count_if(wav.begin() + 44, wav.end(), [](std::uint8_t b) { return b != 0; });
+  EXPECT_GT(nonzero, static_cast<std::ptrdiff_t>(wav.size() / 4)) << "the demo plays music";
+
+  const auto unwritable =
+      velmora_run({"--rom", TESSALY_DEMO_ROM, "--frames", "1", "--audio-out", dir.str("no/such/dir.wav")});
+  EXPECT_EQ(unwritable.exit_code, 1);
+  EXPECT_EQ(unwritable.err, "velmora-run: cannot write " + dir.str("no/such/dir.wav") + "\n");
+}
+
 TEST(VelmoraRun, ErrorsAreOneLineAndExitOne) {
   test::TempDir dir;
   const std::string bad_header = dir.write("bad.gba", std::vector<std::uint8_t>(0x200, 0));

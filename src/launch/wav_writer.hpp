@@ -1,0 +1,33 @@
+#pragma once
+// Writes 16-bit mono PCM samples as a WAV file, for listening to what the
+// guest produced and for tests.
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+namespace velmora {
+
+class WavWriter {
+public:
+  // Creates the file; false with `error` set when it cannot be written.
+  bool open(const std::string& path, std::string& error);
+  // The first block fixes the file's sample rate; later blocks at another
+  // rate are still written (a warning is printed once).
+  void append(const std::int16_t* samples, std::size_t count, std::uint32_t rate);
+  // Completes the header; false when a write failed.
+  bool close();
+
+  std::uint64_t samples() const { return samples_; }
+
+private:
+  void write_header();
+
+  std::ofstream out_;
+  std::string path_;
+  std::uint32_t rate_ = 0;
+  std::uint64_t samples_ = 0;
+  bool warned_ = false;
+};
+
+} // namespace velmora
