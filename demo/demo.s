@@ -122,6 +122,10 @@ main:
         @ FIFO A at half volume on both sides, clocked by timer 0.
         mov     r0, #0x80
         strh    r0, [r4, #0x84]                 @ SOUNDCNT_X: master enable
+        .ifdef  FAST_SOUND                      @ (profiling variant)
+        ldr     r0, =0x4200
+        strh    r0, [r4, #0x88]                 @ SOUNDBIAS: 65,536 samples a second
+        .endif
         ldr     r0, =0x9977
         strh    r0, [r4, #0x80]                 @ SOUNDCNT_L: volume 7/7, square 1 and noise
         mov     r0, #0

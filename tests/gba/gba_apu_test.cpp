@@ -206,6 +206,25 @@ TEST_F(DirectSoundTest, APopMidBlockPlaysFromTheNextSlot) {
   EXPECT_EQ(s, (std::vector<std::int16_t>{level(0x22), level(0x22), level(0x22), level(0x22)}));
 }
 
+TEST_F(DirectSoundTest, FifoTraceRecordsEachPop) {
+  apu.set_fifo_trace(true);
+  apu.write8(0x83, 0x43); // FIFO B on timer 1
+  apu.write32(0xA0, 0x000000F0);
+  apu.advance(700); // 324 cycles left in the block: the last slot only
+  apu.on_timer_overflow(0);
+  apu.on_timer_overflow(0);
+  const auto trace = apu.fifo_trace();
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_EQ(trace[0].cycles_left, 324u);
+  EXPECT_EQ(trace[0].first_slot, 1u);
+  EXPECT_EQ(trace[0].slots, 2u);
+  EXPECT_EQ(trace[0].words_left, 0u);
+  EXPECT_EQ(trace[0].bytes_left, 3u);
+  EXPECT_EQ(trace[0].sample, -16);
+  EXPECT_EQ(trace[1].sample, 0);
+  EXPECT_EQ(trace[1].bytes_left, 2u);
+}
+
 TEST_F(DirectSoundTest, MasterDisableSilencesEverything) {
   apu.write8(0x81, 0x11);
   square1(2, 1792);

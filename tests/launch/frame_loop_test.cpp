@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <regex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "demo_machine.hpp"
@@ -184,6 +185,10 @@ TEST_F(FrameLoopTest, SoundGoesToTheAudioOutputExceptUnderFastForward) {
   // 29 guest frames of 548.6 samples, doubled by the converter to 65,536 Hz.
   EXPECT_NEAR(static_cast<double>(sunk), 29 * 548.625, 2.0);
   EXPECT_NEAR(static_cast<double>(window.audio().pushed_samples()), 2 * 29 * 548.625, 1100.0);
+  // Half a second is buffered, past the bridge's start: the device plays it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto played = test::read_bytes(temp.path() / "audio.raw");
+  EXPECT_GT(std::count_if(played.begin(), played.end(), [](std::uint8_t b) { return b != 0; }), 1000);
 
   const std::uint64_t pushed = window.audio().pushed_samples();
   h = hooks([] {
