@@ -9,6 +9,12 @@ if(TESSALY_WERROR)
   target_compile_options(tessaly_project_options INTERFACE -Werror)
 endif()
 
+# Windows executables carry the compiler's runtime inside (no libstdc++ or
+# winpthread DLLs to ship beside them); SDL2.dll stays a DLL.
+if(WIN32)
+  target_link_options(tessaly_project_options INTERFACE -static)
+endif()
+
 if(TESSALY_SANITIZE)
   target_compile_options(tessaly_project_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

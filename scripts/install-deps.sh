@@ -10,6 +10,8 @@ packages=(
   clang-format
   binutils-arm-none-eabi
   xvfb xauth
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+  wine64 dpkg-dev
 )
 
 missing=()

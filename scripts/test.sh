@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, checks formatting, builds the sanitizer test
 # build and the Release build (program and benchmarks), and runs every test
-# (under a virtual X display, so the window tests use a real SDL window).
+# (under a virtual X display, so the window tests use a real SDL window);
+# then cross-builds the Windows programs and runs their tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,3 +24,7 @@ echo "== tests"
 # The window tests draw into a real X server of their own.
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir build/asan --output-on-failure -j"$(nproc)"
+
+echo "== Windows build (mingw-w64) and its tests under Wine"
+bash scripts/build-windows.sh
+bash scripts/test-windows.sh

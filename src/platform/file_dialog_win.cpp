@@ -3,8 +3,10 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <commdlg.h>
 #include <windows.h>
+
+// After windows.h, which it builds on.
+#include <commdlg.h>
 
 #include "platform/file_dialog.hpp"
 #include "platform/wide_text.hpp"

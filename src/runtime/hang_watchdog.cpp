@@ -83,7 +83,7 @@ void write_hang_dump(const char* reason) {
       "\n[hang-watchdog] %s\n  pc=0x%08X cpsr=0x%08X cycles=%llu vblank_starts=%llu\n  %s\n  %s\n  m4a=%s\n",
       reason, armv4t::g_cpu.R[15], armv4t::g_cpu.cpsr, static_cast<unsigned long long>(c.cycles_elapsed),
       static_cast<unsigned long long>(c.vblank_starts), regs.c_str(), object.c_str(), m4a);
-  if (std::FILE* f = std::fopen("hang_dump.log", "w")) {
+  if (std::FILE* f = std::fopen("hang_dump.log", "wb")) {
     std::fprintf(
         f, "reason=%s\npc=0x%08X\ncpsr=0x%08X\ncycles=%llu\nvblank_starts=%llu\nregs=%s\n%s\nm4a=%s\n",
         reason, armv4t::g_cpu.R[15], armv4t::g_cpu.cpsr, static_cast<unsigned long long>(c.cycles_elapsed),
@@ -92,12 +92,12 @@ void write_hang_dump(const char* reason) {
   }
   // The instruction and runtime trace rings are empty until tracing exists;
   // the files still appear so tools find them in the usual place.
-  if (std::FILE* f = std::fopen("hang_fp_tail.csv", "w")) {
+  if (std::FILE* f = std::fopen("hang_fp_tail.csv", "wb")) {
     std::fclose(f);
   }
   std::fprintf(stderr,
                "[hang-watchdog] wrote hang_fp_tail.csv (%u records); arm VELMORA_INSN_TRACE=1 if 0.\n", 0u);
-  if (std::FILE* f = std::fopen("hang_trace.csv", "w")) {
+  if (std::FILE* f = std::fopen("hang_trace.csv", "wb")) {
     std::fputs("seq,cycles,kind,pc,addr,value,aux,r0,r1,r2,r3,r4,r5,r12,sp,lr\n", f);
     std::fclose(f);
   }

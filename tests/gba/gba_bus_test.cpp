@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "captured_output.hpp"
+#include "environment.hpp"
 #include "gba/gba_bus.hpp"
 
 namespace gba {
@@ -236,9 +237,9 @@ TEST_F(GbaBusTest, SnapshotRoundTripAndShortStreams) {
 }
 
 TEST(GbaBusLog, UnmappedAccessesAreReportedWhenAsked) {
-  setenv("VELMORA_LOG_UNMAPPED", "", 1);
+  velmora::test::set_env("VELMORA_LOG_UNMAPPED", "1");
   GbaBus bus;
-  unsetenv("VELMORA_LOG_UNMAPPED");
+  velmora::test::unset_env("VELMORA_LOG_UNMAPPED");
   const auto captured = velmora::test::capture_output([&] {
     bus.write16(0x01000002, 0xBEEF);
     return 0;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "environment.hpp"
 #include "gba/gba_bus.hpp"
 #include "gba/gba_rtc.hpp"
 #include "gba/gba_sensors.hpp"
@@ -120,9 +121,9 @@ TEST(GbaRtcDetection, NeedsTheLibrarySignature) {
   std::memcpy(rom.data() + 0x301, "SIIRTC_V001", 11);
   rtc.detect(rom.data(), rom.size());
   EXPECT_TRUE(rtc.present());
-  setenv("RECOMP_RTC_OFF", "1", 1);
+  velmora::test::set_env("RECOMP_RTC_OFF", "1");
   rtc.detect(rom.data(), rom.size());
-  unsetenv("RECOMP_RTC_OFF");
+  velmora::test::unset_env("RECOMP_RTC_OFF");
   EXPECT_FALSE(rtc.present());
 }
 

@@ -12,7 +12,7 @@ TEST(DefaultSavePath, CreatesTheSavesFolderWithParents) {
   test::TempDir dir;
   std::string path, error;
   ASSERT_TRUE(prepare_default_save_path(dir.str("a/b"), path, error)) << error;
-  EXPECT_EQ(path, dir.str("a/b/saves/tessaly.sav"));
+  EXPECT_EQ(std::filesystem::path(path).lexically_normal(), dir.path() / "a" / "b" / "saves" / "tessaly.sav");
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "a/b/saves"));
   EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -22,7 +22,8 @@ TEST(DefaultSavePath, ReportsAFolderThatCannotBeMade) {
   dir.write_text("a", "file");
   std::string path, error;
   EXPECT_FALSE(prepare_default_save_path(dir.str("a"), path, error));
-  EXPECT_EQ(error.rfind("create_directories " + dir.str("a/saves") + ": ", 0), 0u) << error;
+  const std::string folder = (dir.path() / "a" / "saves").string();
+  EXPECT_EQ(error.rfind("create_directories " + folder + ": ", 0), 0u) << error;
 }
 
 } // namespace
