@@ -73,7 +73,8 @@ fi
 echo "== Windows build"
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DTESSALY_WINDOWS_PREFIX="$sdl_prefix;$gtest_prefix" -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" \
-  -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" -DTESSALY_WERROR=ON -DTESSALY_BUILD_TESTS=ON >/dev/null
+  -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" -DTESSALY_WERROR=ON -DTESSALY_BUILD_TESTS=ON \
+  ${TESSALY_ROM_SHA1:+-DTESSALY_ROM_SHA1="$TESSALY_ROM_SHA1"} >/dev/null
 cmake --build build/windows
 
 dist=build/windows/dist

@@ -15,6 +15,8 @@ unset DISPLAY WAYLAND_DISPLAY
 dist=$PWD/build/windows/dist
 linux=$PWD/build/release/apps
 failed=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 echo "== Windows unit tests under Wine"
 for t in support armv4t gba runtime persist; do
@@ -41,13 +43,22 @@ if [ -d "$testroms" ]; then
       failed=1
     fi
   done
+  # A path outside ASCII reaches the file system intact (UTF-8 inside, UTF-16 at the system).
+  mkdir -p "$work/ünïcode"
+  cp "$testroms/hello.gba" "$work/ünïcode/hëllo.gba"
+  got=$("$wine" "$dist/velmora-run.exe" --rom "$work/ünïcode/hëllo.gba" --frames 600 --quiet 2>/dev/null | result_lines)
+  want=$("$linux/velmora-run/velmora-run" --rom "$testroms/hello.gba" --frames 600 --quiet 2>/dev/null | result_lines)
+  if [ -n "$want" ] && [ "$want" = "$got" ]; then
+    echo "ünïcode/hëllo.gba: same result"
+  else
+    echo "FAILED: a non-ASCII ROM path"
+    failed=1
+  fi
 else
   echo "skipped: no $testroms"
 fi
 
 echo "== tessaly.exe launch errors against the Linux program"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 cases=("--bogus" "--quiet --rom" "--volume 150" "--frames x" "--help")
 for args in "${cases[@]}"; do
   # shellcheck disable=SC2086 # each case is a list of words
