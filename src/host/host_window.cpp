@@ -229,9 +229,15 @@ bool HostWindow::step_window_scale(int delta) {
 
 bool HostWindow::suspend_in_background() {
   log_line("host_window: background \xE2\x80\x94 emulation suspended\n");
+  audio_.pause_audio(true);
   SDL_Event event;
   while (SDL_WaitEvent(&event) != 0) {
     if (event.type == SDL_APP_DIDENTERFOREGROUND) {
+      // Queued audio would be stale; the bridge simply plays on.
+      if (audio_.direct_queue()) {
+        audio_.clear_audio();
+      }
+      audio_.pause_audio(false);
       log_line("host_window: %s\n", "foreground \xE2\x80\x94 emulation resumed");
       return true;
     }

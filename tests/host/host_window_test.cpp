@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "captured_output.hpp"
 #include "host/host_window.hpp"
 
 namespace velmora {
@@ -237,6 +238,24 @@ TEST_F(HostWindowTest, DisplayChangeSizesTheWindow) {
   EXPECT_LE(h, 1080);
   EXPECT_EQ(window.apply_display_settings(true, 0, 2).status, "BORDERLESS USES YOUR DESKTOP RESOLUTION.");
   EXPECT_EQ(window.window_mode(), 1);
+}
+
+TEST_F(HostWindowTest, BackgroundSuspensionEndsOnForegroundOrQuit) {
+  ASSERT_TRUE(open(sized(1)));
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_Event event{};
+  event.type = SDL_APP_DIDENTERFOREGROUND;
+  SDL_PushEvent(&event);
+  auto captured = test::capture_output([&] { return window.suspend_in_background() ? 1 : 0; });
+  EXPECT_EQ(captured.result, 1);
+  EXPECT_EQ(captured.err, "host_window: background \xE2\x80\x94 emulation suspended\n"
+                          "host_window: foreground \xE2\x80\x94 emulation resumed\n");
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
+  captured = test::capture_output([&] { return window.suspend_in_background() ? 1 : 0; });
+  EXPECT_EQ(captured.result, 0);
+  EXPECT_NE(captured.err.find("host_window: terminated while suspended\n"), std::string::npos);
 }
 
 TEST(PresentationPeriod, AcceptsOnlyTheListedRates) {
