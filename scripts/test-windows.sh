@@ -29,31 +29,30 @@ done
 # The lines that describe a run's result (not its timing).
 result_lines() { tr -d '\r' | grep -E '^(cpu |frame_sha1=|final_pc=|pal_nonzero=)' || true; }
 
+# velmora-run.exe on `windows_rom` against the Linux build on `linux_rom`.
+compare_rom() {
+  local label=$1 linux_rom=$2 windows_rom=$3 want got
+  want=$("$linux/velmora-run/velmora-run" --rom "$linux_rom" --frames 600 --quiet 2>/dev/null | result_lines)
+  got=$("$wine" "$dist/velmora-run.exe" --rom "$windows_rom" --frames 600 --quiet 2>/dev/null | result_lines)
+  if [ -n "$want" ] && [ "$want" = "$got" ]; then
+    echo "$label: same result ($(echo "$got" | grep frame_sha1))"
+  else
+    echo "FAILED: $label differs"
+    diff <(echo "$want") <(echo "$got") || true
+    failed=1
+  fi
+}
+
 echo "== velmora-run.exe against the Linux build"
 testroms=../shared/testroms
 if [ -d "$testroms" ]; then
   for rom in arm thumb memory nes hello shades stripes; do
-    want=$("$linux/velmora-run/velmora-run" --rom "$testroms/$rom.gba" --frames 600 --quiet 2>/dev/null | result_lines)
-    got=$("$wine" "$dist/velmora-run.exe" --rom "$testroms/$rom.gba" --frames 600 --quiet 2>/dev/null | result_lines)
-    if [ -n "$want" ] && [ "$want" = "$got" ]; then
-      echo "$rom.gba: same result ($(echo "$got" | grep frame_sha1))"
-    else
-      echo "FAILED: $rom.gba differs"
-      diff <(echo "$want") <(echo "$got") || true
-      failed=1
-    fi
+    compare_rom "$rom.gba" "$testroms/$rom.gba" "$testroms/$rom.gba"
   done
   # A path outside ASCII reaches the file system intact (UTF-8 inside, UTF-16 at the system).
   mkdir -p "$work/ünïcode"
   cp "$testroms/hello.gba" "$work/ünïcode/hëllo.gba"
-  got=$("$wine" "$dist/velmora-run.exe" --rom "$work/ünïcode/hëllo.gba" --frames 600 --quiet 2>/dev/null | result_lines)
-  want=$("$linux/velmora-run/velmora-run" --rom "$testroms/hello.gba" --frames 600 --quiet 2>/dev/null | result_lines)
-  if [ -n "$want" ] && [ "$want" = "$got" ]; then
-    echo "ünïcode/hëllo.gba: same result"
-  else
-    echo "FAILED: a non-ASCII ROM path"
-    failed=1
-  fi
+  compare_rom "ünïcode/hëllo.gba" "$testroms/hello.gba" "$work/ünïcode/hëllo.gba"
 else
   echo "skipped: no $testroms"
 fi

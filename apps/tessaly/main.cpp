@@ -3,18 +3,11 @@
 #include "launch/main_run.hpp"
 
 #ifdef _WIN32
-#include <vector>
-
 #include "platform/wide_text.hpp"
 
+// Windows hands the arguments over as UTF-16; the program works in UTF-8.
 int wmain(int argc, wchar_t** argv) {
-  const std::vector<std::string> args = velmora::platform::utf8_arguments(argc, argv);
-  std::vector<const char*> utf8;
-  for (const std::string& arg : args) {
-    utf8.push_back(arg.c_str());
-  }
-  utf8.push_back(nullptr);
-  return velmora::program_entry(argc, utf8.data());
+  return velmora::platform::run_with_utf8_arguments(argc, argv, velmora::program_entry);
 }
 #else
 int main(int argc, char** argv) { return velmora::program_entry(argc, argv); }

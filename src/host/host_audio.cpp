@@ -6,25 +6,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/host_log.hpp"
 #include "platform/environment.hpp"
 
 namespace velmora {
+
+using host_detail::env_switch_on;
+using host_detail::log_line;
+
 namespace {
 
 constexpr std::size_t kHistory = 2048;
 constexpr std::size_t kGateCapacity = 131072;
 constexpr std::size_t kConverterBlock = 8192;
 constexpr std::uint32_t kQueuePrimeBytes = 16383;
-
-template <typename... Args> void log_line(const char* format, Args... args) {
-  std::fprintf(stderr, format, args...);
-  std::fflush(stderr);
-}
-
-bool env_switch_on(const char* name) {
-  const auto value = platform::get_environment(name);
-  return value && !value->empty() && (*value)[0] != '0';
-}
 
 std::int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -5,23 +5,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/host_log.hpp"
 #include "platform/environment.hpp"
 
 namespace velmora {
+
+using host_detail::env_switch_on;
+using host_detail::log_line;
+
 namespace {
 
 HostWindow* g_active_window = nullptr;
-
-template <typename... Args> void log_line(const char* format, Args... args) {
-  std::fprintf(stderr, format, args...);
-  std::fflush(stderr);
-}
-
-// Set, non-empty and not starting with '0'.
-bool env_switch_on(const char* name) {
-  const auto value = platform::get_environment(name);
-  return value && !value->empty() && (*value)[0] != '0';
-}
 
 std::uint64_t steady_now_ns() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(

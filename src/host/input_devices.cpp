@@ -1,17 +1,12 @@
 #include "host/input_devices.hpp"
 
 #include <cmath>
-#include <cstdio>
+
+#include "host/host_log.hpp"
 
 namespace velmora {
-namespace {
 
-template <typename... Args> void log_line(const char* format, Args... args) {
-  std::fprintf(stderr, format, args...);
-  std::fflush(stderr);
-}
-
-} // namespace
+using host_detail::log_line;
 
 void InputDevices::open() {
   for (int i = 0; i < SDL_NumJoysticks() && controller_ == nullptr; ++i) {

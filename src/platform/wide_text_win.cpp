@@ -38,4 +38,14 @@ std::vector<std::string> utf8_arguments(int argc, wchar_t** argv) {
   return args;
 }
 
+int run_with_utf8_arguments(int argc, wchar_t** argv, int (*entry)(int, const char* const*)) {
+  const std::vector<std::string> args = utf8_arguments(argc, argv);
+  std::vector<const char*> pointers;
+  for (const std::string& arg : args) {
+    pointers.push_back(arg.c_str());
+  }
+  pointers.push_back(nullptr);
+  return entry(argc, pointers.data());
+}
+
 } // namespace velmora::platform
