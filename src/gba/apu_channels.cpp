@@ -52,6 +52,11 @@ std::uint32_t advance_phase(std::uint32_t& phase, std::uint32_t d, std::uint32_t
 
 bool starts_silent(const Envelope& e) { return e.initial == 0 && e.up == 0; }
 
+void restart_envelope(Envelope& e) {
+  e.volume = e.initial;
+  e.counter = 0;
+}
+
 } // namespace
 
 SequencerPeriods sequencer_periods(std::uint32_t d) {
@@ -135,8 +140,7 @@ void restart_square(SquareChannel& ch) {
   if (ch.length == 0) {
     ch.length = 64;
   }
-  ch.envelope.volume = ch.envelope.initial;
-  ch.envelope.counter = 0;
+  restart_envelope(ch.envelope);
   ch.phase = 0;
   ch.position = 0;
   ch.length_counter = 0;
@@ -162,8 +166,7 @@ void restart_noise(NoiseChannel& ch) {
   if (ch.length == 0) {
     ch.length = 64;
   }
-  ch.envelope.volume = ch.envelope.initial;
-  ch.envelope.counter = 0;
+  restart_envelope(ch.envelope);
   ch.lfsr = 0x7FFF;
   ch.phase = 0;
   ch.length_counter = 0;

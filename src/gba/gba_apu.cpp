@@ -25,26 +25,10 @@ void load_envelope(Envelope& e, std::uint8_t value) {
 
 GbaApu::GbaApu() : ring_(kOutputRing), capture_(kCaptureRing), trace_on_(fifo_trace_requested()) {}
 
-void GbaApu::reset() {
-  const bool trace = trace_on_;
-  square_[0] = square_[1] = SquareChannel{};
-  wave_ = WaveChannel{};
-  noise_ = NoiseChannel{};
-  mixer_ = Mixer{};
-  fifos_[0] = fifos_[1] = Fifo{};
-  ds_[0] = ds_[1] = DirectSound{};
-  soundbias_ = 0x0200;
-  cycles_per_sample_ = 512;
-  periods_ = sequencer_periods(512);
-  accumulator_ = 0;
-  std::fill(std::begin(block_), std::end(block_), std::int16_t{0});
-  slots_done_ = 0;
-  std::fill(ring_.begin(), ring_.end(), std::int16_t{0});
-  ring_write_ = ring_read_ = samples_generated_ = 0;
-  std::fill(capture_.begin(), capture_.end(), Capture{});
-  trace_.clear();
-  trace_count_ = 0;
-  trace_on_ = trace;
+void GbaApu::set_soundbias(std::uint16_t value) {
+  soundbias_ = value;
+  cycles_per_sample_ = 512u >> (soundbias_ >> 14);
+  periods_ = sequencer_periods(cycles_per_sample_);
 }
 
 std::uint32_t GbaApu::block_samples() const {
@@ -317,10 +301,8 @@ void GbaApu::write_register(std::uint32_t offset, std::uint8_t value) {
     break;
   case 0x88:
   case 0x89:
-    soundbias_ = offset == 0x88 ? static_cast<std::uint16_t>((soundbias_ & 0xFF00) | value)
-                                : static_cast<std::uint16_t>((soundbias_ & 0x00FF) | (value << 8));
-    cycles_per_sample_ = 512u >> (soundbias_ >> 14);
-    periods_ = sequencer_periods(cycles_per_sample_);
+    set_soundbias(offset == 0x88 ? static_cast<std::uint16_t>((soundbias_ & 0xFF00) | value)
+                                 : static_cast<std::uint16_t>((soundbias_ & 0x00FF) | (value << 8)));
     break;
   default:
     if (offset >= 0x90 && offset < 0xA0) {

@@ -21,7 +21,6 @@ public:
   static constexpr std::size_t kTraceRing = 1024;
 
   GbaApu();
-  void reset();
 
   // Sound register writes handed over by the I/O page (offsets 0x060-0x0AF).
   void write8(std::uint32_t offset, std::uint8_t value);
@@ -94,6 +93,7 @@ private:
   };
 
   std::uint32_t block_samples() const;
+  void set_soundbias(std::uint16_t value); // and the sample timing it selects
   void flush_elapsed();
   void generate_slot();
   void finish_block();

@@ -159,10 +159,8 @@ void GbaApu::deserialize(std::span<const std::uint8_t> data) {
     ds.timer = r.u8() & 1;
     ds.full_volume = r.u8() != 0;
   }
-  soundbias_ = r.u16();
-  cycles_per_sample_ = 512u >> (soundbias_ >> 14);
+  set_soundbias(r.u16());
   r.u32(); // cycles_per_sample follows SOUNDBIAS
-  periods_ = sequencer_periods(cycles_per_sample_);
   accumulator_ = std::min<std::uint32_t>(r.u32(), kBlockCycles - 1);
   const std::uint32_t stored = r.u32();
   for (std::uint32_t i = 0; i < stored && r.has_more(); ++i) {

@@ -160,19 +160,18 @@ bool HostWindow::create(const HostWindowOptions& options) {
 }
 
 bool HostWindow::create_frame_texture(int width, int height, const char* failure_format) {
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, linear_ ? "linear" : "nearest");
   SDL_Texture* texture =
       SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width, height);
   if (texture == nullptr) {
     log_line(failure_format, SDL_GetError());
     return false;
   }
-  SDL_SetTextureScaleMode(texture, linear_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   if (texture_ != nullptr) {
     SDL_DestroyTexture(texture_);
   }
   drop_sharp_target();
   texture_ = texture;
+  set_texture_filter();
   return true;
 }
 
@@ -329,8 +328,8 @@ void HostWindow::present(const std::uint8_t* frame, std::int64_t sequence) {
 void HostWindow::record_cadence(std::uint64_t before, std::uint64_t after) {
   const Uint32 flags = SDL_GetWindowFlags(window_);
   const Uint32 both = SDL_WINDOW_FULLSCREEN_DESKTOP;
-  cadence_mode_ = (flags & both) == both ? 1 : ((flags & both) != 0 ? 2 : 0);
-  cadence_->record(before, after, compositor_ ? compositor_->query() : std::nullopt, cadence_mode_);
+  const std::uint8_t mode = (flags & both) == both ? 1 : ((flags & both) != 0 ? 2 : 0);
+  cadence_->record(before, after, compositor_ ? compositor_->query() : std::nullopt, mode);
 }
 
 void HostWindow::set_texture_filter() {
@@ -342,13 +341,12 @@ void HostWindow::set_texture_filter() {
 
 void HostWindow::apply_settings(const PresentationSettings& settings) {
   settings_attached_ = true;
-  const int hz = settings.presentation_hz;
-  const bool listed = hz == 60 || hz == 120 || hz == 144 || hz == 165;
-  const int target = settings.camera_smoothing && listed ? hz : 0;
+  const std::string hz = std::to_string(settings.presentation_hz);
+  const std::uint64_t period = settings.camera_smoothing ? presentation_period_ns(hz.c_str()) : 0;
+  const int target = period != 0 ? settings.presentation_hz : 0;
   if (target != 0) {
-    platform::set_environment("TESSALY_PRESENT_HZ", std::to_string(target).c_str());
+    platform::set_environment("TESSALY_PRESENT_HZ", hz.c_str());
   }
-  const std::uint64_t period = target != 0 ? 1'000'000'000ull / static_cast<std::uint64_t>(target) : 0;
   if (period != period_ns_) {
     period_ns_ = period;
     deadline_ns_ = 0;
@@ -423,31 +421,24 @@ DisplayChange HostWindow::apply_display_settings(bool borderless, int resolution
   return result;
 }
 
-bool HostWindow::set_expanded_view(bool on, int left, int top, std::int64_t source_frame) {
+// `source_frame` is for the camera presenter, which keeps its own copy.
+bool HostWindow::set_expanded_view(bool on, int left, int top, std::int64_t /*source_frame*/) {
   if (!created()) {
     return false;
   }
   margins_ = on ? Margins{left, 80 - left, top, 20 - top} : Margins{};
-  expanded_source_frame_ = source_frame;
   const bool was_on = frame_w_ == 320 && frame_h_ == 180;
   if (on == was_on) {
     return true;
   }
-  const int w = on ? 320 : 240, h = on ? 180 : 160;
-  if (!create_frame_texture(w, h, "host_window: dynamic SDL_CreateTexture failed: %s\n")) {
+  if (!resize_frame(on ? 320 : 240, on ? 180 : 160)) {
     return false;
   }
-  frame_w_ = w;
-  frame_h_ = h;
-  expanded_ = on;
   if (on) {
     SDL_RenderSetLogicalSize(renderer_, 0, 0);
     SDL_RenderSetViewport(renderer_, nullptr);
   } else {
     SDL_RenderSetLogicalSize(renderer_, 240, 160);
-  }
-  if (colour_table_) {
-    colour_scratch_.assign(static_cast<std::size_t>(w) * h * 3, 0);
   }
   return true;
 }

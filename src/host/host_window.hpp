@@ -138,10 +138,8 @@ private:
   std::uint64_t period_ns_ = 0;
   std::uint64_t deadline_ns_ = 0;
   bool settings_attached_ = false;
-  std::uint8_t cadence_mode_ = 0;
 
   Margins margins_;
-  std::int64_t expanded_source_frame_ = -1;
 
   std::optional<PresentCadence> cadence_;
   std::unique_ptr<platform::CompositorClock> compositor_;

@@ -66,6 +66,8 @@ private:
                            settings_.completed_image_pacing);
   }
   void handle_completed_frame(std::uint64_t frame);
+  // Handles the completed frame when it is not the last one handled.
+  bool handle_new_frame();
   void play_sound();
   void run_host_services();
   void carry_out_window_requests(const HostInputFrame& in);
@@ -231,11 +233,17 @@ void FrameLoop::carry_out_window_requests(const HostInputFrame& in) {
   }
 }
 
-bool FrameLoop::present_in_place() {
+bool FrameLoop::handle_new_frame() {
   const auto frame = completed();
-  if (frame && static_cast<std::int64_t>(*frame) != last_handled_) {
-    handle_completed_frame(*frame);
+  if (!frame || static_cast<std::int64_t>(*frame) == last_handled_) {
+    return false;
   }
+  handle_completed_frame(*frame);
+  return true;
+}
+
+bool FrameLoop::present_in_place() {
+  handle_new_frame();
   return quit_;
 }
 
@@ -265,9 +273,7 @@ RunCounters FrameLoop::run() {
       }
       since_handled = 0;
     }
-    const auto frame = completed();
-    if (frame && static_cast<std::int64_t>(*frame) != last_handled_) {
-      handle_completed_frame(*frame);
+    if (handle_new_frame()) {
       since_handled = 0;
     }
     if (memory_trace_ && machine_.ppu().frame_counter() != traced_frame) {
@@ -278,8 +284,8 @@ RunCounters FrameLoop::run() {
     ++counters_.steps;
   }
   counters_.guest_frames = g_runtime_clock.vblank_starts - start_vblanks;
-  if (phases_ && !phases_->write()) {
-    std::fprintf(stderr, "[frame-phase] cannot write %s\n", std::getenv("VELMORA_FRAME_PHASE"));
+  if (phases_) {
+    phases_->write();
   }
   return counters_;
 }

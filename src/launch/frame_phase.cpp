@@ -20,6 +20,7 @@ void FramePhaseProfiler::record(const FramePhaseRecord& r) {
 bool FramePhaseProfiler::write() const {
   std::ofstream out(path_from_utf8(path_), std::ios::binary | std::ios::trunc);
   if (!out) {
+    std::fprintf(stderr, "[frame-phase] cannot write %s\n", path_.c_str());
     return false;
   }
   out << "frame,guest_us,render_us,present_us,audio_us,pump_us,pacer_us,compile_us";
@@ -53,6 +54,7 @@ bool FramePhaseProfiler::write() const {
   }
   out.close();
   if (!out) {
+    std::fprintf(stderr, "[frame-phase] cannot write %s\n", path_.c_str());
     return false;
   }
   std::fprintf(stderr, "[frame-phase] dumped %llu frames -> %s\n", static_cast<unsigned long long>(kept),

@@ -27,7 +27,8 @@ public:
   FramePhaseProfiler(std::string path, bool extended) : path_(std::move(path)), extended_(extended) {}
 
   void record(const FramePhaseRecord& r);
-  // Writes the kept records, oldest first, and prints the summary line.
+  // Writes the kept records, oldest first, and prints the summary line (or
+  // the line saying the file cannot be written).
   bool write() const;
 
   bool extended() const { return extended_; }
