@@ -211,46 +211,6 @@ void data_processing(InterpState& s, const DecodedInsn& d, Outcome& o) {
   }
 }
 
-// The save chip (0x0E000000-0x0FFFFFFF) sits on an 8-bit bus that sees the
-// full address: every width reads that one byte in all lanes, and a store
-// writes the byte lane the address selects.
-bool on_byte_bus(u32 addr) { return (addr >> 25) == 7; }
-
-// Loads of the single-transfer kinds, with the width's alignment rule.
-u32 load_value(Bus& bus, InsnKind kind, u32 addr) {
-  if (on_byte_bus(addr)) {
-    const u32 byte = bus.read8(addr);
-    switch (kind) {
-    case InsnKind::Ldr:
-      return byte * 0x01010101u;
-    case InsnKind::Ldrh:
-      return byte * 0x0101u;
-    case InsnKind::Ldrsb:
-    case InsnKind::Ldrsh:
-      return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int8_t>(byte)));
-    default:
-      return byte;
-    }
-  }
-  switch (kind) {
-  case InsnKind::Ldr:
-    return ror32(bus.read32(addr & ~3u), 8 * (addr & 3u));
-  case InsnKind::Ldrb:
-    return bus.read8(addr);
-  case InsnKind::Ldrh: {
-    const u32 h = bus.read16(addr & ~1u);
-    return (addr & 1u) ? ror32(h, 8) : h;
-  }
-  case InsnKind::Ldrsb:
-    return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int8_t>(bus.read8(addr))));
-  default: // Ldrsh: an odd address loads the byte and sign-extends it
-    if (addr & 1u) {
-      return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int8_t>(bus.read8(addr))));
-    }
-    return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int16_t>(bus.read16(addr))));
-  }
-}
-
 u32 transfer_width(InsnKind kind) {
   switch (kind) {
   case InsnKind::Ldr:
@@ -304,22 +264,7 @@ void single_transfer(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o)
     return;
   }
   const u32 value = d.rd == 15 ? d.address + 12 : s.R[d.rd];
-  if (on_byte_bus(addr)) {
-    const u32 lane = d.kind == InsnKind::Str ? (addr & 3) : (d.kind == InsnKind::Strh ? (addr & 1) : 0);
-    bus.write8(addr, static_cast<std::uint8_t>(value >> (8 * lane)));
-  } else {
-    switch (d.kind) {
-    case InsnKind::Str:
-      bus.write32(addr & ~3u, value);
-      break;
-    case InsnKind::Strb:
-      bus.write8(addr, static_cast<std::uint8_t>(value));
-      break;
-    default:
-      bus.write16(addr & ~1u, static_cast<std::uint16_t>(value));
-      break;
-    }
-  }
+  store_value(bus, d.kind, addr, value);
   if (d.writeback) {
     s.R[d.base] = moved;
   }
@@ -556,6 +501,66 @@ bool fetches_nonsequential(InsnKind kind) {
 
 } // namespace
 
+// The save chip (0x0E000000-0x0FFFFFFF) sits on an 8-bit bus that sees the
+// full address: every width reads that one byte in all lanes, and a store
+// writes the byte lane the address selects.
+namespace {
+bool on_byte_bus(u32 addr) { return (addr >> 25) == 7; }
+} // namespace
+
+std::uint32_t load_value(Bus& bus, InsnKind kind, std::uint32_t addr) {
+  if (on_byte_bus(addr)) {
+    const u32 byte = bus.read8(addr);
+    switch (kind) {
+    case InsnKind::Ldr:
+      return byte * 0x01010101u;
+    case InsnKind::Ldrh:
+      return byte * 0x0101u;
+    case InsnKind::Ldrsb:
+    case InsnKind::Ldrsh:
+      return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int8_t>(byte)));
+    default:
+      return byte;
+    }
+  }
+  switch (kind) {
+  case InsnKind::Ldr:
+    return ror32(bus.read32(addr & ~3u), 8 * (addr & 3u));
+  case InsnKind::Ldrb:
+    return bus.read8(addr);
+  case InsnKind::Ldrh: {
+    const u32 h = bus.read16(addr & ~1u);
+    return (addr & 1u) ? ror32(h, 8) : h;
+  }
+  case InsnKind::Ldrsb:
+    return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int8_t>(bus.read8(addr))));
+  default: // Ldrsh: an odd address loads the byte and sign-extends it
+    if (addr & 1u) {
+      return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int8_t>(bus.read8(addr))));
+    }
+    return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int16_t>(bus.read16(addr))));
+  }
+}
+
+void store_value(Bus& bus, InsnKind kind, std::uint32_t addr, std::uint32_t value) {
+  if (on_byte_bus(addr)) {
+    const u32 lane = kind == InsnKind::Str ? (addr & 3) : (kind == InsnKind::Strh ? (addr & 1) : 0);
+    bus.write8(addr, static_cast<std::uint8_t>(value >> (8 * lane)));
+    return;
+  }
+  switch (kind) {
+  case InsnKind::Str:
+    bus.write32(addr & ~3u, value);
+    break;
+  case InsnKind::Strb:
+    bus.write8(addr, static_cast<std::uint8_t>(value));
+    break;
+  default:
+    bus.write16(addr & ~1u, static_cast<std::uint16_t>(value));
+    break;
+  }
+}
+
 StepResult execute(InterpState& s, Bus& bus, const DecodedInsn& d, std::uint32_t* cycles) {
   const u32 size = d.thumb ? 2u : 4u;
   if (d.undefined || d.kind == InsnKind::UND) {
@@ -632,7 +637,9 @@ StepResult execute(InterpState& s, Bus& bus, const DecodedInsn& d, std::uint32_t
   } else {
     s.R[15] = d.address + size;
   }
-  *cycles = o.cycles;
+  // The prefetch corrections are negative; a swap from the cartridge with
+  // slow first accesses would otherwise come to less than nothing.
+  *cycles = static_cast<std::int32_t>(o.cycles) < 1 ? 1u : o.cycles;
   return o.result;
 }
 

@@ -14,6 +14,12 @@ namespace armv4t {
 // NotImplemented the state is left unchanged.
 StepResult execute(InterpState& s, Bus& bus, const DecodedInsn& insn, std::uint32_t* cycles);
 
+// The value a single-transfer load of `kind` reads at `addr` (unaligned
+// words rotate, odd signed halfwords load a byte, the save chip's 8-bit
+// bus repeats its byte), and the matching store.
+std::uint32_t load_value(Bus& bus, InsnKind kind, std::uint32_t addr);
+void store_value(Bus& bus, InsnKind kind, std::uint32_t addr, std::uint32_t value);
+
 // Fetches, decodes and executes the instruction at s.R[15].
 StepResult step(InterpState& s, Bus& bus, std::uint32_t* cycles);
 

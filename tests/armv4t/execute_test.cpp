@@ -333,6 +333,24 @@ TEST(Execute, SwapExchangesMemoryAndRegister) {
   EXPECT_EQ(m.bus.read32(kData), 0x12345678u);
 }
 
+// The prefetch correction is applied to both accesses of a swap; with a
+// cartridge whose prefetcher hides more than the swap costs, the total
+// would fall below zero and wrap around.
+TEST(Execute, ASwapNeverCostsLessThanOneCycle) {
+  struct OverlappingBus : test::FlatBus {
+    std::uint32_t prefetch_adjust(std::uint32_t c, std::uint32_t, bool) override { return c - 10; }
+  };
+  OverlappingBus bus;
+  InterpState s{};
+  s.mode = kModeSystem;
+  s.R[2] = kData;
+  bus.write32(kCode, 0xE1020091); // swp r0, r1, [r2]
+  s.R[15] = kCode;
+  std::uint32_t cycles = 0;
+  EXPECT_EQ(step(s, bus, &cycles), StepResult::Normal);
+  EXPECT_EQ(cycles, 1u);
+}
+
 TEST(Execute, NeverConditionDoesNothing) {
   Machine m;
   m.s.R[0] = 5;
