@@ -89,6 +89,24 @@ void GbaBus::attach_cartridge_devices(bool solar_requested) {
 
 bool GbaBus::is_active() const { return g_active_bus == this; }
 
+const FastPages& GbaBus::fast_pages() {
+  FastPageLayout layout;
+  layout.ewram = ewram_;
+  layout.iwram = iwram_;
+  layout.vram = vram_;
+  layout.rom = rom_;
+  layout.rom_size = mapper.rom_size();
+  layout.rom_tail = rom_tail_.get();
+  layout.remapper_active = mapper.active();
+  layout.gpio_reads_live = gpio.reads_enabled() && gpio.has_device();
+  layout.eeprom_in_rom_space = backup.eeprom_enabled();
+  if (!(layout == fast_layout_)) {
+    fast_layout_ = layout;
+    build_fast_pages(*fast_pages_, layout, rom_tail_.get());
+  }
+  return *fast_pages_;
+}
+
 void GbaBus::set_ppu(GbaPpu* ppu) {
   io.attach(ppu, this, &backup, &apu);
   if (ppu != nullptr) {
@@ -378,52 +396,15 @@ void GbaBus::write16(std::uint32_t addr, std::uint16_t value) { write(addr, valu
 void GbaBus::write32(std::uint32_t addr, std::uint32_t value) { write(addr, value, 4); }
 
 std::uint32_t GbaBus::access_cycles(std::uint32_t addr, std::uint32_t size, bool sequential) {
-  const std::uint32_t r = addr >> 24;
-  if (r > 15) {
-    return 1;
-  }
-  const RuntimeWaits& w = *waits_;
-  if (r >= 14) {
-    return w.n16[r] + 1u; // the save chip has an 8-bit bus
-  }
-  if (size == 4) {
-    return (sequential ? w.s32[r] : w.n32[r]) + 1u;
-  }
-  return (sequential ? w.s16[r] : w.n16[r]) + 1u;
+  return access_cycles_in(*waits_, addr, size, sequential);
 }
 
 std::uint32_t GbaBus::fetch_waits(std::uint32_t addr, bool thumb, bool sequential) {
-  const std::uint32_t r = addr >> 24;
-  if (r > 15) {
-    return 0;
-  }
-  const RuntimeWaits& w = *waits_;
-  if (thumb) {
-    return sequential ? w.s16[r] : w.n16[r];
-  }
-  return sequential ? w.s32[r] : w.n32[r];
+  return fetch_waits_in(*waits_, addr, thumb, sequential);
 }
 
 std::uint32_t GbaBus::prefetch_adjust(std::uint32_t cycles, std::uint32_t pc, bool thumb) {
-  const std::uint32_t r = pc >> 24;
-  RuntimeWaits& w = *waits_;
-  if (r < 0x8 || r > 0xD || w.prefetch_enabled == 0) {
-    return cycles;
-  }
-  const std::uint32_t s = w.s16[r];
-  const std::uint32_t n = w.n16[r];
-  const std::uint32_t next = pc + (thumb ? 4 : 8);
-  const std::uint32_t d = w.prefetch_head - next;
-  const std::uint32_t buffered = d > 15 ? 0 : d / 2;
-  const std::uint32_t capacity = 8 - buffered;
-  std::uint32_t i = 1;
-  std::uint32_t f = s + 1;
-  while (f < cycles && i < capacity) {
-    f += s;
-    ++i;
-  }
-  w.prefetch_head = (i + buffered) * 2 + next - 2;
-  return s + (cycles > f ? cycles : f) - f - n;
+  return prefetch_adjust_in(*waits_, cycles, pc, thumb);
 }
 
 void GbaBus::serialize(std::vector<std::uint8_t>& out) const {

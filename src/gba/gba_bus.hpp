@@ -4,8 +4,10 @@
 // the wait-state tables every cycle count derives from.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "gba/fast_pages.hpp"
 #include "gba/gba_apu.hpp"
 #include "gba/gba_backup.hpp"
 #include "gba/gba_gpio.hpp"
@@ -97,6 +99,11 @@ public:
   // on the GPIO port.
   void attach_cartridge_devices(bool solar_requested);
 
+  // The direct page pointers of the interpreter's fast accesses, rebuilt
+  // first when the ROM, the save medium or the cartridge devices changed
+  // what an access must do.
+  const FastPages& fast_pages();
+
 private:
   friend void set_active(GbaBus* bus);
 
@@ -124,6 +131,9 @@ private:
   std::uint32_t last_bios_word_ = 0;
   std::uint64_t unmapped_count_ = 0;
   bool log_unmapped_ = false;
+  std::unique_ptr<FastPages> fast_pages_ = std::make_unique<FastPages>();
+  std::unique_ptr<std::uint8_t[]> rom_tail_ = std::make_unique<std::uint8_t[]>(kFastPageSize);
+  FastPageLayout fast_layout_{};
 };
 
 // The one active bus; the runtime functions reach only this one.
