@@ -61,9 +61,14 @@ void GbaPpu::reset() {
 PpuEvents GbaPpu::advance(std::uint32_t cycles, std::uint32_t lyc) {
   PpuEvents events;
   dot_cycles_ += cycles;
-  while (dot_cycles_ >= kCyclesPerDot) {
-    dot_cycles_ -= kCyclesPerDot;
-    ++dot_;
+  std::uint32_t dots = dot_cycles_ / kCyclesPerDot;
+  dot_cycles_ %= kCyclesPerDot;
+  // Whole stretches up to the next HBlank start or line end at a time.
+  while (dots > 0) {
+    const std::uint32_t boundary = dot_ < kHblankDot ? kHblankDot : kDotsPerLine;
+    const std::uint32_t step = dot_ < boundary ? std::min(dots, boundary - dot_) : 1;
+    dot_ += step;
+    dots -= step;
     if (dot_ == kHblankDot) {
       events.hblank_start = true;
     }
