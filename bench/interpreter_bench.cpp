@@ -1,6 +1,6 @@
-// Guest instructions per second on the machine's bus: the full
-// per-instruction path (state copies, runtime access functions, clock) and
-// the bare interpreter step.
+// Guest instructions per second on the machine's bus: the run loop the
+// machine uses (machine_run), one interpret_one call per instruction, and
+// the reference interpreter's bare step.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,7 @@
 #include "instruction_mix.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/interpret.hpp"
+#include "runtime/machine_step.hpp"
 
 namespace {
 
@@ -31,6 +32,19 @@ struct Machine {
   }
   ~Machine() { gba::set_active(nullptr); }
 };
+
+void BM_MachineRun(benchmark::State& state) {
+  Machine m;
+  constexpr std::uint64_t kBatch = 4096;
+  std::uint64_t steps = 0;
+  for (auto _ : state) {
+    steps += velmora::machine_run(kBatch);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(steps));
+  state.counters["guest_cycles_per_insn"] =
+      static_cast<double>(velmora::g_runtime_clock.cycles_elapsed) / static_cast<double>(steps);
+}
+BENCHMARK(BM_MachineRun);
 
 void BM_InterpretOne(benchmark::State& state) {
   Machine m;

@@ -265,9 +265,15 @@ RunCounters FrameLoop::run() {
     if (quit_) {
       break;
     }
-    machine_step();
+    // Steps up to the next host-services pass; a new frame ends the run early.
+    std::uint64_t budget = 512 - since_handled;
+    if (steps_limited) {
+      budget = std::min<std::uint64_t>(budget, step_limit - counters_.steps);
+    }
+    const std::uint64_t steps = machine_run(budget);
+    since_handled += static_cast<std::uint32_t>(steps);
 
-    if (++since_handled >= 512) {
+    if (since_handled >= 512) {
       if (!settings_.throttle_host_services || now_ns() - last_services_ns_ >= 8'000'000) {
         run_host_services();
       }
@@ -281,7 +287,7 @@ RunCounters FrameLoop::run() {
       memory_trace_->write_frame(machine_.bus());
     }
     machine_.battery().flush_if_due(g_runtime_clock.vblank_starts);
-    ++counters_.steps;
+    counters_.steps += steps;
   }
   counters_.guest_frames = g_runtime_clock.vblank_starts - start_vblanks;
   if (phases_) {

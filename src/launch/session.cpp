@@ -1,6 +1,7 @@
 #include "launch/session.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "armv4t/cpu_state.hpp"
@@ -156,7 +157,9 @@ RunCounters run_headless(Machine& machine, const LaunchOptions& options, const S
   }
   std::uint64_t drained_vblank = g_runtime_clock.vblank_starts;
   for (;;) {
-    machine_step();
+    // Runs until the next step that matters here: a VBlank, a dirty save.
+    const std::uint64_t budget = steps_limited ? step_limit - counters.steps : UINT64_MAX;
+    const std::uint64_t steps = machine_run(budget);
     machine.battery().flush_if_due(g_runtime_clock.vblank_starts);
     if (sink && g_runtime_clock.vblank_starts != drained_vblank) {
       drained_vblank = g_runtime_clock.vblank_starts;
@@ -164,9 +167,10 @@ RunCounters run_headless(Machine& machine, const LaunchOptions& options, const S
     }
     counters.guest_frames = g_runtime_clock.vblank_starts - start_vblanks;
     if (frames_limited && counters.guest_frames >= frame_limit) {
+      counters.steps += steps - 1; // the step that completed the last frame is not counted
       break;
     }
-    ++counters.steps;
+    counters.steps += steps;
     if (steps_limited && counters.steps >= step_limit) {
       break;
     }

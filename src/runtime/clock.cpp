@@ -200,6 +200,50 @@ void runtime_tick(std::uint32_t cycles) {
   c.cycles_elapsed += cycles;
   c.pending_cycles += cycles;
   c.cycles_to_deadline -= cycles;
+  runtime_tick_tail();
+}
+
+void runtime_count_ticks(std::uint64_t ticks) {
+  if (!g_runtime_callbacks.heartbeat) {
+    return;
+  }
+  // The wall clock is still read once per interval's worth of ticks.
+  const std::uint64_t calls = g_heartbeat.calls + ticks;
+  g_heartbeat.calls = calls >= g_heartbeat.interval_calls ? g_heartbeat.interval_calls - 1
+                                                          : static_cast<std::uint32_t>(calls);
+  if (calls >= g_heartbeat.interval_calls) {
+    beat();
+  }
+}
+
+bool runtime_tick_tail_would_act() {
+  const RuntimeClock& c = g_runtime_clock;
+  const gba::GbaBus* bus = gba::g_active_bus;
+  if (c.cycles_to_deadline <= 0) {
+    return true;
+  }
+  if (bus == nullptr) {
+    return false;
+  }
+  const gba::GbaIo& io = bus->io;
+  if (io.dma_steal_pending()) {
+    return true;
+  }
+  if ((io.reg16(0x200) & io.reg16(0x202)) == 0) {
+    return false;
+  }
+  if (io.halt) {
+    return true;
+  }
+  if (io.irq_pending() == 0 || (armv4t::g_cpu.cpsr & armv4t::CPSR_I_BIT) != 0) {
+    return false;
+  }
+  const armv4t::IrqCounters& irq = armv4t::g_irq_counters;
+  return !(irq.depth > 0 && irq.return_marker == irq.depth);
+}
+
+void runtime_tick_tail() {
+  RuntimeClock& c = g_runtime_clock;
   if (c.cycles_to_deadline <= 0) {
     runtime_apply_pending();
   }

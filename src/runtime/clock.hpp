@@ -56,6 +56,19 @@ gba::GbaPpu* runtime_ppu();
 // CPU from HALT).
 void runtime_tick(std::uint32_t cycles);
 
+// The part of runtime_tick after the cycles are added to the clock: the
+// catch-up at the deadline, DMA cycles, and interrupt entry or wake-up.
+void runtime_tick_tail();
+
+// Whether runtime_tick_tail would do anything now. While it would not, a
+// run of instructions that touch neither the I/O page nor the CPSR may add
+// their cycles to the clock and leave the tail out.
+bool runtime_tick_tail_would_act();
+
+// Counts `ticks` runtime_tick calls that a run of instructions charged in
+// bulk, for the heartbeat's call counter.
+void runtime_count_ticks(std::uint64_t ticks);
+
 // Advances timers, serial port and picture unit by exactly `cycles`.
 void hardware_catch_up(std::uint64_t cycles);
 

@@ -87,10 +87,10 @@ void runtime_irq(std::uint32_t return_pc, bool from_halt) {
   g_call_stack.floor = g_call_stack.depth;
 
   // Run the handler; it ends with an exception return from IRQ mode.
-  std::uint32_t steps = 0;
+  std::uint64_t steps = 0;
   while (counters.return_marker != depth) {
-    interpret_one();
-    if (++steps > kIrqHandlerStepLimit) {
+    steps += interpret_some(kIrqHandlerStepLimit + 1 - steps);
+    if (steps > kIrqHandlerStepLimit) {
       std::fprintf(stderr,
                    "runtime_irq: handler at depth %u did not iret after %u dispatches (R15=0x%08X, "
                    "cpsr=0x%08X) \xE2\x80\x94 abandoning\n",

@@ -1,15 +1,14 @@
 #include "runtime/interpret.hpp"
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-
-#include "armv4t/execute.hpp"
-#include "armv4t/interp_state.hpp"
-#include "gba/bus_access.hpp"
+#include "armv4t/cpu_state.hpp"
+#include "gba/fast_pages.hpp"
 #include "gba/gba_bus.hpp"
+#include "gba/runtime_waits.hpp"
 #include "runtime/clock.hpp"
+#include "runtime/code_sites.hpp"
+#include "runtime/decode_cache.hpp"
 #include "runtime/exceptions.hpp"
+#include "runtime/fast_insn.hpp"
 
 namespace velmora {
 
@@ -17,103 +16,98 @@ using namespace armv4t;
 
 namespace {
 
-// The interpreter's view of the machine: data accesses take the runtime
-// path (catch-up, hooks), timing questions go straight to the bus.
-class ForceInterpBus final : public Bus {
-public:
-  explicit ForceInterpBus(gba::GbaBus& bus) : bus_(bus) {}
-  std::uint8_t read8(std::uint32_t a) override { return static_cast<std::uint8_t>(gba::bus_read_u8(a)); }
-  std::uint16_t read16(std::uint32_t a) override { return static_cast<std::uint16_t>(gba::bus_read_u16(a)); }
-  std::uint32_t read32(std::uint32_t a) override { return gba::bus_read_u32(a); }
-  void write8(std::uint32_t a, std::uint8_t v) override { gba::bus_write_u8(a, v); }
-  void write16(std::uint32_t a, std::uint16_t v) override { gba::bus_write_u16(a, v); }
-  void write32(std::uint32_t a, std::uint32_t v) override { gba::bus_write_u32(a, v); }
-  std::uint32_t access_cycles(std::uint32_t a, std::uint32_t size, bool seq) override {
-    return bus_.access_cycles(a, size, seq);
-  }
-  std::uint32_t fetch_waits(std::uint32_t a, bool thumb, bool seq) override {
-    return bus_.fetch_waits(a, thumb, seq);
-  }
-  std::uint32_t prefetch_adjust(std::uint32_t cycles, std::uint32_t pc, bool thumb) override {
-    return bus_.prefetch_adjust(cycles, pc, thumb);
-  }
-
-private:
-  gba::GbaBus& bus_;
-};
-
-[[noreturn]] void fatal_instruction(const char* what, std::uint32_t pc) {
-  std::fprintf(stderr,
-               "runtime_arm: FORCE-INTERP hit interpreter %s at pc=0x%08X. The reference interpreter cannot "
-               "execute this op; add its lowering in src/armv4t/interpreter.\n",
-               what, pc);
-  std::fflush(stderr);
-  std::abort();
-}
-
-} // namespace
-
-namespace {
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
 
 // The CPU fetches two instructions ahead of the one it executes, so a store
 // to the next two instructions does not change what runs. Only instructions
 // that write memory can tell the difference, so only they capture the two
 // opcodes ahead; a change of flow drops them.
 struct FetchedOpcode {
-  std::uint32_t address = 0;
-  std::uint32_t opcode = 0;
+  u32 address = 0;
+  u32 opcode = 0;
   bool valid = false;
 };
 
 struct PrefetchQueue {
   FetchedOpcode slot[2];
   bool thumb = false;
+  bool active = false; // some slot is valid
 };
 
 PrefetchQueue g_prefetch;
 
-std::uint32_t fetch(gba::GbaBus& bus, std::uint32_t address, bool thumb) {
-  return thumb ? bus.read16(address) : bus.read32(address);
+[[gnu::always_inline]] inline u32 fetch_opcode(gba::GbaBus& bus, const gba::FastPages& pages, u32 pc,
+                                               bool thumb) {
+  if (pc >= 0x4000 && pc < 0x10000000u && (pc & (thumb ? 1u : 3u)) == 0) {
+    if (const std::uint8_t* page = pages.fetch[pc >> gba::kFastPageShift]) {
+      const std::uint8_t* p = page + (pc & gba::kFastPageMask);
+      return thumb ? gba::page_load16(p) : gba::page_load32(p);
+    }
+  }
+  return thumb ? bus.read16(pc) : bus.read32(pc);
 }
 
-bool writes_memory(InsnKind kind) {
-  switch (kind) {
-  case InsnKind::Str:
-  case InsnKind::Strb:
-  case InsnKind::Strh:
-  case InsnKind::Stm:
-  case InsnKind::Swp:
-  case InsnKind::Swpb:
-    return true;
-  default:
-    return false;
+// The opcode that runs at pc: the one fetched ahead when the queue holds it.
+[[gnu::always_inline]] inline u32 opcode_at(gba::GbaBus& bus, const gba::FastPages& pages, u32 pc,
+                                            bool thumb) {
+  const PrefetchQueue& q = g_prefetch;
+  if (q.active && q.thumb == thumb && q.slot[0].valid && q.slot[0].address == pc) {
+    return q.slot[0].opcode;
+  }
+  return fetch_opcode(bus, pages, pc, thumb);
+}
+
+// Executes `e`, the instruction at pc, and keeps the prefetch queue.
+[[gnu::always_inline]] inline u32 run_insn(gba::GbaBus& bus, const gba::FastPages& pages, const FastInsn& e,
+                                           u32 pc, bool thumb) {
+  PrefetchQueue& q = g_prefetch;
+  const bool captures = (e.flags & kInsnKeepsOpcodesAhead) != 0;
+  if (!q.active && !captures) {
+    return run_fast_insn(e, pc, thumb);
+  }
+  const u32 size = thumb ? 2u : 4u;
+  FetchedOpcode next;
+  if (q.active && q.thumb == thumb && q.slot[1].valid && q.slot[1].address == pc + size) {
+    next = q.slot[1];
+  }
+  FetchedOpcode after_next;
+  if (captures) {
+    if (!next.valid) {
+      next = {pc + size, fetch_opcode(bus, pages, pc + size, thumb), true};
+    }
+    after_next = {pc + 2 * size, fetch_opcode(bus, pages, pc + 2 * size, thumb), true};
+  }
+  const u32 result = run_fast_insn(e, pc, thumb);
+  const bool flows_on =
+      (result & kEventSwi) == 0 && g_cpu.R[15] == pc + size && ((g_cpu.cpsr & CPSR_T_BIT) != 0) == thumb;
+  if (flows_on && (next.valid || after_next.valid)) {
+    q = PrefetchQueue{{next, after_next}, thumb, true};
+  } else {
+    q = PrefetchQueue{};
+  }
+  return result;
+}
+
+const gba::FastPages& prepare(gba::GbaBus& bus) {
+  const gba::FastPages& pages = bus.fast_pages();
+  g_fast.pages = &pages;
+  g_fast.bus = &bus;
+  return pages;
+}
+
+// What the bus must know once the instruction has run and been charged.
+void after_instruction(gba::GbaBus& bus) {
+  const u32 pc = g_cpu.R[15];
+  bus.bios_readable = pc < 0x4000;
+  if (bus.io.halt && pc < 0x4000) {
+    bus.bios_latch = bus.open_bus_at(pc, (g_cpu.cpsr & CPSR_T_BIT) != 0);
   }
 }
 
-// Decoding is a pure function of the opcode and its address, so recently
-// decoded instructions are kept by address and reused while the opcode
-// there is unchanged (self-modifying code simply decodes again).
-struct DecodeCacheEntry {
-  std::uint32_t address = 0;
-  std::uint32_t opcode = 0;
-  bool thumb = false;
-  bool valid = false;
-  DecodedInsn insn;
-};
-
-constexpr std::size_t kDecodeCacheSize = 1024;
-std::array<DecodeCacheEntry, kDecodeCacheSize> g_decode_cache;
-
-const DecodedInsn& decode_cached(std::uint32_t opcode, std::uint32_t pc, bool thumb) {
-  DecodeCacheEntry& e = g_decode_cache[(pc >> 1) & (kDecodeCacheSize - 1)];
-  if (!e.valid || e.address != pc || e.opcode != opcode || e.thumb != thumb) {
-    e.insn = thumb ? decode_thumb(static_cast<std::uint16_t>(opcode), pc) : decode_arm(opcode, pc);
-    e.address = pc;
-    e.opcode = opcode;
-    e.thumb = thumb;
-    e.valid = true;
-  }
-  return e.insn;
+void enter_software_interrupt(u32 pc, bool thumb) {
+  g_cpu.R[15] = pc + (thumb ? 2u : 4u);
+  runtime_swi(g_fast.swi_comment);
 }
 
 } // namespace
@@ -128,70 +122,85 @@ InterpretStatus interpret_one() {
   if (runtime_should_yield()) {
     return InterpretStatus::Yielded;
   }
-  InterpState s;
-  load_core_state(s, g_cpu);
-  const std::uint32_t pc = s.R[15];
-  const bool thumb = s.thumb;
-  const std::uint32_t size = thumb ? 2 : 4;
+  if (InstructionObserver observer = runtime_instruction_observer()) {
+    observer();
+  }
+  const u32 pc = g_cpu.R[15];
+  const bool thumb = (g_cpu.cpsr & CPSR_T_BIT) != 0;
   bus->bios_readable = pc < 0x4000;
-
-  const bool queued = g_prefetch.thumb == thumb;
-  const FetchedOpcode& head = g_prefetch.slot[0];
-  const std::uint32_t opcode =
-      queued && head.valid && head.address == pc ? head.opcode : fetch(*bus, pc, thumb);
-  const DecodedInsn& insn = decode_cached(opcode, pc, thumb);
-
-  FetchedOpcode next = queued ? g_prefetch.slot[1] : FetchedOpcode{};
-  if (next.address != pc + size) {
-    next.valid = false;
+  const gba::FastPages& pages = prepare(*bus);
+  const FastInsn& e = decode_cache().lookup(pc, opcode_at(*bus, pages, pc, thumb), thumb);
+  const u32 result = run_insn(*bus, pages, e, pc, thumb);
+  if (result & kEventSwi) {
+    enter_software_interrupt(pc, thumb);
+  } else {
+    runtime_tick(result & kCyclesMask);
   }
-  FetchedOpcode after_next;
-  if (writes_memory(insn.kind)) {
-    if (!next.valid) {
-      next = {pc + size, fetch(*bus, pc + size, thumb), true};
-    }
-    after_next = {pc + 2 * size, fetch(*bus, pc + 2 * size, thumb), true};
-  }
-
-  const bool banked = uses_banked_state(insn);
-  if (banked) {
-    load_banked_state(s, g_cpu);
-  }
-  ForceInterpBus view(*bus);
-  const std::uint32_t mode_before = s.mode;
-  std::uint32_t cycles = 1;
-  const StepResult result = execute(s, view, insn, &cycles);
-  store_core_state(s, g_cpu);
-  if (banked) {
-    store_banked_state(s, g_cpu);
-  }
-  const bool flows_on =
-      result != StepResult::SoftwareInterrupt && g_cpu.R[15] == pc + size && s.thumb == thumb;
-  g_prefetch = flows_on ? PrefetchQueue{{next, after_next}, thumb} : PrefetchQueue{};
-
-  switch (result) {
-  case StepResult::Undefined:
-    fatal_instruction("Undefined", pc);
-  case StepResult::NotImplemented:
-    fatal_instruction("NotImplemented", pc);
-  case StepResult::SoftwareInterrupt:
-    g_cpu.R[15] = pc + size;
-    runtime_swi(insn.comment);
-    break;
-  default:
-    if (result == StepResult::ExceptionReturn && mode_before == kModeIrq) {
-      g_irq_counters.return_marker = g_irq_counters.depth;
-    }
-    runtime_tick(cycles);
-    break;
-  }
-
-  const std::uint32_t new_pc = g_cpu.R[15];
-  bus->bios_readable = new_pc < 0x4000;
-  if (bus->io.halt && new_pc < 0x4000) {
-    bus->bios_latch = bus->open_bus_at(new_pc, (g_cpu.cpsr & CPSR_T_BIT) != 0);
-  }
+  after_instruction(*bus);
   return InterpretStatus::Executed;
+}
+
+std::uint64_t run_instructions(std::uint64_t budget, std::uint64_t* last_start) {
+  gba::GbaBus& bus = *gba::g_active_bus;
+  const gba::FastPages& pages = prepare(bus);
+  RuntimeClock& clock = g_runtime_clock;
+  CpuState& cpu = g_cpu;
+  DecodeCache& cache = decode_cache();
+  // While the clock's tail would act after every instruction (an interrupt
+  // waiting to be taken), every instruction gets it.
+  const bool tail_each = runtime_tick_tail_would_act();
+  const bool step_in_hook = runtime_step_in_hook() != nullptr;
+  u64 done = 0;
+  u64 start = clock.cycles_elapsed;
+  for (;;) {
+    const u32 pc = cpu.R[15];
+    const bool thumb = (cpu.cpsr & CPSR_T_BIT) != 0;
+    const bool in_bios = pc < 0x4000;
+    if (in_bios) {
+      bus.bios_latch = bus.open_bus_at(pc, thumb); // BIOS read protection latches every BIOS opcode
+    }
+    bus.bios_readable = in_bios;
+    const FastInsn& e = cache.lookup(pc, opcode_at(bus, pages, pc, thumb), thumb);
+    if ((e.flags & kInsnStepIn) && step_in_hook) {
+      break; // machine_step offers it to the hook
+    }
+    start = clock.cycles_elapsed;
+    const u32 result = run_insn(bus, pages, e, pc, thumb);
+    ++done;
+    if (result & kEventSwi) {
+      runtime_count_ticks(done - 1);
+      enter_software_interrupt(pc, thumb);
+      after_instruction(bus);
+      *last_start = start;
+      return done;
+    }
+    const u32 cycles = result & kCyclesMask;
+    clock.cycles_elapsed += cycles;
+    clock.pending_cycles += cycles;
+    clock.cycles_to_deadline -= cycles;
+    if (clock.cycles_to_deadline <= 0 || (result & kEventAttention) || tail_each) {
+      runtime_tick_tail();
+      break;
+    }
+    if (done == budget) {
+      break;
+    }
+  }
+  runtime_count_ticks(done);
+  after_instruction(bus);
+  *last_start = start;
+  return done;
+}
+
+std::uint64_t interpret_some(std::uint64_t budget) {
+  if (gba::g_active_bus != nullptr && runtime_yield_quiet() && runtime_instruction_observer() == nullptr) {
+    std::uint64_t start = 0;
+    if (const std::uint64_t done = run_instructions(budget, &start)) {
+      return done;
+    }
+  }
+  interpret_one();
+  return 1;
 }
 
 } // namespace velmora

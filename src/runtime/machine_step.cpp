@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "armv4t/cpu_state.hpp"
 #include "gba/gba_bus.hpp"
 #include "gba/gba_ppu.hpp"
 #include "runtime/clock.hpp"
+#include "runtime/code_sites.hpp"
 #include "runtime/interpret.hpp"
 
 namespace velmora {
@@ -29,6 +31,19 @@ void fast_forward_halt(gba::GbaBus& bus) {
   ++g_runtime_clock.halt_steps;
 }
 
+// A step-in site's instruction is offered to the hook before it runs.
+bool offer_step_in() {
+  const StepInHook hook = runtime_step_in_hook();
+  const std::uint32_t pc = armv4t::g_cpu.R[15];
+  return hook != nullptr && (runtime_code_site_flags(pc) & kSiteStepIn) != 0 && hook(pc);
+}
+
+void publish_frame_counter() {
+  if (gba::GbaPpu* ppu = runtime_ppu()) {
+    g_runtime_clock.frames = ppu->frame_counter();
+  }
+}
+
 } // namespace
 
 bool machine_step() {
@@ -37,15 +52,45 @@ bool machine_step() {
   const std::uint64_t before = c.cycles_elapsed;
   if (bus != nullptr && bus->io.halt) {
     fast_forward_halt(*bus);
-  } else {
+  } else if (bus == nullptr || !offer_step_in()) {
     interpret_one();
   }
   ++c.steps;
   c.last_step_cycles = static_cast<std::uint32_t>(c.cycles_elapsed - before);
-  if (gba::GbaPpu* ppu = runtime_ppu()) {
-    c.frames = ppu->frame_counter();
-  }
+  publish_frame_counter();
   return true;
+}
+
+std::uint64_t machine_run(std::uint64_t max_steps) {
+  gba::GbaBus* bus = gba::g_active_bus;
+  RuntimeClock& c = g_runtime_clock;
+  const gba::GbaPpu* ppu = runtime_ppu();
+  const std::uint64_t vblanks = c.vblank_starts;
+  const std::uint64_t frame = ppu != nullptr ? ppu->frame_counter() : 0;
+  const bool save_clean = bus == nullptr || !bus->backup.dirty();
+  std::uint64_t done = 0;
+  while (done < max_steps) {
+    std::uint64_t steps = 0;
+    if (bus != nullptr && runtime_yield_quiet() && runtime_instruction_observer() == nullptr) {
+      std::uint64_t last_start = 0;
+      steps = run_instructions(max_steps - done, &last_start);
+      if (steps > 0) {
+        c.steps += steps;
+        c.last_step_cycles = static_cast<std::uint32_t>(c.cycles_elapsed - last_start);
+        publish_frame_counter();
+      }
+    }
+    if (steps == 0) {
+      machine_step();
+      steps = 1;
+    }
+    done += steps;
+    if (c.vblank_starts != vblanks || (ppu != nullptr && ppu->frame_counter() != frame) || c.stop_requested ||
+        (save_clean && bus != nullptr && bus->backup.dirty())) {
+      break;
+    }
+  }
+  return done;
 }
 
 } // namespace velmora

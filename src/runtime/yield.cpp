@@ -68,6 +68,19 @@ std::uint32_t present_in_place_depth_limit() {
   return limit;
 }
 
+bool runtime_yield_quiet() {
+  const RuntimeClock& c = g_runtime_clock;
+  const gba::GbaBus* bus = gba::g_active_bus;
+  if (c.stop_requested || c.break_pc != 0 || hang_watchdog_enabled() || (bus != nullptr && bus->io.halt)) {
+    return false;
+  }
+  if (c.vblank_starts == c.last_yield_vblank || !yield_on_vblank() || armv4t::g_irq_counters.depth != 0) {
+    return true;
+  }
+  const std::uint32_t mode = armv4t::g_cpu.cpsr & armv4t::CPSR_MODE_MASK;
+  return mode != armv4t::kModeUser && mode != armv4t::kModeSystem;
+}
+
 bool runtime_should_yield() {
   gba::GbaBus* bus = gba::g_active_bus;
   const std::uint32_t pc = armv4t::g_cpu.R[15];

@@ -10,6 +10,11 @@ namespace velmora {
 // halted CPU or the break address.
 bool runtime_should_yield();
 
+// True when runtime_should_yield would return false, and do nothing else,
+// before any instruction outside the BIOS until the next hardware event:
+// no stop, break address, watchdog, HALT or pending VBlank hand-off.
+bool runtime_yield_quiet();
+
 // VELMORA_PRESENT_IN_PLACE_CALL_DEPTH, 512 when unset or outside 1-1023.
 std::uint32_t present_in_place_depth_limit();
 std::uint32_t parse_present_in_place_depth_limit(const char* value);

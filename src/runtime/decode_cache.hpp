@@ -1,0 +1,50 @@
+#pragma once
+// Decoded instructions kept by address. An entry is used while the opcode
+// at its address is the one it was decoded from, so code that rewrites
+// itself simply decodes again; nothing has to watch the stores.
+
+#include <cstdint>
+#include <memory>
+
+#include "runtime/fast_insn.hpp"
+
+namespace velmora {
+
+class DecodeCache {
+public:
+  // The entry for `opcode` at `pc` in the given state, decoded on a miss.
+  const FastInsn& lookup(std::uint32_t pc, std::uint32_t opcode, bool thumb) {
+    const std::uint64_t key = fast_insn_key(opcode, thumb);
+    if (pc < kCoveredEnd) {
+      if (Chunk* chunk = chunks_[pc >> kChunkShift].get()) {
+        const FastInsn& e = chunk->slot[(pc >> 1) & (kSlots - 1)];
+        if (e.key == key) {
+          return e;
+        }
+      }
+    }
+    return fill(pc, opcode, thumb);
+  }
+
+  void clear();
+
+private:
+  static constexpr std::uint32_t kCoveredEnd = 0x10000000u;
+  static constexpr std::uint32_t kChunkShift = 12; // 4 KiB of guest code per chunk
+  static constexpr std::uint32_t kSlots = 1u << (kChunkShift - 1);
+  struct Chunk {
+    FastInsn slot[kSlots];
+  };
+
+  const FastInsn& fill(std::uint32_t pc, std::uint32_t opcode, bool thumb);
+
+  std::unique_ptr<Chunk> chunks_[kCoveredEnd >> kChunkShift];
+  FastInsn outside_; // the latest instruction above the covered range
+};
+
+DecodeCache& decode_cache();
+
+// Forgets every decoded instruction (the code sites changed).
+void decode_cache_clear();
+
+} // namespace velmora

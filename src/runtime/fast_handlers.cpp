@@ -1,0 +1,721 @@
+// The handlers of the machine's interpreter: one function per instruction
+// form, chosen when the instruction is decoded, so executing it does only
+// the work that form needs. Every handler gives the same registers, flags,
+// memory, cycles and side effects as the reference interpreter; forms that
+// are rare or touch the banked registers (PSR writes, exception returns,
+// user-bank transfers, writes to R15 other than branches and loads of
+// several registers, R15 as an address base) run on the reference
+// interpreter itself.
+
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "armv4t/cpu_state.hpp"
+#include "armv4t/execute.hpp"
+#include "armv4t/interp_state.hpp"
+#include "armv4t/shifter.hpp"
+#include "gba/runtime_waits.hpp"
+#include "runtime/code_sites.hpp"
+#include "runtime/fast_access.hpp"
+#include "runtime/fast_insn.hpp"
+
+namespace velmora {
+
+FastContext g_fast{};
+
+namespace {
+
+using namespace armv4t;
+using namespace fast_access;
+using u64 = std::uint64_t;
+
+constexpr u32 kNzcv = CPSR_N_BIT | CPSR_Z_BIT | CPSR_C_BIT | CPSR_V_BIT;
+
+constexpr u32 insn_size(bool thumb) { return thumb ? 2u : 4u; }
+
+u32 fetch_sequential(u32 pc, bool thumb) {
+  return gba::fetch_waits_in(gba::g_runtime_waits, pc, thumb, true);
+}
+u32 fetch_nonsequential(u32 pc, bool thumb) {
+  return gba::fetch_waits_in(gba::g_runtime_waits, pc, thumb, false);
+}
+// Refilling the pipeline at a branch target.
+u32 refill(u32 target, bool thumb) {
+  return fetch_sequential(target, thumb) + fetch_nonsequential(target, thumb);
+}
+// The game-pak prefetcher's correction to `c` cycles of data access.
+u32 prefetch_delta(u32 c, u32 pc, bool thumb) {
+  return gba::prefetch_adjust_in(gba::g_runtime_waits, c, pc, thumb) - c;
+}
+
+constexpr bool is_compare(InsnKind k) { return k >= InsnKind::Tst && k <= InsnKind::Cmn; }
+constexpr bool is_logical(InsnKind k) {
+  return k == InsnKind::And || k == InsnKind::Eor || k == InsnKind::Tst || k == InsnKind::Teq ||
+         k == InsnKind::Orr || k == InsnKind::Mov || k == InsnKind::Bic || k == InsnKind::Mvn;
+}
+constexpr bool is_load(InsnKind k) {
+  return k == InsnKind::Ldr || k == InsnKind::Ldrb || k == InsnKind::Ldrh || k == InsnKind::Ldrsb ||
+         k == InsnKind::Ldrsh;
+}
+constexpr u32 transfer_width(InsnKind k) {
+  return k == InsnKind::Ldr || k == InsnKind::Str
+             ? 4u
+             : (k == InsnKind::Ldrb || k == InsnKind::Strb || k == InsnKind::Ldrsb ? 1u : 2u);
+}
+
+// ---------------------------------------------------------------- data processing
+
+enum class Operand2 : std::uint8_t { Immediate, Register, ShiftByImmediate, ShiftByRegister };
+
+struct AluResult {
+  u32 value;
+  bool carry;
+  bool overflow;
+};
+
+template <InsnKind K> AluResult alu(u32 a, u32 b, bool shifter_carry, bool carry_in) {
+  const u32 c = carry_in ? 1u : 0u;
+  if constexpr (K == InsnKind::And || K == InsnKind::Tst) {
+    return {a & b, shifter_carry, false};
+  } else if constexpr (K == InsnKind::Eor || K == InsnKind::Teq) {
+    return {a ^ b, shifter_carry, false};
+  } else if constexpr (K == InsnKind::Orr) {
+    return {a | b, shifter_carry, false};
+  } else if constexpr (K == InsnKind::Mov) {
+    return {b, shifter_carry, false};
+  } else if constexpr (K == InsnKind::Bic) {
+    return {a & ~b, shifter_carry, false};
+  } else if constexpr (K == InsnKind::Mvn) {
+    return {~b, shifter_carry, false};
+  } else if constexpr (K == InsnKind::Sub || K == InsnKind::Cmp) {
+    const u32 r = a - b;
+    return {r, a >= b, (((a ^ b) & (a ^ r)) >> 31) != 0};
+  } else if constexpr (K == InsnKind::Rsb) {
+    const u32 r = b - a;
+    return {r, b >= a, (((b ^ a) & (b ^ r)) >> 31) != 0};
+  } else if constexpr (K == InsnKind::Add || K == InsnKind::Cmn) {
+    const u32 r = a + b;
+    return {r, r < a, ((~(a ^ b) & (a ^ r)) >> 31) != 0};
+  } else if constexpr (K == InsnKind::Adc) {
+    const u32 r = a + b + c;
+    return {r, (u64{a} + b + c) > 0xFFFFFFFFull, ((~(a ^ b) & (a ^ r)) >> 31) != 0};
+  } else if constexpr (K == InsnKind::Sbc) {
+    const u32 r = a - b - (1 - c);
+    return {r, (u64{a} + u32{~b} + c) > 0xFFFFFFFFull, (((a ^ b) & (a ^ r)) >> 31) != 0};
+  } else { // Rsc
+    const u32 r = b - a - (1 - c);
+    return {r, (u64{b} + u32{~a} + c) > 0xFFFFFFFFull, (((b ^ a) & (b ^ r)) >> 31) != 0};
+  }
+}
+
+// An operand register: R15 reads the pipeline's PC, ahead of the
+// instruction (one word further for ARM register-specified shifts).
+template <bool Thumb, Operand2 F, bool PcOperand> u32 operand(u32 n, u32 pc) {
+  if constexpr (PcOperand) {
+    if (n == 15) {
+      return pc + (Thumb ? 4u : (F == Operand2::ShiftByRegister ? 12u : 8u));
+    }
+  }
+  return g_cpu.R[n];
+}
+
+template <bool Thumb, InsnKind K, Operand2 F, ShiftType Shift, bool SetFlags, bool PcOperand>
+u32 data_processing(const FastInsn& e, u32 pc) {
+  CpuState& cpu = g_cpu;
+  const u32 cpsr = cpu.cpsr;
+  const bool carry_in = (cpsr & CPSR_C_BIT) != 0;
+  u32 cycles = 1;
+  u32 b;
+  bool shifter_carry = carry_in;
+  if constexpr (F == Operand2::Immediate) {
+    b = e.imm;
+    if (e.imm_carry != kLeaveCarry) {
+      shifter_carry = e.imm_carry != 0;
+    }
+  } else if constexpr (F == Operand2::Register) {
+    b = operand<Thumb, F, PcOperand>(e.rm, pc);
+  } else if constexpr (F == Operand2::ShiftByImmediate) {
+    const ShiftResult r =
+        barrel_shift(operand<Thumb, F, PcOperand>(e.rm, pc), Shift, e.shift, true, carry_in);
+    b = r.value;
+    shifter_carry = r.carry;
+  } else {
+    const u32 value = operand<Thumb, F, PcOperand>(e.rm, pc);
+    const ShiftResult r = barrel_shift(value, static_cast<ShiftType>(e.shift_type),
+                                       operand<Thumb, F, PcOperand>(e.rs, pc) & 0xFF, false, carry_in);
+    b = r.value;
+    shifter_carry = r.carry;
+    cycles = 2;
+  }
+  u32 a = operand<Thumb, F, PcOperand>(e.rn, pc);
+  if constexpr (Thumb && PcOperand && F == Operand2::Immediate) {
+    if (e.rn == 15) {
+      a = (pc + 4) & ~3u; // add rd, pc, #imm reads the word-aligned PC
+    }
+  }
+  const AluResult r = alu<K>(a, b, shifter_carry, carry_in);
+  if constexpr (!is_compare(K)) {
+    cpu.R[e.rd] = r.value;
+  }
+  if constexpr (SetFlags) {
+    u32 f = cpsr & ~(is_logical(K) ? (CPSR_N_BIT | CPSR_Z_BIT | CPSR_C_BIT) : kNzcv);
+    f |= r.value & CPSR_N_BIT;
+    f |= r.value == 0 ? CPSR_Z_BIT : 0u;
+    f |= r.carry ? CPSR_C_BIT : 0u;
+    if constexpr (!is_logical(K)) {
+      f |= r.overflow ? CPSR_V_BIT : 0u;
+    }
+    cpu.cpsr = f;
+  }
+  cpu.R[15] = pc + insn_size(Thumb);
+  return cycles + fetch_sequential(pc, Thumb);
+}
+
+// ---------------------------------------------------------------- single transfers
+
+enum class Offset : std::uint8_t { Immediate, Register, ShiftedRegister };
+
+template <bool Thumb, InsnKind K> u32 finish_transfer(u32 pc, u32 addr, u32 access, u32 events) {
+  u32 cycles;
+  if constexpr (is_load(K)) {
+    cycles = 2 + access + (addr < 0x08000000u ? prefetch_delta(access + 1, pc, Thumb) : 0u);
+  } else {
+    cycles = 1 + access + (addr < 0x08000000u ? prefetch_delta(access, pc, Thumb) : 0u);
+  }
+  g_cpu.R[15] = pc + insn_size(Thumb);
+  return (cycles + fetch_nonsequential(pc, Thumb)) | events;
+}
+
+template <bool Thumb, InsnKind K, Offset F, bool Pre, bool Writeback>
+u32 single_transfer(const FastInsn& e, u32 pc) {
+  CpuState& cpu = g_cpu;
+  const u32 base = cpu.R[e.rn];
+  u32 offset;
+  if constexpr (F == Offset::Immediate) {
+    offset = e.imm;
+  } else if constexpr (F == Offset::Register) {
+    offset = cpu.R[e.rm];
+  } else {
+    offset = barrel_shift(cpu.R[e.rm], static_cast<ShiftType>(e.shift_type), e.shift, true,
+                          (cpu.cpsr & CPSR_C_BIT) != 0)
+                 .value;
+  }
+  const u32 moved = (e.mode & kModeUp) ? base + offset : base - offset;
+  const u32 addr = Pre ? moved : base;
+  const u32 access = gba::access_cycles_in(gba::g_runtime_waits, addr, transfer_width(K), false);
+  u32 events = 0;
+  if constexpr (is_load(K)) {
+    gba::GbaBus& bus = *g_fast.bus;
+    bus.fetch_pc = pc; // the source of open-bus values for later reads
+    bus.fetch_thumb = Thumb;
+    const u32 value = load<K>(addr, events);
+    if constexpr (Writeback) {
+      cpu.R[e.rn] = moved;
+    }
+    cpu.R[e.rd] = value; // a loaded base register wins over writeback
+  } else {
+    store<K>(addr, cpu.R[e.rd], events);
+    if constexpr (Writeback) {
+      cpu.R[e.rn] = moved;
+    }
+  }
+  return finish_transfer<Thumb, K>(pc, addr, access, events);
+}
+
+// A PC-relative load: its address was fixed when it was decoded.
+template <bool Thumb, InsnKind K> u32 literal_load(const FastInsn& e, u32 pc) {
+  const u32 addr = e.imm;
+  const u32 access = gba::access_cycles_in(gba::g_runtime_waits, addr, transfer_width(K), false);
+  gba::GbaBus& bus = *g_fast.bus;
+  bus.fetch_pc = pc;
+  bus.fetch_thumb = Thumb;
+  u32 events = 0;
+  g_cpu.R[e.rd] = load<K>(addr, events);
+  return finish_transfer<Thumb, K>(pc, addr, access, events);
+}
+
+// ---------------------------------------------------------------- block transfers
+
+template <bool Thumb, bool Load> u32 block_transfer(const FastInsn& e, u32 pc) {
+  CpuState& cpu = g_cpu;
+  const u32 list = e.list == 0 ? 0x8000u : e.list;
+  const u32 span = e.imm; // bytes the base moves, worked out when decoded
+  const bool up = (e.mode & kModeUp) != 0;
+  const bool pre = (e.mode & kModePre) != 0;
+  const bool writeback = (e.mode & kModeWriteback) != 0;
+  const u32 base = cpu.R[e.rn];
+  const u32 new_base = up ? base + span : base - span;
+  const u32 start = up ? base + (pre ? 4u : 0u) : base - span + (pre ? 0u : 4u);
+  u32 addr = start;
+  u32 access = 0;
+  u32 events = 0;
+  bool first = true;
+  bool pc_loaded = false;
+  u32 loaded_pc = 0;
+  if constexpr (Load) {
+    gba::GbaBus& bus = *g_fast.bus;
+    bus.fetch_pc = pc;
+    bus.fetch_thumb = Thumb;
+  }
+  for (u32 rest = list; rest != 0; rest &= rest - 1) {
+    const u32 r = static_cast<u32>(std::countr_zero(rest));
+    access += gba::access_cycles_in(gba::g_runtime_waits, addr, 4, !first);
+    if constexpr (Load) {
+      const u32 value = load_word(addr & ~3u, events);
+      if (r == 15) {
+        loaded_pc = value;
+        pc_loaded = true;
+      } else {
+        cpu.R[r] = value;
+      }
+    } else {
+      u32 value;
+      if (r == 15) {
+        value = Thumb ? ((pc + 4) & ~2u) + 4 : pc + 12;
+      } else if (r == e.rn && writeback) {
+        value = (list & ((1u << r) - 1)) == 0 ? base : new_base; // lowest listed keeps the old base
+      } else {
+        value = cpu.R[r];
+      }
+      store_word(addr & ~3u, value, events);
+    }
+    first = false;
+    addr += 4;
+  }
+  const bool base_in_list = ((list >> e.rn) & 1u) != 0;
+  if (writeback && !(Load && base_in_list)) {
+    cpu.R[e.rn] = new_base;
+  }
+  u32 cycles = (Load ? 2u : 1u) + access;
+  if (start < 0x08000000u) {
+    cycles += prefetch_delta(access + (Load ? 1u : 0u), pc, Thumb);
+  }
+  cycles += fetch_nonsequential(pc, Thumb);
+  if (pc_loaded) {
+    const u32 target = loaded_pc & (Thumb ? ~1u : ~3u);
+    cycles += 2 + refill(target, Thumb);
+    cpu.R[15] = target;
+  } else {
+    cpu.R[15] = pc + insn_size(Thumb);
+  }
+  return cycles | events;
+}
+
+// ---------------------------------------------------------------- multiplies
+
+// Cycles of the multiplier array: 1-4 by how many leading bytes of the
+// operand are all zeros (or, signed, all ones).
+u32 multiplier_cycles(u32 rs, bool is_signed) {
+  if (is_signed) {
+    if ((rs >> 8) == 0 || (rs >> 8) == 0xFFFFFFu) {
+      return 1;
+    }
+    if ((rs >> 16) == 0 || (rs >> 16) == 0xFFFFu) {
+      return 2;
+    }
+    if ((rs >> 24) == 0 || (rs >> 24) == 0xFFu) {
+      return 3;
+    }
+    return 4;
+  }
+  return rs < 0x100u ? 1 : (rs < 0x10000u ? 2 : (rs < 0x1000000u ? 3 : 4));
+}
+
+template <bool Thumb, InsnKind K, bool SetFlags> u32 multiply(const FastInsn& e, u32 pc) {
+  CpuState& cpu = g_cpu;
+  const u32 rm = cpu.R[e.rm];
+  const u32 rs = cpu.R[e.rs];
+  u32 extra;
+  bool is_signed = true;
+  if constexpr (K == InsnKind::Mul || K == InsnKind::Mla) {
+    u32 result = rm * rs;
+    extra = 0;
+    if constexpr (K == InsnKind::Mla) {
+      result += cpu.R[e.rn];
+      extra = 1;
+    }
+    cpu.R[e.rd] = result;
+    if constexpr (SetFlags) {
+      cpu.cpsr =
+          (cpu.cpsr & ~(CPSR_N_BIT | CPSR_Z_BIT)) | (result & CPSR_N_BIT) | (result == 0 ? CPSR_Z_BIT : 0u);
+    }
+  } else {
+    is_signed = K == InsnKind::Smull || K == InsnKind::Smlal;
+    constexpr bool accumulate = K == InsnKind::Umlal || K == InsnKind::Smlal;
+    u64 result = is_signed ? static_cast<u64>(static_cast<std::int64_t>(static_cast<std::int32_t>(rm)) *
+                                              static_cast<std::int32_t>(rs))
+                           : u64{rm} * rs;
+    if constexpr (accumulate) {
+      result += (u64{cpu.R[e.rd]} << 32) | cpu.R[e.rn];
+    }
+    extra = accumulate ? 2 : 1;
+    cpu.R[e.rn] = static_cast<u32>(result);
+    cpu.R[e.rd] = static_cast<u32>(result >> 32);
+    if constexpr (SetFlags) {
+      cpu.cpsr = (cpu.cpsr & ~(CPSR_N_BIT | CPSR_Z_BIT)) | ((result >> 63) != 0 ? CPSR_N_BIT : 0u) |
+                 (result == 0 ? CPSR_Z_BIT : 0u);
+    }
+  }
+  const u32 c = multiplier_cycles(rs, is_signed) + extra;
+  cpu.R[15] = pc + insn_size(Thumb);
+  return 1 + c + prefetch_delta(c, pc, Thumb) + fetch_nonsequential(pc, Thumb);
+}
+
+// ---------------------------------------------------------------- branches and the rest
+
+template <bool Thumb, bool Link> u32 branch(const FastInsn& e, u32 pc) {
+  if constexpr (Link) {
+    g_cpu.R[14] = pc + insn_size(Thumb);
+  }
+  const u32 target = e.imm & (Thumb ? ~1u : ~3u);
+  g_cpu.R[15] = target;
+  return 3 + fetch_sequential(pc, Thumb) + refill(target, Thumb);
+}
+
+u32 branch_link_high(const FastInsn& e, u32 pc) {
+  g_cpu.R[14] = e.imm;
+  g_cpu.R[15] = pc + 2;
+  return 1 + fetch_sequential(pc, true);
+}
+
+u32 branch_link_low(const FastInsn& e, u32 pc) {
+  CpuState& cpu = g_cpu;
+  const u32 target = (cpu.R[14] + e.imm) & ~1u;
+  cpu.R[14] = (pc + 2) | 1u;
+  cpu.R[15] = target;
+  return 3 + fetch_sequential(pc, true) + refill(target, true);
+}
+
+template <bool Thumb> u32 branch_exchange(const FastInsn& e, u32 pc) {
+  CpuState& cpu = g_cpu;
+  const u32 target = e.rm == 15 ? pc + (Thumb ? 4u : 8u) : cpu.R[e.rm];
+  const bool thumb = (target & 1u) != 0;
+  cpu.cpsr = thumb ? (cpu.cpsr | CPSR_T_BIT) : (cpu.cpsr & ~CPSR_T_BIT);
+  const u32 new_pc = target & ~1u;
+  cpu.R[15] = new_pc;
+  return 3 + fetch_sequential(pc, Thumb) + refill(new_pc, thumb);
+}
+
+template <bool Thumb> u32 software_interrupt(const FastInsn& e, u32 /*pc*/) {
+  g_fast.swi_comment = e.imm;
+  return kEventSwi;
+}
+
+template <bool Thumb> u32 read_psr(const FastInsn& e, u32 pc) {
+  CpuState& cpu = g_cpu;
+  cpu.R[e.rd] = e.imm != 0 ? cpu.spsr[bank_index(cpu.cpsr)] : cpu.cpsr;
+  cpu.R[15] = pc + insn_size(Thumb);
+  return 1 + fetch_sequential(pc, Thumb);
+}
+
+[[noreturn]] void fatal_instruction(const char* what, u32 pc) {
+  std::fprintf(stderr,
+               "runtime_arm: FORCE-INTERP hit interpreter %s at pc=0x%08X. The reference interpreter cannot "
+               "execute this op; add its lowering in src/armv4t/interpreter.\n",
+               what, pc);
+  std::fflush(stderr);
+  std::abort();
+}
+
+// Everything else runs on the reference interpreter, with its copy of the
+// CPU state and the runtime access functions.
+u32 reference(const FastInsn& e, u32 pc) {
+  const bool thumb = ((e.key >> 32) & 1u) != 0;
+  const auto opcode = static_cast<u32>(e.key);
+  const DecodedInsn d = thumb ? decode_thumb(static_cast<std::uint16_t>(opcode), pc) : decode_arm(opcode, pc);
+  InterpState s;
+  load_core_state(s, g_cpu);
+  const bool banked = uses_banked_state(d);
+  if (banked) {
+    load_banked_state(s, g_cpu);
+  }
+  const std::uint32_t mode_before = s.mode;
+  ForceInterpBus view(*g_fast.bus);
+  u32 cycles = 1;
+  const StepResult result = execute(s, view, d, &cycles);
+  store_core_state(s, g_cpu);
+  if (banked) {
+    store_banked_state(s, g_cpu);
+  }
+  switch (result) {
+  case StepResult::Undefined:
+    fatal_instruction("Undefined", pc);
+  case StepResult::NotImplemented:
+    fatal_instruction("NotImplemented", pc);
+  case StepResult::SoftwareInterrupt:
+    g_fast.swi_comment = d.comment;
+    return kEventSwi;
+  case StepResult::ExceptionReturn:
+    if (mode_before == kModeIrq) {
+      g_irq_counters.return_marker = g_irq_counters.depth;
+    }
+    break;
+  default:
+    break;
+  }
+  return cycles | kEventAttention;
+}
+
+// ---------------------------------------------------------------- handler tables
+
+template <bool T, bool S, bool Pc, Operand2 F, ShiftType Sh, std::size_t... I>
+constexpr std::array<FastHandler, 16> dp_row(std::index_sequence<I...>) {
+  return {&data_processing<T, static_cast<InsnKind>(I + 1), F, Sh, S, Pc>...};
+}
+
+using DpForms = std::array<std::array<FastHandler, 16>, 8>;
+
+// Operand forms in the order of operand2_form().
+template <bool T, bool S, bool Pc> constexpr DpForms dp_forms() {
+  constexpr auto seq = std::make_index_sequence<16>{};
+  return {dp_row<T, S, Pc, Operand2::Immediate, ShiftType::Lsl>(seq),
+          dp_row<T, S, Pc, Operand2::Register, ShiftType::Lsl>(seq),
+          dp_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Lsl>(seq),
+          dp_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Lsr>(seq),
+          dp_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Asr>(seq),
+          dp_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Ror>(seq),
+          dp_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Rrx>(seq),
+          dp_row<T, S, Pc, Operand2::ShiftByRegister, ShiftType::Lsl>(seq)};
+}
+
+// By state, flag setting and R15 among the operands.
+constexpr std::array<std::array<std::array<DpForms, 2>, 2>, 2> kDataProcessing = {
+    {{{{dp_forms<false, false, false>(), dp_forms<false, false, true>()},
+       {dp_forms<false, true, false>(), dp_forms<false, true, true>()}}},
+     {{{dp_forms<true, false, false>(), dp_forms<true, false, true>()},
+       {dp_forms<true, true, false>(), dp_forms<true, true, true>()}}}}};
+
+std::size_t operand2_form(const DecodedInsn& d) {
+  if (d.is_register == 0) {
+    return 0;
+  }
+  if (d.shift_by_register) {
+    return 7;
+  }
+  if (d.shift_type == ShiftType::Lsl) {
+    return d.shift_amount == 0 ? 1 : 2;
+  }
+  return 3 + static_cast<std::size_t>(d.shift_type) - 1;
+}
+
+// Single transfers: kinds ldr..ldrsh in enumeration order.
+constexpr std::size_t kFirstTransfer = static_cast<std::size_t>(InsnKind::Ldr);
+
+template <bool T, Offset F, bool Pre, bool Wb, std::size_t... I>
+constexpr std::array<FastHandler, 8> transfer_row(std::index_sequence<I...>) {
+  return {&single_transfer<T, static_cast<InsnKind>(kFirstTransfer + I), F, Pre, Wb>...};
+}
+
+template <bool T, Offset F> constexpr std::array<std::array<FastHandler, 8>, 4> transfer_modes() {
+  constexpr auto seq = std::make_index_sequence<8>{};
+  return {transfer_row<T, F, false, false>(seq), transfer_row<T, F, false, true>(seq),
+          transfer_row<T, F, true, false>(seq), transfer_row<T, F, true, true>(seq)};
+}
+
+template <bool T> constexpr std::array<std::array<std::array<FastHandler, 8>, 4>, 3> transfer_forms() {
+  return {transfer_modes<T, Offset::Immediate>(), transfer_modes<T, Offset::Register>(),
+          transfer_modes<T, Offset::ShiftedRegister>()};
+}
+
+constexpr std::array<std::array<std::array<std::array<FastHandler, 8>, 4>, 3>, 2> kSingleTransfer = {
+    transfer_forms<false>(), transfer_forms<true>()};
+
+template <bool T, std::size_t... I>
+constexpr std::array<FastHandler, 8> literal_row(std::index_sequence<I...>) {
+  return {&literal_load<T, static_cast<InsnKind>(kFirstTransfer + I)>...};
+}
+
+constexpr std::array<std::array<FastHandler, 8>, 2> kLiteralLoad = {
+    literal_row<false>(std::make_index_sequence<8>{}), literal_row<true>(std::make_index_sequence<8>{})};
+
+constexpr std::size_t kFirstMultiply = static_cast<std::size_t>(InsnKind::Mul);
+
+template <bool T, bool S, std::size_t... I>
+constexpr std::array<FastHandler, 6> multiply_row(std::index_sequence<I...>) {
+  return {&multiply<T, static_cast<InsnKind>(kFirstMultiply + I), S>...};
+}
+
+constexpr std::array<std::array<std::array<FastHandler, 6>, 2>, 2> kMultiply = {
+    {{multiply_row<false, false>(std::make_index_sequence<6>{}),
+      multiply_row<false, true>(std::make_index_sequence<6>{})},
+     {multiply_row<true, false>(std::make_index_sequence<6>{}),
+      multiply_row<true, true>(std::make_index_sequence<6>{})}}};
+
+// ---------------------------------------------------------------- choosing a form
+
+bool kind_between(InsnKind k, InsnKind first, InsnKind last) { return k >= first && k <= last; }
+
+FastHandler data_processing_handler(const DecodedInsn& d) {
+  if (d.rd == 15) {
+    return nullptr; // a branch, or an exception return
+  }
+  const bool pc_operand = d.rn == 15 || (d.is_register && d.rm == 15) || (d.shift_by_register && d.rs == 15);
+  const std::size_t kind = static_cast<std::size_t>(d.kind) - 1;
+  return kDataProcessing[d.thumb ? 1 : 0][d.set_flags ? 1 : 0][pc_operand ? 1 : 0][operand2_form(d)][kind];
+}
+
+FastHandler single_transfer_handler(const DecodedInsn& d, FastInsn& e) {
+  const std::size_t kind = static_cast<std::size_t>(d.kind) - kFirstTransfer;
+  if (d.rd == 15 || (d.register_offset && d.offset_reg == 15)) {
+    return nullptr;
+  }
+  if (d.base == 15) {
+    // Only loads at a fixed address: the base is the pipeline's PC.
+    if (!d.load || !d.pre_index || d.writeback || d.register_offset) {
+      return nullptr;
+    }
+    const u32 base = d.thumb ? ((d.address + 4) & ~3u) : d.address + 8;
+    e.imm = d.up ? base + d.offset_imm : base - d.offset_imm;
+    return kLiteralLoad[d.thumb ? 1 : 0][kind];
+  }
+  std::size_t form = 0;
+  if (d.register_offset) {
+    const bool plain = d.offset_shift_type == ShiftType::Lsl && d.offset_shift_amount == 0;
+    form = plain ? 1 : 2;
+  }
+  const std::size_t mode = (d.pre_index ? 2 : 0) + (d.writeback ? 1 : 0);
+  return kSingleTransfer[d.thumb ? 1 : 0][form][mode][kind];
+}
+
+FastHandler block_transfer_handler(const DecodedInsn& d, FastInsn& e) {
+  if (d.psr_or_user || d.base == 15) {
+    return nullptr;
+  }
+  e.imm = d.reg_list == 0 ? 0x40u : 4u * static_cast<u32>(std::popcount(d.reg_list));
+  if (d.load) {
+    return d.thumb ? &block_transfer<true, true> : &block_transfer<false, true>;
+  }
+  return d.thumb ? &block_transfer<true, false> : &block_transfer<false, false>;
+}
+
+FastHandler multiply_handler(const DecodedInsn& d) {
+  if (d.rd == 15 || d.rn == 15 || d.rm == 15 || d.rs == 15) {
+    return nullptr;
+  }
+  const std::size_t kind = static_cast<std::size_t>(d.kind) - kFirstMultiply;
+  return kMultiply[d.thumb ? 1 : 0][d.set_flags ? 1 : 0][kind];
+}
+
+FastHandler fast_handler(const DecodedInsn& d, FastInsn& e) {
+  if (d.undefined) {
+    return nullptr;
+  }
+  const InsnKind k = d.kind;
+  if (kind_between(k, InsnKind::And, InsnKind::Mvn)) {
+    return data_processing_handler(d);
+  }
+  if (kind_between(k, InsnKind::Ldr, InsnKind::Ldrsh)) {
+    return single_transfer_handler(d, e);
+  }
+  if (kind_between(k, InsnKind::Mul, InsnKind::Smlal)) {
+    return multiply_handler(d);
+  }
+  switch (k) {
+  case InsnKind::Ldm:
+  case InsnKind::Stm:
+    return block_transfer_handler(d, e);
+  case InsnKind::B:
+    return d.thumb ? &branch<true, false> : &branch<false, false>;
+  case InsnKind::Bl:
+    return d.thumb ? &branch<true, true> : &branch<false, true>;
+  case InsnKind::BlHi:
+    return &branch_link_high;
+  case InsnKind::BlLo:
+    return &branch_link_low;
+  case InsnKind::Bx:
+    return d.thumb ? &branch_exchange<true> : &branch_exchange<false>;
+  case InsnKind::Swi:
+    return d.thumb ? &software_interrupt<true> : &software_interrupt<false>;
+  case InsnKind::Mrs:
+    return d.rd == 15 ? nullptr : (d.thumb ? &read_psr<true> : &read_psr<false>);
+  default: // swp, swpb, msr, blx
+    return nullptr;
+  }
+}
+
+bool writes_memory(InsnKind kind) {
+  switch (kind) {
+  case InsnKind::Str:
+  case InsnKind::Strb:
+  case InsnKind::Strh:
+  case InsnKind::Stm:
+  case InsnKind::Swp:
+  case InsnKind::Swpb:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Cartridge ROM outside its first page (GPIO bytes, remapper window) and
+// the EEPROM port never changes under the CPU.
+bool unchanging_code(u32 address) {
+  const u32 region = address >> 24;
+  return region >= 0x8 && region <= 0xC && (address & 0x01FFFFFFu) >= gba::kFastPageSize;
+}
+
+// A store can rewrite the two instructions the CPU has already fetched,
+// unless they sit in unchanging memory.
+bool keeps_opcodes_ahead(const DecodedInsn& d) {
+  const u32 size = d.thumb ? 2u : 4u;
+  return writes_memory(d.kind) &&
+         !(unchanging_code(d.address + size) && unchanging_code(d.address + 2 * size));
+}
+
+} // namespace
+
+FastInsn compile_fast_insn(const DecodedInsn& d, std::uint8_t site_flags) {
+  FastInsn e;
+  e.key = fast_insn_key(d.raw, d.thumb);
+  e.cond = d.cond;
+  e.rd = d.rd;
+  e.rn = d.rn;
+  e.rm = d.rm;
+  e.rs = d.rs;
+  e.list = d.reg_list;
+  e.imm_carry = d.imm_carry;
+  e.flags = static_cast<std::uint8_t>((keeps_opcodes_ahead(d) ? kInsnKeepsOpcodesAhead : 0) |
+                                      ((site_flags & kSiteStepIn) ? kInsnStepIn : 0));
+  e.mode = static_cast<std::uint8_t>((d.up ? kModeUp : 0) | (d.pre_index ? kModePre : 0) |
+                                     (d.writeback ? kModeWriteback : 0));
+  switch (d.kind) {
+  case InsnKind::B:
+  case InsnKind::Bl:
+  case InsnKind::BlHi:
+    e.imm = d.target;
+    break;
+  case InsnKind::BlLo:
+  case InsnKind::Swi:
+    e.imm = d.comment;
+    break;
+  case InsnKind::Mrs:
+    e.imm = d.use_spsr ? 1 : 0;
+    break;
+  default:
+    if (kind_between(d.kind, InsnKind::Ldr, InsnKind::Ldrsh)) {
+      e.imm = d.offset_imm;
+      e.rm = d.offset_reg;
+      e.shift = d.offset_shift_amount;
+      e.shift_type = static_cast<std::uint8_t>(d.offset_shift_type);
+    } else {
+      e.imm = d.imm;
+      e.shift = d.shift_amount;
+      e.shift_type = static_cast<std::uint8_t>(d.shift_type);
+    }
+    break;
+  }
+  // Loads at a load site read through the runtime access functions, where
+  // the bus-read hooks see them.
+  FastHandler handler = (site_flags & kSiteLoad) ? nullptr : fast_handler(d, e);
+  if (handler == nullptr || d.kind == InsnKind::UND) {
+    handler = &reference;
+    e.cond = 14; // the reference interpreter tests the condition itself
+  }
+  e.run = handler;
+  return e;
+}
+
+} // namespace velmora
