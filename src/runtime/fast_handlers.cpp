@@ -650,19 +650,36 @@ bool writes_memory(InsnKind kind) {
   }
 }
 
-// Cartridge ROM outside its first page (GPIO bytes, remapper window) and
-// the EEPROM port never changes under the CPU.
-bool unchanging_code(u32 address) {
+// Where the two opcodes a store's CPU has fetched ahead can change under
+// it. Cartridge ROM never does, apart from its first page: there the
+// remapper may move the window and the GPIO port may answer its bytes.
+enum class Ahead { Changing, RomFirstPage, Unchanging };
+
+Ahead code_ahead(u32 address) {
   const u32 region = address >> 24;
-  return region >= 0x8 && region <= 0xC && (address & 0x01FFFFFFu) >= gba::kFastPageSize;
+  const u32 offset = address & 0x01FFFFFFu;
+  if (region < 0x8 || region > 0xC) {
+    return Ahead::Changing; // RAM, and the EEPROM port at 0x0D000000
+  }
+  if (offset >= gba::kFastPageSize) {
+    return Ahead::Unchanging;
+  }
+  // A store to the GPIO port turns its reads on: the opcodes just ahead of
+  // it would be the port's, not the ROM's.
+  return offset >= 0xC0 && offset < 0xD0 ? Ahead::Changing : Ahead::RomFirstPage;
 }
 
-// A store can rewrite the two instructions the CPU has already fetched,
-// unless they sit in unchanging memory.
-bool keeps_opcodes_ahead(const DecodedInsn& d) {
+std::uint8_t prefetch_flags(const DecodedInsn& d) {
+  if (!writes_memory(d.kind)) {
+    return 0;
+  }
   const u32 size = d.thumb ? 2u : 4u;
-  return writes_memory(d.kind) &&
-         !(unchanging_code(d.address + size) && unchanging_code(d.address + 2 * size));
+  const Ahead next = code_ahead(d.address + size);
+  const Ahead after = code_ahead(d.address + 2 * size);
+  if (next == Ahead::Changing || after == Ahead::Changing) {
+    return kInsnKeepsOpcodesAhead;
+  }
+  return next == Ahead::Unchanging && after == Ahead::Unchanging ? 0 : kInsnKeepsOpcodesAheadOffRom;
 }
 
 } // namespace
@@ -677,8 +694,7 @@ FastInsn compile_fast_insn(const DecodedInsn& d, std::uint8_t site_flags) {
   e.rs = d.rs;
   e.list = d.reg_list;
   e.imm_carry = d.imm_carry;
-  e.flags = static_cast<std::uint8_t>((keeps_opcodes_ahead(d) ? kInsnKeepsOpcodesAhead : 0) |
-                                      ((site_flags & kSiteStepIn) ? kInsnStepIn : 0));
+  e.flags = static_cast<std::uint8_t>(prefetch_flags(d) | ((site_flags & kSiteStepIn) ? kInsnStepIn : 0));
   e.mode = static_cast<std::uint8_t>((d.up ? kModeUp : 0) | (d.pre_index ? kModePre : 0) |
                                      (d.writeback ? kModeWriteback : 0));
   switch (d.kind) {

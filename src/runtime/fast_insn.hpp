@@ -34,6 +34,9 @@ inline constexpr std::uint32_t kEventSwi = 1u << 25;
 enum FastInsnFlag : std::uint8_t {
   kInsnKeepsOpcodesAhead = 1 << 0, // a store whose two opcodes ahead are kept (prefetch)
   kInsnStepIn = 1 << 1,            // a step-in site: offered to the hook first
+  // A store in the first page of the ROM: its opcodes ahead are kept unless
+  // that page is plain ROM at the moment (no remapper, no GPIO reads).
+  kInsnKeepsOpcodesAheadOffRom = 1 << 2,
 };
 
 // Which way a transfer moves its base (FastInsn::mode bits).

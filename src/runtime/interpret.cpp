@@ -62,11 +62,15 @@ PrefetchQueue g_prefetch;
 [[gnu::always_inline]] inline u32 run_insn(gba::GbaBus& bus, const gba::FastPages& pages, const FastInsn& e,
                                            u32 pc, bool thumb) {
   PrefetchQueue& q = g_prefetch;
-  const bool captures = (e.flags & kInsnKeepsOpcodesAhead) != 0;
+  const u32 size = thumb ? 2u : 4u;
+  bool captures = (e.flags & kInsnKeepsOpcodesAhead) != 0;
+  if (e.flags & kInsnKeepsOpcodesAheadOffRom) {
+    captures = pages.fetch[(pc + size) >> gba::kFastPageShift] == nullptr ||
+               pages.fetch[(pc + 2 * size) >> gba::kFastPageShift] == nullptr;
+  }
   if (!q.active && !captures) {
     return run_fast_insn(e, pc, thumb);
   }
-  const u32 size = thumb ? 2u : 4u;
   FetchedOpcode next;
   if (q.active && q.thumb == thumb && q.slot[1].valid && q.slot[1].address == pc + size) {
     next = q.slot[1];
