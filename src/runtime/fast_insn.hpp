@@ -37,6 +37,8 @@ enum FastInsnFlag : std::uint8_t {
   // A store in the first page of the ROM: its opcodes ahead are kept unless
   // that page is plain ROM at the moment (no remapper, no GPIO reads).
   kInsnKeepsOpcodesAheadOffRom = 1 << 2,
+  // A branch to itself: until the next event every pass is the same.
+  kInsnSelfBranch = 1 << 3,
 };
 
 // Which way a transfer moves its base (FastInsn::mode bits).

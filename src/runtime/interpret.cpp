@@ -1,5 +1,7 @@
 #include "runtime/interpret.hpp"
 
+#include <algorithm>
+
 #include "armv4t/cpu_state.hpp"
 #include "gba/fast_pages.hpp"
 #include "gba/gba_bus.hpp"
@@ -185,6 +187,16 @@ std::uint64_t run_instructions(std::uint64_t budget, std::uint64_t* last_start) 
     if (clock.cycles_to_deadline <= 0 || (result & kEventAttention) || tail_each) {
       runtime_tick_tail();
       break;
+    }
+    if ((e.flags & kInsnSelfBranch) && cpu.R[15] == pc && cycles != 0) {
+      // A taken branch to itself changes nothing but the clock: the passes
+      // up to the one that reaches the deadline are charged at once.
+      const u64 passes = std::min(static_cast<u64>(clock.cycles_to_deadline - 1) / cycles, budget - done);
+      clock.cycles_elapsed += passes * cycles;
+      clock.pending_cycles += passes * cycles;
+      clock.cycles_to_deadline -= static_cast<std::int64_t>(passes * cycles);
+      done += passes;
+      start = clock.cycles_elapsed - cycles;
     }
     if (done == budget) {
       break;

@@ -144,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         RomCase{"interrupts", nullptr, {interrupts.begin(), interrupts.end()}, 600'000, false},
         RomCase{"interrupts_in_place", nullptr, {interrupts.begin(), interrupts.end()}, 600'000, true},
         RomCase{"sound", nullptr, {sound.begin(), sound.end()}, 400'000, false},
+        RomCase{"spin", nullptr, {0xFE, 0xFF, 0xFF, 0xEA}, 400'000, false}, // b .
         RomCase{"nes", "nes.gba", {}, 300'000, true}, RomCase{"arm", "arm.gba", {}, 300'000, false},
         RomCase{"thumb", "thumb.gba", {}, 300'000, true},
         RomCase{"memory", "memory.gba", {}, 300'000, false}),
