@@ -72,6 +72,7 @@ GbaBus::~GbaBus() {
 void GbaBus::set_rom(const std::uint8_t* rom, std::uint64_t size) {
   rom_ = rom;
   mapper.configure(rom, size);
+  fast_layout_dirty_ = true;
 }
 
 void GbaBus::attach_cartridge_devices(bool solar_requested) {
@@ -79,6 +80,7 @@ void GbaBus::attach_cartridge_devices(bool solar_requested) {
   rtc.detect(rom_, size);
   gyro.detect(rom_, size);
   solar.enable(solar_requested);
+  fast_layout_dirty_ = true;
   for (GpioDevice* device :
        {static_cast<GpioDevice*>(&rtc), static_cast<GpioDevice*>(&gyro), static_cast<GpioDevice*>(&solar)}) {
     if (device->present()) {
@@ -90,6 +92,14 @@ void GbaBus::attach_cartridge_devices(bool solar_requested) {
 bool GbaBus::is_active() const { return g_active_bus == this; }
 
 const FastPages& GbaBus::fast_pages() {
+  // The ROM, its remapper and the devices on the GPIO port change only
+  // where fast_layout_dirty_ is set; the two switches flip at run time.
+  if (!fast_layout_dirty_ && gpio.reads_enabled() == fast_gpio_reads_ &&
+      backup.eeprom_enabled() == fast_layout_.eeprom_in_rom_space) {
+    return *fast_pages_;
+  }
+  fast_layout_dirty_ = false;
+  fast_gpio_reads_ = gpio.reads_enabled();
   FastPageLayout layout;
   layout.ewram = ewram_;
   layout.iwram = iwram_;
@@ -428,6 +438,7 @@ void GbaBus::serialize(std::vector<std::uint8_t>& out) const {
 }
 
 void GbaBus::deserialize(const std::uint8_t* data, std::size_t size) {
+  fast_layout_dirty_ = true;
   velmora::ByteReader r({data, size});
   r.bytes(ewram_);
   r.bytes(iwram_);

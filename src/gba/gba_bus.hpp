@@ -134,6 +134,8 @@ private:
   std::unique_ptr<FastPages> fast_pages_ = std::make_unique<FastPages>();
   std::unique_ptr<std::uint8_t[]> rom_tail_ = std::make_unique<std::uint8_t[]>(kFastPageSize);
   FastPageLayout fast_layout_{};
+  bool fast_layout_dirty_ = true;
+  bool fast_gpio_reads_ = false;
 };
 
 // The one active bus; the runtime functions reach only this one.
