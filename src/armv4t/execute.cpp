@@ -354,24 +354,6 @@ void swap(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
   }
 }
 
-// Cycles of the multiplier array: 1-4 by how many leading bytes of the
-// operand are all zeros (or, signed, all ones).
-u32 multiplier_cycles(u32 rs, bool is_signed) {
-  if (is_signed) {
-    if ((rs >> 8) == 0 || (rs >> 8) == 0xFFFFFFu) {
-      return 1;
-    }
-    if ((rs >> 16) == 0 || (rs >> 16) == 0xFFFFu) {
-      return 2;
-    }
-    if ((rs >> 24) == 0 || (rs >> 24) == 0xFFu) {
-      return 3;
-    }
-    return 4;
-  }
-  return rs < 0x100u ? 1 : (rs < 0x10000u ? 2 : (rs < 0x1000000u ? 3 : 4));
-}
-
 void multiply(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
   const u32 rm = s.R[d.rm];
   const u32 rs = s.R[d.rs];
@@ -559,6 +541,22 @@ void store_value(Bus& bus, InsnKind kind, std::uint32_t addr, std::uint32_t valu
     bus.write16(addr & ~1u, static_cast<std::uint16_t>(value));
     break;
   }
+}
+
+std::uint32_t multiplier_cycles(std::uint32_t rs, bool is_signed) {
+  if (is_signed) {
+    if ((rs >> 8) == 0 || (rs >> 8) == 0xFFFFFFu) {
+      return 1;
+    }
+    if ((rs >> 16) == 0 || (rs >> 16) == 0xFFFFu) {
+      return 2;
+    }
+    if ((rs >> 24) == 0 || (rs >> 24) == 0xFFu) {
+      return 3;
+    }
+    return 4;
+  }
+  return rs < 0x100u ? 1 : (rs < 0x10000u ? 2 : (rs < 0x1000000u ? 3 : 4));
 }
 
 StepResult execute(InterpState& s, Bus& bus, const DecodedInsn& d, std::uint32_t* cycles) {

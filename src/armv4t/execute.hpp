@@ -20,6 +20,10 @@ StepResult execute(InterpState& s, Bus& bus, const DecodedInsn& insn, std::uint3
 std::uint32_t load_value(Bus& bus, InsnKind kind, std::uint32_t addr);
 void store_value(Bus& bus, InsnKind kind, std::uint32_t addr, std::uint32_t value);
 
+// Cycles of the multiplier array: 1-4 by how many leading bytes of the
+// operand are all zeros (or, for signed multiplies, all ones).
+std::uint32_t multiplier_cycles(std::uint32_t rs, bool is_signed);
+
 // Fetches, decodes and executes the instruction at s.R[15].
 StepResult step(InterpState& s, Bus& bus, std::uint32_t* cycles);
 

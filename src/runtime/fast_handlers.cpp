@@ -306,24 +306,6 @@ template <bool Thumb, bool Load> u32 block_transfer(const FastInsn& e, u32 pc) {
 
 // ---------------------------------------------------------------- multiplies
 
-// Cycles of the multiplier array: 1-4 by how many leading bytes of the
-// operand are all zeros (or, signed, all ones).
-u32 multiplier_cycles(u32 rs, bool is_signed) {
-  if (is_signed) {
-    if ((rs >> 8) == 0 || (rs >> 8) == 0xFFFFFFu) {
-      return 1;
-    }
-    if ((rs >> 16) == 0 || (rs >> 16) == 0xFFFFu) {
-      return 2;
-    }
-    if ((rs >> 24) == 0 || (rs >> 24) == 0xFFu) {
-      return 3;
-    }
-    return 4;
-  }
-  return rs < 0x100u ? 1 : (rs < 0x10000u ? 2 : (rs < 0x1000000u ? 3 : 4));
-}
-
 template <bool Thumb, InsnKind K, bool SetFlags> u32 multiply(const FastInsn& e, u32 pc) {
   CpuState& cpu = g_cpu;
   const u32 rm = cpu.R[e.rm];
