@@ -152,8 +152,12 @@ AffineStart affine_start(const Line& L, int n) {
   const auto pb = static_cast<std::int16_t>(L.reg(base + 2));
   const auto pc = static_cast<std::int16_t>(L.reg(base + 4));
   const auto pd = static_cast<std::int16_t>(L.reg(base + 6));
-  const std::int32_t ref_x = sext28(rd32(L.src.io, base + 8)) + L.line * pb;
-  const std::int32_t ref_y = sext28(rd32(L.src.io, base + 12)) + L.line * pd;
+  const std::uint32_t* origins = L.src.affine_origins;
+  const std::size_t first = n == 2 ? 0 : 2;
+  const std::uint32_t origin_x = origins != nullptr ? origins[first] : rd32(L.src.io, base + 8);
+  const std::uint32_t origin_y = origins != nullptr ? origins[first + 1] : rd32(L.src.io, base + 12);
+  const std::int32_t ref_x = sext28(origin_x) + L.line * pb;
+  const std::int32_t ref_y = sext28(origin_y) + L.line * pd;
   return {ref_x + L.x0 * pa, ref_y + L.x0 * pc, pa, pc};
 }
 
