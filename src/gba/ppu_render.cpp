@@ -47,7 +47,7 @@ struct LineRows {
 // Every layer keeps the nearer pixel in one shared row.
 void render_direct(const LineContext& L, LineRows& rows, std::uint8_t* out) {
   std::uint32_t* front = columns(rows.bg[0]);
-  std::fill(rows.bg[0].begin(), rows.bg[0].end(), backdrop_key(L)); // with the padding
+  std::fill_n(front - kRowPad, kRowPad + L.width + kRowPad, backdrop_key(L)); // with the padding
   for (int n = 0; n < 4; ++n) {
     if (bg_enabled(L, n)) {
       draw_bg(L, n, Put::KeepNearest, front);

@@ -31,8 +31,8 @@ TextLayer text_layer(const LineContext& L, int n) {
   const bool wide = (cnt >> 14) & 1;
   const bool tall = (cnt >> 15) & 1;
   const bool mosaic = ((cnt >> 6) & 1) && !L.margins;
-  const int mosaic_height = mosaic ? ((L.reg(0x4C) >> 4) & 0xF) + 1 : 1;
-  const int line = L.line - L.line % mosaic_height;
+  const int mosaic_height = ((L.reg(0x4C) >> 4) & 0xF) + 1;
+  const int line = mosaic ? L.line - L.line % mosaic_height : L.line;
   const std::uint32_t vofs = L.reg(0x12 + 4 * layer) & 0x1FF;
   const std::uint32_t ty = (static_cast<std::uint32_t>(line) + vofs) & (tall ? 511 : 255);
   const std::uint32_t screen_base = ((cnt >> 8) & 0x1Fu) * 0x800u;
