@@ -100,6 +100,29 @@ struct Effects {
   std::uint32_t mode, eva, evb, evy;
 };
 
+// Adds a layer to the nearest pixels and the ones behind them. The loops
+// are plain enough to be vectorised.
+void add_layer(int width, const std::uint32_t* row, std::uint32_t* front, std::uint32_t* behind) {
+  for (int column = 0; column < width; ++column) {
+    const std::uint32_t key = row[column];
+    const std::uint32_t nearest = front[column];
+    behind[column] = std::min(behind[column], std::max(nearest, key));
+    front[column] = std::min(nearest, key);
+  }
+}
+
+// The same where the window shows layer bit `bit`.
+void add_shown_layer(int width, const std::uint32_t* row, const WindowMask& window, int bit,
+                     std::uint32_t* front, std::uint32_t* behind) {
+  for (int column = 0; column < width; ++column) {
+    const std::uint32_t hidden = ((window[static_cast<std::size_t>(column)] >> bit) & 1u) - 1u; // all ones
+    const std::uint32_t key = row[column] | hidden;
+    const std::uint32_t nearest = front[column];
+    behind[column] = std::min(behind[column], std::max(nearest, key));
+    front[column] = std::min(nearest, key);
+  }
+}
+
 } // namespace
 
 bool blending_possible(const LineContext& L, bool any_semi_obj) {
@@ -127,22 +150,22 @@ void write_nearest_line(const LineContext& L, const std::uint32_t* front, std::u
 
 void write_layered_line(const LineContext& L, const LayerRows& layers, const WindowMask* window,
                         std::uint8_t* out) {
+  std::array<std::uint32_t, kMaxLineWidth> front, behind;
+  std::fill_n(front.begin(), L.width, backdrop_key(L));
+  std::fill_n(behind.begin(), L.width, kNoPixel);
+  for (int i = 0; i < layers.count; ++i) {
+    if (window != nullptr) {
+      add_shown_layer(L.width, layers.row[i], *window, layers.window_bit[i], front.data(), behind.data());
+    } else {
+      add_layer(L.width, layers.row[i], front.data(), behind.data());
+    }
+  }
   const ColorTable& table = color_table();
   const Effects effects(L);
-  const std::uint32_t backdrop = backdrop_key(L);
-  // A local copy, which the byte stores to `out` cannot be taken to change.
-  const LayerRows rows = layers;
   for (int column = 0; column < L.width; ++column) {
-    const std::uint32_t shown = window != nullptr ? (*window)[static_cast<std::size_t>(column)] : 0x3F;
-    std::uint32_t front = backdrop, behind = kNoPixel;
-    for (int i = 0; i < rows.count; ++i) {
-      // A hidden layer's key becomes kNoPixel.
-      const std::uint32_t hidden = ((shown >> rows.window_bit[i]) & 1) - 1;
-      const std::uint32_t key = rows.row[i][column] | hidden;
-      behind = std::min(behind, std::max(front, key));
-      front = std::min(front, key);
-    }
-    effects.write(out + 3 * column, table, front, behind, (shown >> 5) & 1);
+    const auto at = static_cast<std::size_t>(column);
+    const bool effects_shown = window == nullptr || (((*window)[at] >> 5) & 1);
+    effects.write(out + 3 * column, table, front[at], behind[at], effects_shown);
   }
 }
 
