@@ -111,6 +111,7 @@ void build_window_mask(const LineContext& L, WindowMask& mask);
 // Whether some column of the line can blend two layers.
 bool blending_possible(const LineContext& L, bool any_semi_obj);
 
+// The backdrop as a key: palette entry 0, behind every layer.
 std::uint32_t backdrop_key(const LineContext& L);
 
 // RGB24 of a row of nearest pixels (with the backdrop where no layer

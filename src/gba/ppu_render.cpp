@@ -35,8 +35,8 @@ bool draw_bg(const LineContext& L, int n, Put how, std::uint32_t* row) {
 bool bg_enabled(const LineContext& L, int n) { return (L.dispcnt() >> (8 + n)) & 1; }
 bool obj_enabled(const LineContext& L) { return (L.dispcnt() >> 12) & 1; }
 
-// The rows of one line; each is written before it is read.
-struct LineRows {
+// The rows and lists of one line; each is written before it is read.
+struct LineBuffers {
   LayerRow bg[4];
   LayerRow obj;
   LayerRow obj_behind; // the OBJ pixel behind the nearest OBJ pixel
@@ -45,8 +45,8 @@ struct LineRows {
 };
 
 // Every layer keeps the nearer pixel in one shared row.
-void render_direct(const LineContext& L, LineRows& rows, std::uint8_t* out) {
-  std::uint32_t* front = columns(rows.bg[0]);
+void render_direct(const LineContext& L, LineBuffers& buffers, std::uint8_t* out) {
+  std::uint32_t* front = columns(buffers.bg[0]);
   std::fill_n(front - kRowPad, kRowPad + L.width + kRowPad, backdrop_key(L)); // with the padding
   for (int n = 0; n < 4; ++n) {
     if (bg_enabled(L, n)) {
@@ -54,35 +54,36 @@ void render_direct(const LineContext& L, LineRows& rows, std::uint8_t* out) {
     }
   }
   if (obj_enabled(L)) {
-    draw_objects(L, rows.objs, front, nullptr);
+    draw_objects(L, buffers.objs, front, nullptr);
   }
   write_nearest_line(L, front, out);
 }
 
 // Every layer draws its own row.
-void render_layered(const LineContext& L, bool windows, bool blending, LineRows& rows, std::uint8_t* out) {
+void render_layered(const LineContext& L, bool windows, bool blending, LineBuffers& buffers,
+                    std::uint8_t* out) {
   LayerRows layers;
   for (int n = 0; n < 4; ++n) {
-    std::uint32_t* row = columns(rows.bg[n]);
+    std::uint32_t* row = columns(buffers.bg[n]);
     if (bg_enabled(L, n) && draw_bg(L, n, Put::Store, row)) {
       layers.add(row, n);
     }
   }
   if (obj_enabled(L)) {
-    std::uint32_t* front = columns(rows.obj);
+    std::uint32_t* front = columns(buffers.obj);
     std::fill_n(front, L.width, kNoPixel);
     layers.add(front, 4);
     std::uint32_t* behind = nullptr;
     if (blending) {
       // The OBJ behind the nearest one joins the layers too, so that an OBJ
       // never blends with another.
-      behind = columns(rows.obj_behind);
+      behind = columns(buffers.obj_behind);
       std::fill_n(behind, L.width, kNoPixel);
       layers.add(behind, 4);
     }
-    draw_objects(L, rows.objs, front, behind);
+    draw_objects(L, buffers.objs, front, behind);
   }
-  write_layered_line(L, layers, windows ? &rows.window : nullptr, out);
+  write_layered_line(L, layers, windows ? &buffers.window : nullptr, out);
 }
 
 } // namespace
@@ -97,20 +98,20 @@ void render_scanline_margins(std::uint8_t* out, int line, const ScanlineSources&
   if (L.width <= 0) {
     return;
   }
-  LineRows rows;
+  LineBuffers buffers;
   if (obj_enabled(L)) {
-    find_objects(L, false, rows.objs);
+    find_objects(L, false, buffers.objs);
   }
   const bool windows = (src.dispcnt & 0xE000) != 0;
-  const bool blending = blending_possible(L, obj_enabled(L) && rows.objs.any_semi);
+  const bool blending = blending_possible(L, obj_enabled(L) && buffers.objs.any_semi);
   if (!windows && !blending) {
-    render_direct(L, rows, out);
+    render_direct(L, buffers, out);
     return;
   }
   if (windows) {
-    build_window_mask(L, rows.window);
+    build_window_mask(L, buffers.window);
   }
-  render_layered(L, windows, blending, rows, out);
+  render_layered(L, windows, blending, buffers, out);
 }
 
 } // namespace gba
