@@ -19,12 +19,6 @@ std::uint32_t read32(const std::uint8_t* p, std::uint32_t offset) {
          (std::uint32_t{p[offset + 2]} << 16) | (std::uint32_t{p[offset + 3]} << 24);
 }
 
-void write32(std::uint8_t* p, std::uint32_t offset, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) {
-    p[offset + static_cast<std::uint32_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-  }
-}
-
 std::int16_t read_s16(const std::uint8_t* p, std::uint32_t offset) {
   return static_cast<std::int16_t>(p[offset] | (p[offset + 1] << 8));
 }
@@ -108,22 +102,18 @@ void GbaPpu::clear_margin_rows(std::uint8_t* frame) const {
 void GbaPpu::render_into(std::uint8_t* frame, std::uint32_t line, std::uint16_t dispcnt,
                          const std::uint8_t* io, const std::uint8_t* vram, const std::uint8_t* oam,
                          const std::uint8_t* palette, const AffinePoint* affine) const {
-  std::uint8_t regs[0x400];
-  const std::uint8_t* page = io;
+  ScanlineSources src{dispcnt, io, vram, oam, palette};
+  std::uint32_t origins[4];
   if (affine != nullptr) {
-    // Hand the renderer the internal reference points in register form.
-    std::memcpy(regs, io, sizeof regs);
+    // The internal reference points in register form, as the point of line 0.
+    const auto n = static_cast<std::int32_t>(line);
     for (int layer = 0; layer < 2; ++layer) {
       const std::uint32_t base = layer == 0 ? 0x20 : 0x30;
-      const std::int32_t pb = read_s16(io, base + 2);
-      const std::int32_t pd = read_s16(io, base + 6);
-      const auto n = static_cast<std::int32_t>(line);
-      write32(regs, base + 8, static_cast<std::uint32_t>(affine[layer].ref[0] - n * pb));
-      write32(regs, base + 12, static_cast<std::uint32_t>(affine[layer].ref[1] - n * pd));
+      origins[2 * layer] = static_cast<std::uint32_t>(affine[layer].ref[0] - n * read_s16(io, base + 2));
+      origins[2 * layer + 1] = static_cast<std::uint32_t>(affine[layer].ref[1] - n * read_s16(io, base + 6));
     }
-    page = regs;
+    src.affine_origins = origins;
   }
-  const ScanlineSources src{dispcnt, page, vram, oam, palette};
   const bool margins = margin_left_ + margin_right_ + margin_top_ + margin_bottom_ != 0;
   std::uint8_t* row = frame + std::size_t{frame_width()} * 3 * (line + margin_top_);
   render_scanline_margins(row, static_cast<int>(line), src, static_cast<int>(frame_width()),

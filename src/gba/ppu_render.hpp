@@ -8,11 +8,14 @@ namespace gba {
 
 struct ScanlineSources {
   std::uint16_t dispcnt;
-  const std::uint8_t*
-      io; // register page; the affine reference registers hold X - line x PB and Y - line x PD
+  const std::uint8_t* io; // register page
   const std::uint8_t* vram;
   const std::uint8_t* oam;
   const std::uint8_t* palette;
+  // BG2X, BG2Y, BG3X, BG3Y in register form, standing for the point of
+  // line 0 (the renderer adds line x PB and line x PD); null to read them
+  // from the register page.
+  const std::uint32_t* affine_origins = nullptr;
 };
 
 // Renders GBA line `line` (0-159) into `out` (width x 3 bytes), columns

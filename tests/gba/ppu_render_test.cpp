@@ -268,6 +268,196 @@ TEST_F(RenderTest, MarginsExtendLayersButNotWindows) {
   EXPECT_EQ(pixel(0, -3, 256, 8), rgb(kGreen));
 }
 
+// A scroll that is not a multiple of 8 starts the line inside a tile; the
+// layer wraps at its width and a 512-wide layer continues in the next map
+// block at x = 256.
+TEST_F(RenderTest, TextLayerScrollAcrossBlockAndWrapEdges) {
+  reg(0x000, 0x0100);
+  color(1, kRed);
+  color(2, kGreen);
+  color(3, kBlue);
+  solid_tile(32, 1);
+  solid_tile(64, 2);
+  solid_tile(96, 3);
+  put16(vram, 0x4000, 1);          // block 8, column 0: layer x 0-7
+  put16(vram, 0x4000 + 31 * 2, 2); // block 8, column 31: x 248-255
+  put16(vram, 0x4800, 3);          // block 9, column 0: x 256-263
+  put16(vram, 0x4800 + 31 * 2, 2); // block 9, column 31: x 504-511
+  struct Case {
+    std::uint16_t cnt, hofs;
+    int x;
+    std::uint16_t expected;
+  };
+  const Case cases[] = {
+      {0x0800, 253, 2, kGreen}, // 256 wide: layer x 255
+      {0x0800, 253, 3, kRed},   // wraps to x 0
+      {0x0800, 253, 10, kRed},  // x 7
+      {0x0800, 253, 11, 0},     // x 8: empty tile 0, backdrop
+      {0x4800, 253, 2, kGreen}, // 512 wide: x 255, block 8
+      {0x4800, 253, 3, kBlue},  // x 256, block 9
+      {0x4800, 509, 2, kGreen}, // x 511
+      {0x4800, 509, 3, kRed},   // wraps to x 0
+  };
+  for (const Case& c : cases) {
+    reg(0x008, c.cnt);
+    reg(0x010, c.hofs);
+    EXPECT_EQ(pixel(0, c.x), rgb(c.expected)) << "BG0CNT " << c.cnt << " HOFS " << c.hofs << " x " << c.x;
+  }
+}
+
+TEST_F(RenderTest, TextLayer256ColourTileFlips) {
+  reg(0x000, 0x0100);
+  reg(0x008, 0x0080 | 0x0800); // 256 colours, map block 8
+  for (std::uint32_t index = 1; index < 256; ++index) {
+    color(index, static_cast<std::uint16_t>(index)); // a colour per index
+  }
+  for (std::uint32_t row = 0; row < 8; ++row) {
+    for (std::uint32_t col = 0; col < 8; ++col) {
+      vram[64 + row * 8 + col] = static_cast<std::uint8_t>(row * 16 + col + 1); // tile 1
+    }
+  }
+  struct Case {
+    std::uint16_t flips;
+    int line, x;
+    std::uint16_t index; // of texel (col, row): row * 16 + col + 1
+  };
+  const Case cases[] = {
+      {0x0000, 0, 0, 0x01}, {0x0000, 0, 7, 0x08}, {0x0400, 0, 0, 0x08}, // horizontal flip
+      {0x0800, 0, 0, 0x71},                                             // vertical flip: row 7
+      {0x0C00, 2, 1, 0x57},                                             // both: row 5, column 6
+  };
+  for (const Case& c : cases) {
+    put16(vram, 0x4000, static_cast<std::uint16_t>(1 | c.flips));
+    EXPECT_EQ(pixel(c.line, c.x), rgb(c.index)) << "flips " << c.flips << " line " << c.line << " x " << c.x;
+  }
+}
+
+TEST_F(RenderTest, MosaicRepeatsTheFirstPixelOfEachBlock) {
+  reg(0x000, 0x0100);
+  reg(0x008, 0x0040 | 0x0800); // mosaic, map block 8
+  for (std::uint32_t index = 1; index < 16; ++index) {
+    color(index, static_cast<std::uint16_t>(index << 10));
+  }
+  // Tile 1: column c has colour c + 1. Tile 2: colour 15.
+  for (std::uint32_t row = 0; row < 8; ++row) {
+    put16(vram, 32 + row * 4, 0x4321);
+    put16(vram, 32 + row * 4 + 2, 0x8765);
+  }
+  solid_tile(64, 15);
+  put16(vram, 0x4000, 1);          // map (0, 0)
+  put16(vram, 0x4002, 1);          // map (1, 0)
+  put16(vram, 0x4000 + 32 * 2, 2); // map (0, 1): lines 8-15
+  struct Case {
+    std::uint16_t mosaic;
+    int line, x;
+    std::uint16_t index;
+  };
+  const Case cases[] = {
+      {0x0003, 0, 5, 5},  // blocks 4 wide: x 5 shows x 4
+      {0x0003, 0, 3, 1},  // x 3 shows x 0
+      {0x0003, 0, 9, 1},  // x 9 shows x 8, column 0 of the next tile
+      {0x00B0, 9, 0, 1},  // blocks 12 high: line 9 shows line 0
+      {0x0000, 9, 0, 15}, // no mosaic: line 9 is in tile 2
+  };
+  for (const Case& c : cases) {
+    reg(0x04C, c.mosaic);
+    EXPECT_EQ(pixel(c.line, c.x), rgb(static_cast<std::uint16_t>(c.index << 10)))
+        << "MOSAIC " << c.mosaic << " line " << c.line << " x " << c.x;
+  }
+  reg(0x04C, 0x00B0);
+  EXPECT_EQ(pixel(9, 0, 256, 8), rgb(15 << 10)); // with margins mosaic is off
+}
+
+TEST_F(RenderTest, ObjectsPartlyLeftOfTheScreen) {
+  reg(0x000, 0x1040); // OBJ, 1-D mapping
+  for (std::uint32_t index = 1; index < 16; ++index) {
+    color(256 + index, static_cast<std::uint16_t>(index << 5));
+  }
+  // A 16 x 8 OBJ over tiles 0 and 1: texel column c has colour c + 1
+  // (tile 1's last column 15 as well).
+  for (std::uint32_t row = 0; row < 8; ++row) {
+    put16(vram, 0x10000 + row * 4, 0x4321);
+    put16(vram, 0x10000 + row * 4 + 2, 0x8765);
+    put16(vram, 0x10020 + row * 4, 0xCBA9);
+    put16(vram, 0x10020 + row * 4 + 2, 0xFFED);
+  }
+  struct Case {
+    std::uint16_t attr1; // X and flip
+    int x;
+    std::uint16_t index; // 0: backdrop
+  };
+  const Case cases[] = {
+      {0x01F5, 0, 12},         // X = -11: screen x 0 is texel 11
+      {0x01F5, 4, 15},         // texel 15
+      {0x01F5, 5, 0},          // past the OBJ
+      {0x1000 | 0x01F5, 0, 5}, // flipped: texel 15 - 11 = 4
+      {0x1000 | 0x01F5, 4, 1}, // texel 0
+      {0x01F0, 0, 0},          // X = -16: wholly off the screen
+  };
+  for (const Case& c : cases) {
+    obj(0, 0x4000, c.attr1, 0); // wide shape, size 0: 16 x 8
+    EXPECT_EQ(pixel(0, c.x), rgb(static_cast<std::uint16_t>(c.index << 5)))
+        << "attr1 " << c.attr1 << " x " << c.x;
+  }
+}
+
+// An OBJ is in front of a BG of the same priority; between OBJs the
+// priority decides first, then the lower number. The same with a window
+// that shows every layer.
+TEST_F(RenderTest, ObjectsAndBackgroundsOrderByPriorityThenKind) {
+  solid_tile(32, 1);
+  color(1, kRed);
+  for (std::uint32_t i = 0; i < 32 * 32; ++i) {
+    put16(vram, 0x0800 + 2 * i, 1);
+  }
+  solid_tile(0x10000, 1);
+  solid_tile(0x10020, 2);
+  color(256 + 1, kGreen);
+  color(256 + 2, kBlue);
+  reg(0x040, 240);
+  reg(0x044, 160);
+  reg(0x048, 0x003F);
+  struct Case {
+    std::uint16_t bg, obj0, obj1; // priorities
+    std::uint16_t expected;
+  };
+  const Case cases[] = {
+      {1, 1, 3, kGreen}, // same priority: the OBJ is in front
+      {1, 2, 2, kRed},   {2, 3, 1, kBlue},
+      {0, 2, 2, kRed},   {3, 1, 1, kGreen}, // same priority: OBJ 0 before OBJ 1
+      {3, 2, 1, kBlue},                     // priority before number
+  };
+  for (const std::uint16_t dispcnt : {0x1140, 0x3140}) { // without and with window 0
+    reg(0x000, dispcnt);
+    for (const Case& c : cases) {
+      reg(0x008, static_cast<std::uint16_t>(0x0100 | c.bg));
+      obj(0, 0, 0, static_cast<std::uint16_t>(c.obj0 << 10));
+      obj(1, 0, 0, static_cast<std::uint16_t>(c.obj1 << 10 | 1));
+      EXPECT_EQ(pixel(0, 0), rgb(c.expected))
+          << "DISPCNT " << dispcnt << " BG " << c.bg << " OBJ0 " << c.obj0 << " OBJ1 " << c.obj1;
+    }
+  }
+}
+
+TEST_F(RenderTest, WindowEdgesInsideTiles) {
+  reg(0x000, 0x2100); // BG0, window 0
+  solid_tile(32, 1);
+  color(1, kRed);
+  for (std::uint32_t i = 0; i < 32 * 32; ++i) {
+    put16(vram, 0x0800 + 2 * i, 1);
+  }
+  reg(0x008, 0x0100);
+  reg(0x010, 5);             // tiles start at x 3, 11, ...
+  reg(0x040, (4 << 8) | 13); // x 4-12: edges inside the tiles at 3 and 11
+  reg(0x044, 160);
+  reg(0x048, 0x0001); // inside: BG0
+  reg(0x04A, 0x0000); // outside: nothing
+  EXPECT_EQ(pixel(0, 3), rgb(0));
+  EXPECT_EQ(pixel(0, 4), rgb(kRed));
+  EXPECT_EQ(pixel(0, 12), rgb(kRed));
+  EXPECT_EQ(pixel(0, 13), rgb(0));
+}
+
 TEST(GbaPpuFrames, ObserverSeesEveryLineAndFrame) {
   struct Counting : GbaPpu::PresentationObserver {
     int lines = 0, frames = 0;

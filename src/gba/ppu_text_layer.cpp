@@ -1,0 +1,145 @@
+// Text BGs: a scrolling map of 8 x 8 tiles, drawn one map entry and one
+// tile row per 8 pixels.
+
+#include <algorithm>
+
+#include "gba/ppu_line.hpp"
+
+namespace gba::render {
+
+namespace {
+
+// A text BG's registers as this line sees them, as plain values so that
+// the drawing loops keep them in registers.
+struct TextLayer {
+  const std::uint8_t* vram;
+  const std::uint8_t* palette;
+  std::uint32_t char_base;
+  bool colors256;
+  std::uint32_t x_mask; // layer width - 1
+  std::uint32_t hofs;
+  bool mosaic;
+  int mosaic_width;
+  std::uint32_t tile_row; // row within the tiles of this line
+  std::uint32_t map_row;  // map address of this line's tiles in the left block
+  std::uint32_t tag;
+};
+
+TextLayer text_layer(const LineContext& L, int n) {
+  const auto layer = static_cast<std::uint32_t>(n);
+  const std::uint16_t cnt = L.reg(0x8 + 2 * layer);
+  const bool wide = (cnt >> 14) & 1;
+  const bool tall = (cnt >> 15) & 1;
+  const bool mosaic = ((cnt >> 6) & 1) && !L.margins;
+  const int mosaic_height = ((L.reg(0x4C) >> 4) & 0xF) + 1;
+  const int line = mosaic ? L.line - L.line % mosaic_height : L.line;
+  const std::uint32_t vofs = L.reg(0x12 + 4 * layer) & 0x1FF;
+  const std::uint32_t ty = (static_cast<std::uint32_t>(line) + vofs) & (tall ? 511 : 255);
+  const std::uint32_t screen_base = ((cnt >> 8) & 0x1Fu) * 0x800u;
+  return {L.src.vram,
+          L.src.palette,
+          ((cnt >> 2) & 3u) * 0x4000u,
+          static_cast<bool>((cnt >> 7) & 1),
+          wide ? 511u : 255u,
+          L.reg(0x10 + 4 * layer) & 0x1FFu,
+          mosaic,
+          mosaic ? (L.reg(0x4C) & 0xF) + 1 : 1,
+          ty % 8,
+          screen_base + 2 * ((ty / 256) * (wide ? 2 : 1) * 1024 + ((ty / 8) % 32) * 32),
+          key_tag((cnt & 3u) * 256u + 128u + layer, layer)};
+}
+
+// Eight transparent pixels.
+template <Put how> void put_transparent(std::uint32_t* dst) {
+  if constexpr (how == Put::Store) {
+    std::fill_n(dst, 8, kNoPixel);
+  }
+}
+
+// Puts the line's row of tile column `tile_x` (0-63) at dst[0..7]. The
+// colour is read even for transparent texels, so that choosing between the
+// two needs no branch.
+template <Put how> void put_tile_row(const TextLayer& t, std::uint32_t tile_x, std::uint32_t* dst) {
+  const std::uint32_t tag = t.tag;
+  const std::uint32_t entry = rd16(t.vram, t.map_row + 2 * ((tile_x / 32) * 1024 + tile_x % 32));
+  const std::uint32_t tile = entry & 0x3FF;
+  const std::uint32_t row = (entry & 0x800) ? 7 - t.tile_row : t.tile_row;
+  const bool flip = entry & 0x400;
+  if (t.colors256) {
+    const std::uint32_t address = t.char_base + tile * 64 + row * 8;
+    if (address >= kVramReadLimit) {
+      put_transparent<how>(dst);
+      return;
+    }
+    for (int i = 0; i < 8; ++i) {
+      const std::uint32_t index = t.vram[address + static_cast<std::uint32_t>(flip ? 7 - i : i)];
+      const std::uint32_t key = tag | rd16(t.palette, index * 2);
+      put<how>(dst[i], index == 0 ? kNoPixel : key);
+    }
+    return;
+  }
+  const std::uint32_t address = t.char_base + tile * 32 + row * 4;
+  std::uint32_t nibbles = address < kVramReadLimit ? rd32(t.vram, address) : 0;
+  if (nibbles == 0) {
+    put_transparent<how>(dst);
+    return;
+  }
+  if (flip) {
+    nibbles = reverse_nibbles(nibbles);
+  }
+  const std::uint8_t* colors = t.palette + (entry >> 12) * 32;
+  for (int i = 0; i < 8; ++i, nibbles >>= 4) {
+    const std::uint32_t nibble = nibbles & 0xF;
+    const std::uint32_t key = tag | rd16(colors, nibble * 2);
+    put<how>(dst[i], nibble == 0 ? kNoPixel : key);
+  }
+}
+
+// Whole tiles from the one under column 0; the row's padding takes the
+// parts outside the line.
+template <Put how> void draw_tiles(const TextLayer t, int x0, int width, std::uint32_t* row) {
+  const std::uint32_t tx = (static_cast<std::uint32_t>(x0) + t.hofs) & t.x_mask;
+  const std::uint32_t tile_mask = t.x_mask / 8;
+  std::uint32_t tile_x = tx / 8;
+  for (int column = -static_cast<int>(tx % 8); column < width; column += 8) {
+    put_tile_row<how>(t, tile_x, row + column);
+    tile_x = (tile_x + 1) & tile_mask;
+  }
+}
+
+// Mosaic repeats the pixel at the start of each block of `mosaic_width`.
+template <Put how> void draw_mosaic(const TextLayer t, int x0, int width, std::uint32_t* row) {
+  std::uint32_t keys[8];
+  std::uint32_t cached_tile = ~0u;
+  for (int column = 0; column < width; ++column) {
+    int x = x0 + column;
+    x -= x % t.mosaic_width;
+    const std::uint32_t tx = (static_cast<std::uint32_t>(x) + t.hofs) & t.x_mask;
+    if (tx / 8 != cached_tile) {
+      cached_tile = tx / 8;
+      put_tile_row<Put::Store>(t, cached_tile, keys);
+    }
+    put<how>(row[column], keys[tx % 8]);
+  }
+}
+
+template <Put how> void draw(const TextLayer& layer, const LineContext& L, std::uint32_t* row) {
+  if (layer.mosaic) {
+    draw_mosaic<how>(layer, L.x0, L.width, row);
+  } else {
+    draw_tiles<how>(layer, L.x0, L.width, row);
+  }
+}
+
+} // namespace
+
+void draw_text_layer(const LineContext& L, int n, Put how, std::uint32_t* row) {
+  const TextLayer layer = text_layer(L, n);
+  if (how == Put::Store) {
+    draw<Put::Store>(layer, L, row);
+  } else {
+    draw<Put::KeepNearest>(layer, L, row);
+  }
+}
+
+} // namespace gba::render
