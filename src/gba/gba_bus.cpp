@@ -100,6 +100,10 @@ const FastPages& GbaBus::fast_pages() {
   }
   fast_layout_dirty_ = false;
   fast_gpio_reads_ = gpio.reads_enabled();
+  // Unique across buses, so what was decoded from another ROM is never
+  // taken for this one's.
+  static std::uint64_t generations = 0;
+  fast_pages_generation_ = ++generations;
   FastPageLayout layout;
   layout.ewram = ewram_;
   layout.iwram = iwram_;

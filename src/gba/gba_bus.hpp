@@ -103,6 +103,9 @@ public:
   // first when the ROM, the save medium or the cartridge devices changed
   // what an access must do.
   const FastPages& fast_pages();
+  // Changes whenever the pages were refreshed: what the ROM pages show may
+  // have changed.
+  std::uint64_t fast_pages_generation() const { return fast_pages_generation_; }
 
 private:
   friend void set_active(GbaBus* bus);
@@ -136,6 +139,7 @@ private:
   FastPageLayout fast_layout_{};
   bool fast_layout_dirty_ = true;
   bool fast_gpio_reads_ = false;
+  std::uint64_t fast_pages_generation_ = 0;
 };
 
 // The one active bus; the runtime functions reach only this one.

@@ -26,6 +26,28 @@ public:
     return fill(pc, opcode, thumb);
   }
 
+  // The entry at `pc` in the given state when one is kept, without
+  // checking its opcode: only for code that cannot change (ROM), and only
+  // after trust_rom for the bus in use.
+  const FastInsn* kept(std::uint32_t pc, bool thumb) const {
+    if (Chunk* chunk = chunks_[pc >> kChunkShift].get()) {
+      const FastInsn& e = chunk->slot[(pc >> 1) & (kSlots - 1)];
+      if ((e.key >> 32) == (std::uint64_t{2} | std::uint64_t{thumb})) {
+        return &e;
+      }
+    }
+    return nullptr;
+  }
+
+  // Entries are taken from ROM unchecked only while the bus's pages stay
+  // those of `generation`; a new generation forgets them all.
+  void trust_rom(std::uint64_t generation) {
+    if (generation != rom_generation_) {
+      clear();
+      rom_generation_ = generation;
+    }
+  }
+
   void clear();
 
 private:
@@ -40,6 +62,7 @@ private:
 
   std::unique_ptr<Chunk> chunks_[kCoveredEnd >> kChunkShift];
   FastInsn outside_; // the latest instruction above the covered range
+  std::uint64_t rom_generation_ = 0;
 };
 
 DecodeCache& decode_cache();

@@ -60,18 +60,25 @@ PrefetchQueue g_prefetch;
   return fetch_opcode(bus, pages, pc, thumb);
 }
 
-// Executes `e`, the instruction at pc, and keeps the prefetch queue.
-[[gnu::always_inline]] inline u32 run_insn(gba::GbaBus& bus, const gba::FastPages& pages, const FastInsn& e,
-                                           u32 pc, bool thumb) {
+// Whether the opcode at pc comes straight from the cartridge ROM's image,
+// which never changes: no remapper, GPIO or EEPROM in that page, aligned,
+// and not taken from the prefetch queue.
+[[gnu::always_inline]] inline bool rom_code(const gba::FastPages& pages, u32 pc, bool thumb) {
+  const u32 region = pc >> 24;
+  return region >= 0x8 && region <= 0xD && (pc & (thumb ? 1u : 3u)) == 0 && !g_prefetch.active &&
+         pages.fetch[pc >> gba::kFastPageShift] != nullptr;
+}
+
+// Executes `e` around the prefetch queue: a store keeps the two opcodes
+// ahead, and the instructions after it run the kept ones.
+[[gnu::noinline]] u32 run_insn_with_queue(gba::GbaBus& bus, const gba::FastPages& pages, const FastInsn& e,
+                                          u32 pc, bool thumb) {
   PrefetchQueue& q = g_prefetch;
   const u32 size = thumb ? 2u : 4u;
   bool captures = (e.flags & kInsnKeepsOpcodesAhead) != 0;
   if (e.flags & kInsnKeepsOpcodesAheadOffRom) {
     captures = pages.fetch[(pc + size) >> gba::kFastPageShift] == nullptr ||
                pages.fetch[(pc + 2 * size) >> gba::kFastPageShift] == nullptr;
-  }
-  if (!q.active && !captures) {
-    return run_fast_insn(e, pc, thumb);
   }
   FetchedOpcode next;
   if (q.active && q.thumb == thumb && q.slot[1].valid && q.slot[1].address == pc + size) {
@@ -93,6 +100,15 @@ PrefetchQueue g_prefetch;
     q = PrefetchQueue{};
   }
   return result;
+}
+
+// Executes `e`, the instruction at pc, and keeps the prefetch queue.
+[[gnu::always_inline]] inline u32 run_insn(gba::GbaBus& bus, const gba::FastPages& pages, const FastInsn& e,
+                                           u32 pc, bool thumb) {
+  if (!g_prefetch.active && (e.flags & (kInsnKeepsOpcodesAhead | kInsnKeepsOpcodesAheadOffRom)) == 0) {
+    return run_fast_insn(e, pc, thumb);
+  }
+  return run_insn_with_queue(bus, pages, e, pc, thumb);
 }
 
 const gba::FastPages& prepare(gba::GbaBus& bus) {
@@ -156,6 +172,7 @@ std::uint64_t run_instructions(std::uint64_t budget, std::uint64_t* last_start) 
   // waiting to be taken), every instruction gets it.
   const bool tail_each = runtime_tick_tail_would_act();
   const bool step_in_hook = runtime_step_in_hook() != nullptr;
+  cache.trust_rom(bus.fast_pages_generation());
   u64 done = 0;
   u64 start = clock.cycles_elapsed;
   for (;;) {
@@ -166,7 +183,8 @@ std::uint64_t run_instructions(std::uint64_t budget, std::uint64_t* last_start) 
       bus.bios_latch = bus.open_bus_at(pc, thumb); // BIOS read protection latches every BIOS opcode
     }
     bus.bios_readable = in_bios;
-    const FastInsn& e = cache.lookup(pc, opcode_at(bus, pages, pc, thumb), thumb);
+    const FastInsn* kept = rom_code(pages, pc, thumb) ? cache.kept(pc, thumb) : nullptr;
+    const FastInsn& e = kept != nullptr ? *kept : cache.lookup(pc, opcode_at(bus, pages, pc, thumb), thumb);
     if ((e.flags & kInsnStepIn) && step_in_hook) {
       break; // machine_step offers it to the hook
     }
