@@ -175,15 +175,21 @@ std::uint64_t run_instructions(std::uint64_t budget, std::uint64_t* last_start) 
   cache.trust_rom(bus.fast_pages_generation());
   u64 done = 0;
   u64 start = clock.cycles_elapsed;
+  // Straight-line ROM code goes from one cached entry to the next without
+  // looking up the new PC.
+  const FastInsn* sequential = nullptr;
+  u32 pc = cpu.R[15];
   for (;;) {
-    const u32 pc = cpu.R[15];
     const bool thumb = (cpu.cpsr & CPSR_T_BIT) != 0;
-    const bool in_bios = pc < 0x4000;
-    if (in_bios) {
-      bus.bios_latch = bus.open_bus_at(pc, thumb); // BIOS read protection latches every BIOS opcode
+    const FastInsn* kept = sequential;
+    if (kept == nullptr) {
+      const bool in_bios = pc < 0x4000;
+      if (in_bios) {
+        bus.bios_latch = bus.open_bus_at(pc, thumb); // BIOS read protection latches every BIOS opcode
+      }
+      bus.bios_readable = in_bios;
+      kept = rom_code(pages, pc, thumb) ? cache.kept(pc, thumb) : nullptr;
     }
-    bus.bios_readable = in_bios;
-    const FastInsn* kept = rom_code(pages, pc, thumb) ? cache.kept(pc, thumb) : nullptr;
     const FastInsn& e = kept != nullptr ? *kept : cache.lookup(pc, opcode_at(bus, pages, pc, thumb), thumb);
     if ((e.flags & kInsnStepIn) && step_in_hook) {
       break; // machine_step offers it to the hook
@@ -219,6 +225,16 @@ std::uint64_t run_instructions(std::uint64_t budget, std::uint64_t* last_start) 
     if (done == budget) {
       break;
     }
+    const u32 next_pc = pc + (thumb ? 2u : 4u);
+    sequential = nullptr;
+    if (kept != nullptr && cpu.R[15] == next_pc && (next_pc & 0xFFF) != 0 && !g_prefetch.active &&
+        ((cpu.cpsr & CPSR_T_BIT) != 0) == thumb) {
+      const FastInsn* next = &e + (thumb ? 1 : 2); // the next slot of the same 4 KiB chunk
+      if ((next->key >> 32) == (std::uint64_t{2} | std::uint64_t{thumb})) {
+        sequential = next;
+      }
+    }
+    pc = sequential != nullptr ? next_pc : cpu.R[15];
   }
   runtime_count_ticks(done);
   after_instruction(bus);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 
+#include "instruction_mix.hpp"
 #include "interrupts.hpp"
 #include "runtime/minimal_bios.hpp"
 #include "sound.hpp"
@@ -145,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         RomCase{"interrupts_in_place", nullptr, {interrupts.begin(), interrupts.end()}, 600'000, true},
         RomCase{"sound", nullptr, {sound.begin(), sound.end()}, 400'000, false},
         RomCase{"spin", nullptr, {0xFE, 0xFF, 0xFF, 0xEA}, 400'000, false}, // b .
+        // ARM and Thumb in turn, with state changes to the next address
+        RomCase{"instruction_mix", nullptr, {instruction_mix.begin(), instruction_mix.end()}, 400'000, false},
         RomCase{"nes", "nes.gba", {}, 300'000, true}, RomCase{"arm", "arm.gba", {}, 300'000, false},
         RomCase{"thumb", "thumb.gba", {}, 300'000, true},
         RomCase{"memory", "memory.gba", {}, 300'000, false}),
