@@ -101,8 +101,10 @@ void GbaPpu::clear_margin_rows(std::uint8_t* frame) const {
 
 void GbaPpu::render_into(std::uint8_t* frame, std::uint32_t line, std::uint16_t dispcnt,
                          const std::uint8_t* io, const std::uint8_t* vram, const std::uint8_t* oam,
-                         const std::uint8_t* palette, const AffinePoint* affine) const {
+                         const std::uint8_t* palette, const AffinePoint* affine,
+                         const ObjLines* obj_lines) const {
   ScanlineSources src{dispcnt, io, vram, oam, palette};
+  src.obj_lines = obj_lines;
   std::uint32_t origins[4];
   if (affine != nullptr) {
     // The internal reference points in register form, as the point of line 0.
@@ -118,6 +120,17 @@ void GbaPpu::render_into(std::uint8_t* frame, std::uint32_t line, std::uint16_t 
   std::uint8_t* row = frame + std::size_t{frame_width()} * 3 * (line + margin_top_);
   render_scanline_margins(row, static_cast<int>(line), src, static_cast<int>(frame_width()),
                           static_cast<int>(margin_left_), margins);
+}
+
+const ObjLines& GbaPpu::obj_lines() {
+  // OAM changes through the CPU, DMA and restored states; comparing it is
+  // far cheaper than testing every OBJ on every line.
+  if (!obj_lines_built_ || std::memcmp(oam_, obj_lines_oam_->data(), obj_lines_oam_->size()) != 0) {
+    std::memcpy(obj_lines_oam_->data(), oam_, obj_lines_oam_->size());
+    index_obj_lines(oam_, *obj_lines_);
+    obj_lines_built_ = true;
+  }
+  return *obj_lines_;
 }
 
 void GbaPpu::render_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io) {
@@ -139,7 +152,7 @@ void GbaPpu::render_line(std::uint32_t line, std::uint16_t dispcnt, const std::u
     if (line == 0) {
       clear_margin_rows(working_.data());
     }
-    render_into(working_.data(), line, dispcnt, io, vram_, oam_, palette_, affine_);
+    render_into(working_.data(), line, dispcnt, io, vram_, oam_, palette_, affine_, &obj_lines());
   }
   for (int layer = 0; layer < 2; ++layer) {
     const std::uint32_t base = layer == 0 ? 0x20 : 0x30;

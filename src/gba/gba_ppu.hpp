@@ -3,9 +3,13 @@
 // drives VBlank, HBlank and VCOUNT for the rest of the machine, renders each
 // visible line at its HBlank and publishes the frame at VBlank.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
+
+#include "gba/ppu_render.hpp"
 
 namespace gba {
 
@@ -111,10 +115,17 @@ private:
 
   void render_into(std::uint8_t* frame, std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io,
                    const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette,
-                   const AffinePoint* affine) const;
+                   const AffinePoint* affine, const ObjLines* obj_lines = nullptr) const;
+  // The OBJs crossing each line, rebuilt whenever OAM differs from the
+  // copy it was built from.
+  const ObjLines& obj_lines();
   void clear_margin_rows(std::uint8_t* frame) const;
 
   PresentationObserver* observer_ = nullptr;
+  std::unique_ptr<ObjLines> obj_lines_ = std::make_unique<ObjLines>();
+  std::unique_ptr<std::array<std::uint8_t, 1024>> obj_lines_oam_ =
+      std::make_unique<std::array<std::uint8_t, 1024>>();
+  bool obj_lines_built_ = false;
   const std::uint8_t* vram_ = nullptr;
   const std::uint8_t* oam_ = nullptr;
   const std::uint8_t* palette_ = nullptr;

@@ -2,6 +2,7 @@
 // row at a time; affine and mosaic OBJs texel by texel.
 
 #include <algorithm>
+#include <bit>
 
 #include "gba/ppu_objects.hpp"
 
@@ -202,7 +203,7 @@ template <typename Plot> void draw_obj(const LineContext& L, const ObjOnLine& o,
 void find_objects(const LineContext& L, bool window_objs, ObjList& list) {
   int count = 0;
   bool any_semi = false;
-  for (int number = 127; number >= 0; --number) {
+  const auto consider = [&](int number) {
     const auto entry = static_cast<std::uint32_t>(number) * 8;
     const std::uint16_t attr0 = rd16(L.src.oam, entry);
     const std::uint16_t attr1 = rd16(L.src.oam, entry + 2);
@@ -210,6 +211,21 @@ void find_objects(const LineContext& L, bool window_objs, ObjList& list) {
     if (may_show(L.line, attr0, attr1, window_objs) && obj_on_line(L, number, attr0, attr1, o)) {
       any_semi = any_semi || o.semi();
       ++count;
+    }
+  };
+  if (L.src.obj_lines != nullptr && L.line >= 0 && L.line < 160) {
+    // Only the OBJs whose boxes cross the line, still from 127 down.
+    const auto& crossing = (*L.src.obj_lines)[static_cast<std::size_t>(L.line)];
+    for (int word = 1; word >= 0; --word) {
+      for (std::uint64_t bits = crossing[static_cast<std::size_t>(word)]; bits != 0;) {
+        const int bit = 63 - std::countl_zero(bits);
+        bits &= ~(std::uint64_t{1} << bit);
+        consider(64 * word + bit);
+      }
+    }
+  } else {
+    for (int number = 127; number >= 0; --number) {
+      consider(number);
     }
   }
   list.count = count;
@@ -249,3 +265,28 @@ void draw_obj_window(const LineContext& L, std::uint8_t inside, WindowMask& mask
 }
 
 } // namespace gba::render
+
+namespace gba {
+
+void index_obj_lines(const std::uint8_t* oam, ObjLines& lines) {
+  for (auto& line : lines) {
+    line = {0, 0};
+  }
+  for (std::uint32_t number = 0; number < 128; ++number) {
+    const std::uint16_t attr0 = render::rd16(oam, number * 8);
+    const std::uint16_t attr1 = render::rd16(oam, number * 8 + 2);
+    if ((attr0 & 0xC000) == 0xC000) {
+      continue; // no such shape: never shown
+    }
+    int y = attr0 & 0xFF;
+    if (y > 159) {
+      y -= 256;
+    }
+    const int end = std::min(160, y + render::box_height(attr0, attr1));
+    for (int line = std::max(0, y); line < end; ++line) {
+      lines[static_cast<std::size_t>(line)][number / 64] |= std::uint64_t{1} << (number % 64);
+    }
+  }
+}
+
+} // namespace gba

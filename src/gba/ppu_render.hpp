@@ -2,9 +2,15 @@
 // The scanline renderer: one line of the picture from the register page,
 // VRAM, OAM and palette RAM, as RGB24.
 
+#include <array>
 #include <cstdint>
 
 namespace gba {
+
+using ObjLines = std::array<std::array<std::uint64_t, 2>, 160>;
+
+// Fills `lines` for the OBJs in `oam`.
+void index_obj_lines(const std::uint8_t* oam, ObjLines& lines);
 
 struct ScanlineSources {
   std::uint16_t dispcnt;
@@ -16,6 +22,9 @@ struct ScanlineSources {
   // line 0 (the renderer adds line x PB and line x PD); null to read them
   // from the register page.
   const std::uint32_t* affine_origins = nullptr;
+  // For each visible line, which OBJs' boxes cross it (bit n of word n / 64),
+  // built from this OAM; null to test all 128 OBJs on every line.
+  const ObjLines* obj_lines = nullptr;
 };
 
 // Renders GBA line `line` (0-159) into `out` (width x 3 bytes), columns

@@ -458,6 +458,36 @@ TEST_F(RenderTest, WindowEdgesInsideTiles) {
   EXPECT_EQ(pixel(0, 13), rgb(0));
 }
 
+// The picture unit keeps which OBJs cross each line between lines; OAM
+// written between two lines must still show on the next one.
+TEST_F(RenderTest, OamChangesBetweenLinesShowOnTheNextLine) {
+  reg(0x000, 0x1040); // mode 0, OBJs on, one-dimensional tiles
+  solid_tile(0x10000, 1);
+  color(0, 0x0000);
+  color(256 + 1, 0x001F);
+  GbaPpu ppu;
+  ppu.set_memory(vram.data(), oam.data(), pal.data());
+  const auto at = [&](std::uint32_t line, std::uint32_t x) {
+    const auto frame = ppu.presented_frame();
+    const std::size_t i = (static_cast<std::size_t>(line) * 240 + x) * 3;
+    return std::array<std::uint8_t, 3>{frame[i], frame[i + 1], frame[i + 2]};
+  };
+  obj(0, 0x0000, 0, 0); // 8 x 8 at (0, 0)
+  ppu.render_line(0, 0x1040, io.data());
+  obj(0, 0x0000, 100, 0); // moved right
+  ppu.render_line(1, 0x1040, io.data());
+  obj(0, 0x0200, 100, 0); // hidden
+  ppu.render_line(2, 0x1040, io.data());
+  obj(5, 0x0003, 50, 0); // a new one from line 3
+  ppu.render_line(3, 0x1040, io.data());
+  ppu.finish_frame();
+  EXPECT_EQ(at(0, 0), rgb(0x001F));
+  EXPECT_EQ(at(1, 0), rgb(0));
+  EXPECT_EQ(at(1, 100), rgb(0x001F));
+  EXPECT_EQ(at(2, 100), rgb(0));
+  EXPECT_EQ(at(3, 50), rgb(0x001F));
+}
+
 TEST(GbaPpuFrames, ObserverSeesEveryLineAndFrame) {
   struct Counting : GbaPpu::PresentationObserver {
     int lines = 0, frames = 0;
