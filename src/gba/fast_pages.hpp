@@ -34,10 +34,9 @@ struct FastPageLayout {
   const std::uint8_t* vram = nullptr;
   const std::uint8_t* rom = nullptr;
   std::uint64_t rom_size = 0;
-  const std::uint8_t* rom_tail = nullptr; // kFastPageSize bytes for the partial last ROM page
-  bool remapper_active = false;           // the first 8 KiB of each ROM window are remapped
-  bool gpio_reads_live = false;           // ROM bytes 0xC4-0xC9 read the GPIO port
-  bool eeprom_in_rom_space = false;       // 0x0D000000-0x0DFFFFFF is the EEPROM port
+  bool remapper_active = false;     // the first 8 KiB of each ROM window are remapped
+  bool gpio_reads_live = false;     // ROM bytes 0xC4-0xC9 read the GPIO port
+  bool eeprom_in_rom_space = false; // 0x0D000000-0x0DFFFFFF is the EEPROM port
 
   bool operator==(const FastPageLayout&) const = default;
 };

@@ -110,7 +110,6 @@ const FastPages& GbaBus::fast_pages() {
   layout.vram = vram_;
   layout.rom = rom_;
   layout.rom_size = mapper.rom_size();
-  layout.rom_tail = rom_tail_.get();
   layout.remapper_active = mapper.active();
   layout.gpio_reads_live = gpio.reads_enabled() && gpio.has_device();
   layout.eeprom_in_rom_space = backup.eeprom_enabled();

@@ -95,6 +95,17 @@ void beat() {
   }
 }
 
+// A pending interrupt is entered unless CPSR masks it or a handler that has
+// just returned is still unwinding (the next one waits for that instead of
+// nesting inside it).
+bool interrupt_can_be_taken(const gba::GbaIo& io) {
+  if (io.irq_pending() == 0 || (armv4t::g_cpu.cpsr & armv4t::CPSR_I_BIT) != 0) {
+    return false;
+  }
+  const armv4t::IrqCounters& irq = armv4t::g_irq_counters;
+  return !(irq.depth > 0 && irq.return_marker == irq.depth);
+}
+
 } // namespace
 
 void set_vblank_present(std::function<bool()> present) {
@@ -217,9 +228,8 @@ void runtime_count_ticks(std::uint64_t ticks) {
 }
 
 bool runtime_tick_tail_would_act() {
-  const RuntimeClock& c = g_runtime_clock;
   const gba::GbaBus* bus = gba::g_active_bus;
-  if (c.cycles_to_deadline <= 0) {
+  if (g_runtime_clock.cycles_to_deadline <= 0) {
     return true;
   }
   if (bus == nullptr) {
@@ -229,17 +239,7 @@ bool runtime_tick_tail_would_act() {
   if (io.dma_steal_pending()) {
     return true;
   }
-  if ((io.reg16(0x200) & io.reg16(0x202)) == 0) {
-    return false;
-  }
-  if (io.halt) {
-    return true;
-  }
-  if (io.irq_pending() == 0 || (armv4t::g_cpu.cpsr & armv4t::CPSR_I_BIT) != 0) {
-    return false;
-  }
-  const armv4t::IrqCounters& irq = armv4t::g_irq_counters;
-  return !(irq.depth > 0 && irq.return_marker == irq.depth);
+  return (io.reg16(0x200) & io.reg16(0x202)) != 0 && (io.halt || interrupt_can_be_taken(io));
 }
 
 void runtime_tick_tail() {
@@ -271,16 +271,9 @@ void runtime_tick_tail() {
     next_deadline();
     from_halt = true;
   }
-  if (io.irq_pending() == 0 || (armv4t::g_cpu.cpsr & armv4t::CPSR_I_BIT) != 0) {
-    return;
+  if (interrupt_can_be_taken(io)) {
+    runtime_irq(armv4t::g_cpu.R[15], from_halt);
   }
-  // A handler that has just returned is not running any more: the next
-  // interrupt waits for its run to unwind instead of nesting inside it.
-  const armv4t::IrqCounters& irq = armv4t::g_irq_counters;
-  if (irq.depth > 0 && irq.return_marker == irq.depth) {
-    return;
-  }
-  runtime_irq(armv4t::g_cpu.R[15], from_halt);
 }
 
 } // namespace velmora

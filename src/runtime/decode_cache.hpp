@@ -14,29 +14,16 @@ class DecodeCache {
 public:
   // The entry for `opcode` at `pc` in the given state, decoded on a miss.
   const FastInsn& lookup(std::uint32_t pc, std::uint32_t opcode, bool thumb) {
-    const std::uint64_t key = fast_insn_key(opcode, thumb);
-    if (pc < kCoveredEnd) {
-      if (Chunk* chunk = chunks_[pc >> kChunkShift].get()) {
-        const FastInsn& e = chunk->slot[(pc >> 1) & (kSlots - 1)];
-        if (e.key == key) {
-          return e;
-        }
-      }
-    }
-    return fill(pc, opcode, thumb);
+    const FastInsn* e = pc < kCoveredEnd ? slot(pc) : nullptr;
+    return e != nullptr && e->key == fast_insn_key(opcode, thumb) ? *e : fill(pc, opcode, thumb);
   }
 
   // The entry at `pc` in the given state when one is kept, without
   // checking its opcode: only for code that cannot change (ROM), and only
   // after trust_rom for the bus in use.
   const FastInsn* kept(std::uint32_t pc, bool thumb) const {
-    if (Chunk* chunk = chunks_[pc >> kChunkShift].get()) {
-      const FastInsn& e = chunk->slot[(pc >> 1) & (kSlots - 1)];
-      if ((e.key >> 32) == (std::uint64_t{2} | std::uint64_t{thumb})) {
-        return &e;
-      }
-    }
-    return nullptr;
+    const FastInsn* e = slot(pc);
+    return e != nullptr && fast_insn_key_in_state(e->key, thumb) ? e : nullptr;
   }
 
   // Entries are taken from ROM unchecked only while the bus's pages stay
@@ -59,6 +46,12 @@ private:
   };
 
   const FastInsn& fill(std::uint32_t pc, std::uint32_t opcode, bool thumb);
+
+  // The slot of `pc` (below kCoveredEnd), or null while its chunk is absent.
+  const FastInsn* slot(std::uint32_t pc) const {
+    const Chunk* chunk = chunks_[pc >> kChunkShift].get();
+    return chunk != nullptr ? &chunk->slot[(pc >> 1) & (kSlots - 1)] : nullptr;
+  }
 
   std::unique_ptr<Chunk> chunks_[kCoveredEnd >> kChunkShift];
   FastInsn outside_; // the latest instruction above the covered range

@@ -381,7 +381,7 @@ template <bool Thumb> u32 branch_exchange(const FastInsn& e, u32 pc) {
   return 3 + fetch_sequential(pc, Thumb) + refill(new_pc, thumb);
 }
 
-template <bool Thumb> u32 software_interrupt(const FastInsn& e, u32 /*pc*/) {
+u32 software_interrupt(const FastInsn& e, u32 /*pc*/) {
   g_fast.swi_comment = e.imm;
   return kEventSwi;
 }
@@ -610,7 +610,7 @@ FastHandler fast_handler(const DecodedInsn& d, FastInsn& e) {
   case InsnKind::Bx:
     return d.thumb ? &branch_exchange<true> : &branch_exchange<false>;
   case InsnKind::Swi:
-    return d.thumb ? &software_interrupt<true> : &software_interrupt<false>;
+    return &software_interrupt;
   case InsnKind::Mrs:
     return d.rd == 15 ? nullptr : (d.thumb ? &read_psr<true> : &read_psr<false>);
   default: // swp, swpb, msr, blx

@@ -66,6 +66,12 @@ constexpr std::uint64_t fast_insn_key(std::uint32_t opcode, bool thumb) {
   return std::uint64_t{opcode} | (std::uint64_t{thumb} << 32) | (std::uint64_t{1} << 33);
 }
 
+// Whether a key belongs to a filled entry for the given state, whatever
+// its opcode.
+constexpr bool fast_insn_key_in_state(std::uint64_t key, bool thumb) {
+  return (key >> 32) == (std::uint64_t{2} | std::uint64_t{thumb});
+}
+
 // Chooses the handler for `insn` and fills the operands. `site_flags` are
 // the code-site flags of its address.
 FastInsn compile_fast_insn(const armv4t::DecodedInsn& insn, std::uint8_t site_flags);

@@ -230,7 +230,7 @@ std::uint64_t run_instructions(std::uint64_t budget, std::uint64_t* last_start) 
     if (kept != nullptr && cpu.R[15] == next_pc && (next_pc & 0xFFF) != 0 && !g_prefetch.active &&
         ((cpu.cpsr & CPSR_T_BIT) != 0) == thumb) {
       const FastInsn* next = &e + (thumb ? 1 : 2); // the next slot of the same 4 KiB chunk
-      if ((next->key >> 32) == (std::uint64_t{2} | std::uint64_t{thumb})) {
+      if (fast_insn_key_in_state(next->key, thumb)) {
         sequential = next;
       }
     }
@@ -242,8 +242,12 @@ std::uint64_t run_instructions(std::uint64_t budget, std::uint64_t* last_start) 
   return done;
 }
 
+bool runtime_runs_freely() {
+  return gba::g_active_bus != nullptr && runtime_yield_quiet() && runtime_instruction_observer() == nullptr;
+}
+
 std::uint64_t interpret_some(std::uint64_t budget) {
-  if (gba::g_active_bus != nullptr && runtime_yield_quiet() && runtime_instruction_observer() == nullptr) {
+  if (runtime_runs_freely()) {
     std::uint64_t start = 0;
     if (const std::uint64_t done = run_instructions(budget, &start)) {
       return done;

@@ -21,10 +21,14 @@ InterpretStatus interpret_one();
 // hardware events: it returns after the first instruction that reached a
 // deadline, touched the I/O page, changed the CPSR or entered an interrupt,
 // before a step-in site, or when the budget is spent. The caller makes sure
-// no yield rule applies (runtime_yield_quiet) and a bus is active.
+// runtime_runs_freely().
 // `last_start` receives the clock before the last instruction. Returns the
 // number executed (0 only before a step-in site).
 std::uint64_t run_instructions(std::uint64_t budget, std::uint64_t* last_start);
+
+// Whether run_instructions may run now: a bus, no HALT, no yield rule that
+// applies before the next event, no instruction observer.
+bool runtime_runs_freely();
 
 // Up to `budget` interpret_one calls' worth of work: a run of instructions
 // when nothing needs checking between them, else one interpret_one call.

@@ -71,7 +71,7 @@ std::uint64_t machine_run(std::uint64_t max_steps) {
   std::uint64_t done = 0;
   while (done < max_steps) {
     std::uint64_t steps = 0;
-    if (bus != nullptr && runtime_yield_quiet() && runtime_instruction_observer() == nullptr) {
+    if (runtime_runs_freely()) {
       std::uint64_t last_start = 0;
       steps = run_instructions(max_steps - done, &last_start);
       if (steps > 0) {
