@@ -60,7 +60,8 @@ inline std::uint32_t fetch_waits_in(const RuntimeWaits& w, std::uint32_t addr, b
 // The game-pak prefetch buffer (eight halfwords): the cost of `cycles` of
 // data access made by the instruction at `pc` while the buffer keeps
 // fetching, and the buffer's new fill point.
-inline std::uint32_t prefetch_adjust_in(RuntimeWaits& w, std::uint32_t cycles, std::uint32_t pc, bool thumb) {
+[[gnu::always_inline]] inline std::uint32_t prefetch_adjust_in(RuntimeWaits& w, std::uint32_t cycles,
+                                                               std::uint32_t pc, bool thumb) {
   const std::uint32_t r = pc >> 24;
   if (r < 0x8 || r > 0xD || w.prefetch_enabled == 0) {
     return cycles;

@@ -45,11 +45,15 @@ void apply_dma_steal() {
   RuntimeClock& c = g_runtime_clock;
   c.cycles_elapsed += steal;
   if (c.in_hardware_step) {
-    c.pending_cycles += steal;
-    c.cycles_to_deadline -= steal;
-    return;
+    return; // owed to the hardware with the rest
   }
-  runtime_apply_pending();
+  // The cycles charged before the transfer reach the hardware first, then
+  // the transfer's own.
+  if (const std::uint64_t before = c.cycles_elapsed - steal - c.hardware_cycles; before != 0) {
+    c.hardware_cycles += before;
+    hardware_catch_up(before);
+  }
+  c.hardware_cycles += steal;
   hardware_catch_up(steal);
   next_deadline();
 }
@@ -181,26 +185,34 @@ void hardware_catch_up(std::uint64_t cycles) {
   }
 }
 
+// The sound unit's blocks are no deadline: nothing the CPU sees changes at
+// a block's end (its registers are read through the I/O page, which
+// catches up first), so a run of instructions goes past them. A single
+// step still catches up at a block's end, as the HALT fast-forward measures
+// its jumps from the hardware's time.
 void next_deadline() {
+  RuntimeClock& c = g_runtime_clock;
   std::uint64_t next = 0xFFFFFFFFu;
+  std::uint64_t sound = 0xFFFFFFFFu;
   if (gba::GbaBus* bus = gba::g_active_bus) {
-    next = std::min<std::uint64_t>(next, bus->apu.next_event_cycles());
+    sound = bus->apu.next_event_cycles();
     next = std::min<std::uint64_t>(next, bus->io.timer_next_event());
     next = std::min<std::uint64_t>(next, bus->io.serial_next_event());
   }
   if (g_ppu != nullptr) {
     next = std::min<std::uint64_t>(next, g_ppu->next_event_cycles());
   }
-  g_runtime_clock.cycles_to_deadline = static_cast<std::int64_t>(std::max<std::uint64_t>(next, 1));
+  c.deadline = c.cycles_elapsed + std::max<std::uint64_t>(next, 1);
+  c.sound_due = c.cycles_elapsed + std::max<std::uint64_t>(sound, 1);
 }
 
 void runtime_apply_pending() {
   RuntimeClock& c = g_runtime_clock;
-  if (c.pending_cycles == 0 || c.in_hardware_step) {
+  const std::uint64_t pending = pending_cycles(c);
+  if (pending == 0 || c.in_hardware_step) {
     return;
   }
-  const std::uint64_t pending = c.pending_cycles;
-  c.pending_cycles = 0;
+  c.hardware_cycles += pending;
   hardware_catch_up(pending);
   next_deadline();
 }
@@ -209,8 +221,6 @@ void runtime_tick(std::uint32_t cycles) {
   beat();
   RuntimeClock& c = g_runtime_clock;
   c.cycles_elapsed += cycles;
-  c.pending_cycles += cycles;
-  c.cycles_to_deadline -= cycles;
   runtime_tick_tail();
 }
 
@@ -229,7 +239,7 @@ void runtime_count_ticks(std::uint64_t ticks) {
 
 bool runtime_tick_tail_would_act() {
   const gba::GbaBus* bus = gba::g_active_bus;
-  if (g_runtime_clock.cycles_to_deadline <= 0) {
+  if (cycles_to_deadline(g_runtime_clock) <= 0) {
     return true;
   }
   if (bus == nullptr) {
@@ -244,7 +254,7 @@ bool runtime_tick_tail_would_act() {
 
 void runtime_tick_tail() {
   RuntimeClock& c = g_runtime_clock;
-  if (c.cycles_to_deadline <= 0) {
+  if (cycles_to_deadline(c) <= 0 || c.cycles_elapsed >= c.sound_due) {
     runtime_apply_pending();
   }
   gba::GbaBus* bus = gba::g_active_bus;
@@ -267,6 +277,7 @@ void runtime_tick_tail() {
     io.halt = false;
     runtime_apply_pending();
     c.cycles_elapsed += kWakeCycles;
+    c.hardware_cycles += kWakeCycles;
     hardware_catch_up(kWakeCycles);
     next_deadline();
     from_halt = true;

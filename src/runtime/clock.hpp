@@ -14,10 +14,13 @@ class GbaPpu;
 
 namespace velmora {
 
+// Charging an instruction only moves cycles_elapsed: the cycles still owed
+// to the hardware and the distance to its next event follow from it.
 struct RuntimeClock {
   std::uint64_t cycles_elapsed = 0;
-  std::uint64_t pending_cycles = 0;
-  std::int64_t cycles_to_deadline = 0;
+  std::uint64_t hardware_cycles = 0; // how far the hardware has been brought
+  std::uint64_t deadline = 0;        // the cycle of the next hardware event
+  std::uint64_t sound_due = 0;       // the end of the sound unit's block, for single steps
   bool in_hardware_step = false;
   std::uint64_t vblank_starts = 0;
   std::uint64_t last_yield_vblank = 0;
@@ -30,6 +33,14 @@ struct RuntimeClock {
 };
 
 extern RuntimeClock g_runtime_clock;
+
+// Cycles charged to the CPU that the hardware has not seen yet.
+inline std::uint64_t pending_cycles(const RuntimeClock& c) { return c.cycles_elapsed - c.hardware_cycles; }
+
+// Cycles left before the next hardware event (zero or less: it is due).
+inline std::int64_t cycles_to_deadline(const RuntimeClock& c) {
+  return static_cast<std::int64_t>(c.deadline - c.cycles_elapsed);
+}
 
 // What the host installs; each is optional.
 struct RuntimeCallbacks {
@@ -60,9 +71,10 @@ void runtime_tick(std::uint32_t cycles);
 // catch-up at the deadline, DMA cycles, and interrupt entry or wake-up.
 void runtime_tick_tail();
 
-// Whether runtime_tick_tail would do anything now. While it would not, a
-// run of instructions that touch neither the I/O page nor the CPSR may add
-// their cycles to the clock and leave the tail out.
+// Whether runtime_tick_tail would do anything now besides a catch-up at
+// the end of a sound block. While it would not, a run of instructions that
+// touch neither the I/O page nor the CPSR may add their cycles to the
+// clock and leave the tail out.
 bool runtime_tick_tail_would_act();
 
 // Counts `ticks` runtime_tick calls that a run of instructions charged in
@@ -72,7 +84,7 @@ void runtime_count_ticks(std::uint64_t ticks);
 // Advances timers, serial port and picture unit by exactly `cycles`.
 void hardware_catch_up(std::uint64_t cycles);
 
-// Recomputes cycles_to_deadline from the next hardware event.
+// Moves the deadline to the next hardware event.
 void next_deadline();
 
 // Applies all pending cycles to the hardware (before an I/O access).

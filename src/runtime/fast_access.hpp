@@ -44,41 +44,52 @@ constexpr u32 sign_extend16(u32 v) {
   return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int16_t>(v)));
 }
 
-// A single-transfer load of kind K (alignment and rotation rules included).
-template <armv4t::InsnKind K> inline u32 load(u32 addr, u32& events) {
+// A single-transfer load of kind K from its page (alignment and rotation
+// rules included).
+template <armv4t::InsnKind K> inline u32 page_load(const std::uint8_t* page, u32 addr) {
   using armv4t::InsnKind;
+  const std::uint8_t* p = page + (addr & gba::kFastPageMask);
+  if constexpr (K == InsnKind::Ldr) {
+    return rotate_right(gba::page_load32(page + (addr & gba::kFastPageMask & ~3u)), 8 * (addr & 3u));
+  } else if constexpr (K == InsnKind::Ldrb) {
+    return gba::page_load8(p);
+  } else if constexpr (K == InsnKind::Ldrh) {
+    const u32 h = gba::page_load16(page + (addr & gba::kFastPageMask & ~1u));
+    return (addr & 1u) ? rotate_right(h, 8) : h;
+  } else if constexpr (K == InsnKind::Ldrsb) {
+    return sign_extend8(gba::page_load8(p));
+  } else {
+    return (addr & 1u) ? sign_extend8(gba::page_load8(p)) : sign_extend16(gba::page_load16(p));
+  }
+}
+
+// A single-transfer store of kind K to its page.
+template <armv4t::InsnKind K> inline void page_store(std::uint8_t* page, u32 addr, u32 value) {
+  using armv4t::InsnKind;
+  if constexpr (K == InsnKind::Str) {
+    gba::page_store32(page + (addr & gba::kFastPageMask & ~3u), value);
+  } else if constexpr (K == InsnKind::Strb) {
+    gba::page_store8(page + (addr & gba::kFastPageMask), value);
+  } else {
+    gba::page_store16(page + (addr & gba::kFastPageMask & ~1u), value);
+  }
+  ++gba::g_bus_access_counter;
+}
+
+// A single-transfer load of kind K, wherever it goes.
+template <armv4t::InsnKind K> inline u32 load(u32 addr, u32& events) {
   if (const std::uint8_t* page = read_page(addr)) {
-    const std::uint8_t* p = page + (addr & gba::kFastPageMask);
-    if constexpr (K == InsnKind::Ldr) {
-      return rotate_right(gba::page_load32(page + (addr & gba::kFastPageMask & ~3u)), 8 * (addr & 3u));
-    } else if constexpr (K == InsnKind::Ldrb) {
-      return gba::page_load8(p);
-    } else if constexpr (K == InsnKind::Ldrh) {
-      const u32 h = gba::page_load16(page + (addr & gba::kFastPageMask & ~1u));
-      return (addr & 1u) ? rotate_right(h, 8) : h;
-    } else if constexpr (K == InsnKind::Ldrsb) {
-      return sign_extend8(gba::page_load8(p));
-    } else {
-      return (addr & 1u) ? sign_extend8(gba::page_load8(p)) : sign_extend16(gba::page_load16(p));
-    }
+    return page_load<K>(page, addr);
   }
   events |= slow_access_event(addr);
   ForceInterpBus view(*g_fast.bus);
   return armv4t::load_value(view, K, addr);
 }
 
-// A single-transfer store of kind K.
+// A single-transfer store of kind K, wherever it goes.
 template <armv4t::InsnKind K> inline void store(u32 addr, u32 value, u32& events) {
-  using armv4t::InsnKind;
   if (std::uint8_t* page = write_page(addr)) {
-    if constexpr (K == InsnKind::Str) {
-      gba::page_store32(page + (addr & gba::kFastPageMask & ~3u), value);
-    } else if constexpr (K == InsnKind::Strb) {
-      gba::page_store8(page + (addr & gba::kFastPageMask), value);
-    } else {
-      gba::page_store16(page + (addr & gba::kFastPageMask & ~1u), value);
-    }
-    ++gba::g_bus_access_counter;
+    page_store<K>(page, addr, value);
     return;
   }
   events |= slow_access_event(addr);

@@ -46,8 +46,13 @@ u32 fetch_nonsequential(u32 pc, bool thumb) {
 u32 refill(u32 target, bool thumb) {
   return fetch_sequential(target, thumb) + fetch_nonsequential(target, thumb);
 }
-// The game-pak prefetcher's correction to `c` cycles of data access.
-u32 prefetch_delta(u32 c, u32 pc, bool thumb) {
+// The game-pak prefetcher's correction to `c` cycles of data access: none
+// unless it is on and the code runs from the cartridge.
+[[gnu::always_inline]] inline u32 prefetch_delta(u32 c, u32 pc, bool thumb) {
+  const u32 region = pc >> 24;
+  if (gba::g_runtime_waits.prefetch_enabled == 0 || region < 0x8 || region > 0xD) {
+    return 0;
+  }
   return gba::prefetch_adjust_in(gba::g_runtime_waits, c, pc, thumb) - c;
 }
 
@@ -178,7 +183,8 @@ u32 data_processing(const FastInsn& e, u32 pc) {
 
 enum class Offset : std::uint8_t { Immediate, Register, ShiftedRegister };
 
-template <bool Thumb, InsnKind K> u32 finish_transfer(u32 pc, u32 addr, u32 access, u32 events) {
+template <bool Thumb, InsnKind K>
+[[gnu::always_inline]] inline u32 finish_transfer(u32 pc, u32 addr, u32 access, u32 events) {
   u32 cycles;
   if constexpr (is_load(K)) {
     cycles = 2 + access + (addr < 0x08000000u ? prefetch_delta(access + 1, pc, Thumb) : 0u);
@@ -189,9 +195,16 @@ template <bool Thumb, InsnKind K> u32 finish_transfer(u32 pc, u32 addr, u32 acce
   return (cycles + fetch_nonsequential(pc, Thumb)) | events;
 }
 
-template <bool Thumb, InsnKind K, Offset F, bool Pre, bool Writeback>
-u32 single_transfer(const FastInsn& e, u32 pc) {
-  CpuState& cpu = g_cpu;
+// Where a single transfer goes: the base moved by the offset, and the
+// address used (the moved base when indexed before).
+template <Offset F, bool Pre> struct TransferAddress {
+  u32 moved;
+  u32 addr;
+};
+
+template <Offset F, bool Pre>
+[[gnu::always_inline]] inline TransferAddress<F, Pre> transfer_address(const FastInsn& e) {
+  const CpuState& cpu = g_cpu;
   const u32 base = cpu.R[e.rn];
   u32 offset;
   if constexpr (F == Offset::Immediate) {
@@ -204,7 +217,16 @@ u32 single_transfer(const FastInsn& e, u32 pc) {
                  .value;
   }
   const u32 moved = (e.mode & kModeUp) ? base + offset : base - offset;
-  const u32 addr = Pre ? moved : base;
+  return {moved, Pre ? moved : base};
+}
+
+// A single transfer whose address is outside the plain pages: the full
+// access path, with its side effects and events. Kept out of line so the
+// plain path needs no stack frame.
+template <bool Thumb, InsnKind K, Offset F, bool Pre, bool Writeback>
+[[gnu::noinline]] u32 single_transfer_full(const FastInsn& e, u32 pc) {
+  CpuState& cpu = g_cpu;
+  const auto [moved, addr] = transfer_address<F, Pre>(e);
   const u32 access = gba::access_cycles_in(gba::g_runtime_waits, addr, transfer_width(K), false);
   u32 events = 0;
   if constexpr (is_load(K)) {
@@ -225,6 +247,37 @@ u32 single_transfer(const FastInsn& e, u32 pc) {
   return finish_transfer<Thumb, K>(pc, addr, access, events);
 }
 
+template <bool Thumb, InsnKind K, Offset F, bool Pre, bool Writeback>
+u32 single_transfer(const FastInsn& e, u32 pc) {
+  CpuState& cpu = g_cpu;
+  const auto [moved, addr] = transfer_address<F, Pre>(e);
+  if constexpr (is_load(K)) {
+    const std::uint8_t* page = read_page(addr);
+    if (page == nullptr) [[unlikely]] {
+      return single_transfer_full<Thumb, K, F, Pre, Writeback>(e, pc);
+    }
+    gba::GbaBus& bus = *g_fast.bus;
+    bus.fetch_pc = pc;
+    bus.fetch_thumb = Thumb;
+    const u32 value = page_load<K>(page, addr);
+    if constexpr (Writeback) {
+      cpu.R[e.rn] = moved;
+    }
+    cpu.R[e.rd] = value;
+  } else {
+    std::uint8_t* page = write_page(addr);
+    if (page == nullptr) [[unlikely]] {
+      return single_transfer_full<Thumb, K, F, Pre, Writeback>(e, pc);
+    }
+    page_store<K>(page, addr, cpu.R[e.rd]);
+    if constexpr (Writeback) {
+      cpu.R[e.rn] = moved;
+    }
+  }
+  const u32 access = gba::access_cycles_in(gba::g_runtime_waits, addr, transfer_width(K), false);
+  return finish_transfer<Thumb, K>(pc, addr, access, 0);
+}
+
 // A PC-relative load: its address was fixed when it was decoded.
 template <bool Thumb, InsnKind K> u32 literal_load(const FastInsn& e, u32 pc) {
   const u32 addr = e.imm;
@@ -239,6 +292,45 @@ template <bool Thumb, InsnKind K> u32 literal_load(const FastInsn& e, u32 pc) {
 
 // ---------------------------------------------------------------- block transfers
 
+// Word accesses across a region boundary, one at a time.
+[[gnu::noinline]] u32 block_access_cycles_across(u32 addr, u32 count) {
+  u32 access = 0;
+  for (u32 i = 0; i < count; ++i) {
+    access += gba::access_cycles_in(gba::g_runtime_waits, addr + 4 * i, 4, i != 0);
+  }
+  return access;
+}
+
+// Cycles of `count` word accesses from `addr` upwards, the first one
+// non-sequential.
+[[gnu::always_inline]] inline u32 block_access_cycles(u32 addr, u32 count) {
+  const gba::RuntimeWaits& w = gba::g_runtime_waits;
+  const u32 r = addr >> 24;
+  if (r != (addr + 4 * (count - 1)) >> 24) [[unlikely]] {
+    return block_access_cycles_across(addr, count);
+  }
+  if (r > 15) { // one region: one row of the table
+    return count;
+  }
+  if (r >= 14) {
+    return count * (w.n16[r] + 1u);
+  }
+  return w.n32[r] + 1u + (count - 1) * (w.s32[r] + 1u);
+}
+
+// The host bytes of `bytes` bytes of guest memory from `addr` on, when
+// they all lie in one plain page.
+template <bool Load> auto block_page(u32 addr, u32 bytes) {
+  const bool one_page = ((addr ^ (addr + bytes - 4)) >> gba::kFastPageShift) == 0;
+  if constexpr (Load) {
+    const std::uint8_t* page = one_page ? read_page(addr) : nullptr;
+    return page != nullptr ? page + (addr & gba::kFastPageMask) : nullptr;
+  } else {
+    std::uint8_t* page = one_page ? write_page(addr) : nullptr;
+    return page != nullptr ? page + (addr & gba::kFastPageMask) : nullptr;
+  }
+}
+
 template <bool Thumb, bool Load> u32 block_transfer(const FastInsn& e, u32 pc) {
   CpuState& cpu = g_cpu;
   const u32 list = e.list == 0 ? 0x8000u : e.list;
@@ -249,10 +341,11 @@ template <bool Thumb, bool Load> u32 block_transfer(const FastInsn& e, u32 pc) {
   const u32 base = cpu.R[e.rn];
   const u32 new_base = up ? base + span : base - span;
   const u32 start = up ? base + (pre ? 4u : 0u) : base - span + (pre ? 0u : 4u);
-  u32 addr = start;
-  u32 access = 0;
+  const u32 first = start & ~3u;
+  const u32 count = e.list == 0 ? 1u : span / 4; // an empty list moves R15 and the base by 64
+  const u32 access = block_access_cycles(first, count);
+  const auto direct = block_page<Load>(first, 4 * count);
   u32 events = 0;
-  bool first = true;
   bool pc_loaded = false;
   u32 loaded_pc = 0;
   if constexpr (Load) {
@@ -260,11 +353,12 @@ template <bool Thumb, bool Load> u32 block_transfer(const FastInsn& e, u32 pc) {
     bus.fetch_pc = pc;
     bus.fetch_thumb = Thumb;
   }
-  for (u32 rest = list; rest != 0; rest &= rest - 1) {
+  u32 offset = 0;
+  for (u32 rest = list; rest != 0; rest &= rest - 1, offset += 4) {
     const u32 r = static_cast<u32>(std::countr_zero(rest));
-    access += gba::access_cycles_in(gba::g_runtime_waits, addr, 4, !first);
     if constexpr (Load) {
-      const u32 value = load_word(addr & ~3u, events);
+      const u32 value =
+          direct != nullptr ? gba::page_load32(direct + offset) : load_word(first + offset, events);
       if (r == 15) {
         loaded_pc = value;
         pc_loaded = true;
@@ -280,10 +374,17 @@ template <bool Thumb, bool Load> u32 block_transfer(const FastInsn& e, u32 pc) {
       } else {
         value = cpu.R[r];
       }
-      store_word(addr & ~3u, value, events);
+      if (direct != nullptr) {
+        gba::page_store32(direct + offset, value);
+      } else {
+        store_word(first + offset, value, events);
+      }
     }
-    first = false;
-    addr += 4;
+  }
+  if constexpr (!Load) {
+    if (direct != nullptr) {
+      gba::g_bus_access_counter += count;
+    }
   }
   const bool base_in_list = ((list >> e.rn) & 1u) != 0;
   if (writeback && !(Load && base_in_list)) {
@@ -298,6 +399,7 @@ template <bool Thumb, bool Load> u32 block_transfer(const FastInsn& e, u32 pc) {
     const u32 target = loaded_pc & (Thumb ? ~1u : ~3u);
     cycles += 2 + refill(target, Thumb);
     cpu.R[15] = target;
+    events |= kEventJump;
   } else {
     cpu.R[15] = pc + insn_size(Thumb);
   }
@@ -354,7 +456,7 @@ template <bool Thumb, bool Link> u32 branch(const FastInsn& e, u32 pc) {
   }
   const u32 target = e.imm & (Thumb ? ~1u : ~3u);
   g_cpu.R[15] = target;
-  return 3 + fetch_sequential(pc, Thumb) + refill(target, Thumb);
+  return (3 + fetch_sequential(pc, Thumb) + refill(target, Thumb)) | kEventJump;
 }
 
 u32 branch_link_high(const FastInsn& e, u32 pc) {
@@ -368,7 +470,7 @@ u32 branch_link_low(const FastInsn& e, u32 pc) {
   const u32 target = (cpu.R[14] + e.imm) & ~1u;
   cpu.R[14] = (pc + 2) | 1u;
   cpu.R[15] = target;
-  return 3 + fetch_sequential(pc, true) + refill(target, true);
+  return (3 + fetch_sequential(pc, true) + refill(target, true)) | kEventJump;
 }
 
 template <bool Thumb> u32 branch_exchange(const FastInsn& e, u32 pc) {
@@ -378,7 +480,7 @@ template <bool Thumb> u32 branch_exchange(const FastInsn& e, u32 pc) {
   cpu.cpsr = thumb ? (cpu.cpsr | CPSR_T_BIT) : (cpu.cpsr & ~CPSR_T_BIT);
   const u32 new_pc = target & ~1u;
   cpu.R[15] = new_pc;
-  return 3 + fetch_sequential(pc, Thumb) + refill(new_pc, thumb);
+  return (3 + fetch_sequential(pc, Thumb) + refill(new_pc, thumb)) | kEventJump;
 }
 
 u32 software_interrupt(const FastInsn& e, u32 /*pc*/) {
@@ -438,7 +540,7 @@ u32 reference(const FastInsn& e, u32 pc) {
   default:
     break;
   }
-  return cycles | kEventAttention;
+  return cycles | kEventAttention | kEventJump;
 }
 
 // ---------------------------------------------------------------- handler tables

@@ -30,6 +30,10 @@ inline constexpr std::uint32_t kCyclesMask = 0x00FFFFFFu;
 inline constexpr std::uint32_t kEventAttention = 1u << 24;
 // A software interrupt: nothing was charged; the caller enters it.
 inline constexpr std::uint32_t kEventSwi = 1u << 25;
+// The instruction may have left the straight line (R15 or the state
+// changed otherwise than by one instruction's size). Without it, the next
+// instruction is the one that follows.
+inline constexpr std::uint32_t kEventJump = 1u << 26;
 
 enum FastInsnFlag : std::uint8_t {
   kInsnKeepsOpcodesAhead = 1 << 0, // a store whose two opcodes ahead are kept (prefetch)
@@ -107,11 +111,10 @@ inline constexpr std::uint32_t kCpsrKept = 0xF00000FFu;
 
 // Executes `insn`, the instruction at pc in the given state: its handler
 // when the condition passes, otherwise only the sequential fetch. Returns
-// the cycles and event bits.
+// the cycles and event bits. The CPSR holds only the kept bits.
 [[gnu::always_inline]] inline std::uint32_t run_fast_insn(const FastInsn& insn, std::uint32_t pc,
                                                           bool thumb) {
   armv4t::CpuState& cpu = armv4t::g_cpu;
-  cpu.cpsr &= kCpsrKept;
   if (insn.cond == 14 || kConditions.passes[insn.cond][cpu.cpsr >> 28]) {
     return insn.run(insn, pc);
   }

@@ -57,13 +57,12 @@ void runtime_idle_backedge(std::uint32_t pc) {
     }
   }
   const std::uint64_t span = clock.cycles_elapsed - v.cycles;
-  if (idle && span > 0 && span == v.last_idle_span && clock.cycles_to_deadline > 1) {
-    const std::uint64_t skip = static_cast<std::uint64_t>(clock.cycles_to_deadline - 1) / span;
+  const std::int64_t to_deadline = cycles_to_deadline(clock);
+  if (idle && span > 0 && span == v.last_idle_span && to_deadline > 1) {
+    const std::uint64_t skip = static_cast<std::uint64_t>(to_deadline - 1) / span;
     if (skip > 0) {
       const std::uint64_t charged = skip * span;
       clock.cycles_elapsed += charged;
-      clock.pending_cycles += charged;
-      clock.cycles_to_deadline -= static_cast<std::int64_t>(charged);
       g_stats.iterations += skip;
       g_stats.cycles += charged;
       ++g_stats.skip_ops;

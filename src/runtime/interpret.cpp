@@ -1,6 +1,7 @@
 #include "runtime/interpret.hpp"
 
 #include <algorithm>
+#include <cassert>
 
 #include "armv4t/cpu_state.hpp"
 #include "gba/fast_pages.hpp"
@@ -105,11 +106,23 @@ PrefetchQueue g_prefetch;
 // Executes `e`, the instruction at pc, and keeps the prefetch queue.
 [[gnu::always_inline]] inline u32 run_insn(gba::GbaBus& bus, const gba::FastPages& pages, const FastInsn& e,
                                            u32 pc, bool thumb) {
-  if (!g_prefetch.active && (e.flags & (kInsnKeepsOpcodesAhead | kInsnKeepsOpcodesAheadOffRom)) == 0) {
-    return run_fast_insn(e, pc, thumb);
+  if (!g_prefetch.active) {
+    if ((e.flags & (kInsnKeepsOpcodesAhead | kInsnKeepsOpcodesAheadOffRom)) == 0) {
+      return run_fast_insn(e, pc, thumb);
+    }
+    const u32 size = thumb ? 2u : 4u;
+    if ((e.flags & kInsnKeepsOpcodesAheadOffRom) != 0 &&
+        pages.fetch[(pc + size) >> gba::kFastPageShift] != nullptr &&
+        pages.fetch[(pc + 2 * size) >> gba::kFastPageShift] != nullptr) {
+      return run_fast_insn(e, pc, thumb); // plain ROM ahead: nothing to keep
+    }
   }
   return run_insn_with_queue(bus, pages, e, pc, thumb);
 }
+
+// The CPU keeps only the flags, I, F, T and the mode. Handlers keep it so;
+// a run starts from a CPSR written from outside as the CPU would hold it.
+void normalize_cpsr() { g_cpu.cpsr &= kCpsrKept; }
 
 const gba::FastPages& prepare(gba::GbaBus& bus) {
   const gba::FastPages& pages = bus.fast_pages();
@@ -151,6 +164,7 @@ InterpretStatus interpret_one() {
   const bool thumb = (g_cpu.cpsr & CPSR_T_BIT) != 0;
   bus->bios_readable = pc < 0x4000;
   const gba::FastPages& pages = prepare(*bus);
+  normalize_cpsr();
   const FastInsn& e = decode_cache().lookup(pc, opcode_at(*bus, pages, pc, thumb), thumb);
   const u32 result = run_insn(*bus, pages, e, pc, thumb);
   if (result & kEventSwi) {
@@ -168,74 +182,94 @@ std::uint64_t run_instructions(std::uint64_t budget, std::uint64_t* last_start) 
   RuntimeClock& clock = g_runtime_clock;
   CpuState& cpu = g_cpu;
   DecodeCache& cache = decode_cache();
-  // While the clock's tail would act after every instruction (an interrupt
-  // waiting to be taken), every instruction gets it.
-  const bool tail_each = runtime_tick_tail_would_act();
-  const bool step_in_hook = runtime_step_in_hook() != nullptr;
+  normalize_cpsr();
   cache.trust_rom(bus.fast_pages_generation());
-  u64 done = 0;
-  u64 start = clock.cycles_elapsed;
-  // Straight-line ROM code goes from one cached entry to the next without
-  // looking up the new PC.
-  const FastInsn* sequential = nullptr;
+  // While the clock's tail would act after every instruction (an interrupt
+  // waiting to be taken), every instruction ends the run. Otherwise only an
+  // event does, and the deadline cannot move without one.
+  const u64 stop_at = runtime_tick_tail_would_act() ? 0 : clock.deadline;
+  const bool step_in = runtime_step_in_hook() != nullptr;
+  // Entries that need more than their handler in this run.
+  const std::uint8_t special = kInsnKeepsOpcodesAhead | kInsnKeepsOpcodesAheadOffRom | kInsnSelfBranch |
+                               (step_in ? std::uint8_t{kInsnStepIn} : std::uint8_t{0});
+  u64 left = budget;
+  u64 now = clock.cycles_elapsed;
+  u64 start = now;
   u32 pc = cpu.R[15];
+  bool thumb = (cpu.cpsr & CPSR_T_BIT) != 0;
+  // Straight-line ROM code goes from one cached entry to the next without
+  // looking up the new PC: `next` is the entry at pc when it was found so.
+  const FastInsn* next = nullptr;
   for (;;) {
-    const bool thumb = (cpu.cpsr & CPSR_T_BIT) != 0;
-    const FastInsn* kept = sequential;
-    if (kept == nullptr) {
+    assert(cpu.R[15] == pc && ((cpu.cpsr & CPSR_T_BIT) != 0) == thumb);
+    const FastInsn* e = next;
+    bool in_rom = true; // e is a kept ROM entry, so the next slot follows it
+    bool careful = false;
+    if (e == nullptr) {
       const bool in_bios = pc < 0x4000;
       if (in_bios) {
         bus.bios_latch = bus.open_bus_at(pc, thumb); // BIOS read protection latches every BIOS opcode
       }
       bus.bios_readable = in_bios;
-      kept = rom_code(pages, pc, thumb) ? cache.kept(pc, thumb) : nullptr;
+      e = rom_code(pages, pc, thumb) ? cache.kept(pc, thumb) : nullptr;
+      in_rom = e != nullptr;
+      if (!in_rom) {
+        e = &cache.lookup(pc, opcode_at(bus, pages, pc, thumb), thumb);
+        careful = g_prefetch.active;
+      }
     }
-    const FastInsn& e = kept != nullptr ? *kept : cache.lookup(pc, opcode_at(bus, pages, pc, thumb), thumb);
-    if ((e.flags & kInsnStepIn) && step_in_hook) {
-      break; // machine_step offers it to the hook
+    start = now;
+    u32 result;
+    if (careful || (e->flags & special) != 0) {
+      if ((e->flags & kInsnStepIn) && step_in) {
+        break; // machine_step offers it to the hook
+      }
+      result = run_insn(bus, pages, *e, pc, thumb);
+      in_rom = in_rom && !g_prefetch.active; // what follows comes from the queue
+    } else {
+      result = run_fast_insn(*e, pc, thumb);
     }
-    start = clock.cycles_elapsed;
-    const u32 result = run_insn(bus, pages, e, pc, thumb);
-    ++done;
+    --left;
+    const u32 cycles = result & kCyclesMask;
     if (result & kEventSwi) {
-      runtime_count_ticks(done - 1);
+      runtime_count_ticks(budget - left - 1);
       enter_software_interrupt(pc, thumb);
       after_instruction(bus);
       *last_start = start;
-      return done;
+      return budget - left;
     }
-    const u32 cycles = result & kCyclesMask;
-    clock.cycles_elapsed += cycles;
-    clock.pending_cycles += cycles;
-    clock.cycles_to_deadline -= cycles;
-    if (clock.cycles_to_deadline <= 0 || (result & kEventAttention) || tail_each) {
+    now = clock.cycles_elapsed += cycles;
+    if (now >= stop_at || (result & kEventAttention)) {
       runtime_tick_tail();
       break;
     }
-    if ((e.flags & kInsnSelfBranch) && cpu.R[15] == pc && cycles != 0) {
-      // A taken branch to itself changes nothing but the clock: the passes
-      // up to the one that reaches the deadline are charged at once.
-      const u64 passes = std::min(static_cast<u64>(clock.cycles_to_deadline - 1) / cycles, budget - done);
-      clock.cycles_elapsed += passes * cycles;
-      clock.pending_cycles += passes * cycles;
-      clock.cycles_to_deadline -= static_cast<std::int64_t>(passes * cycles);
-      done += passes;
-      start = clock.cycles_elapsed - cycles;
-    }
-    if (done == budget) {
-      break;
-    }
-    const u32 next_pc = pc + (thumb ? 2u : 4u);
-    sequential = nullptr;
-    if (kept != nullptr && cpu.R[15] == next_pc && (next_pc & 0xFFF) != 0 && !g_prefetch.active &&
-        ((cpu.cpsr & CPSR_T_BIT) != 0) == thumb) {
-      const FastInsn* next = &e + (thumb ? 1 : 2); // the next slot of the same 4 KiB chunk
-      if (fast_insn_key_in_state(next->key, thumb)) {
-        sequential = next;
+    if (result & kEventJump) {
+      if ((e->flags & special & kInsnSelfBranch) && cpu.R[15] == pc && cycles != 0) {
+        // A taken branch to itself changes nothing but the clock: the passes
+        // up to the one that reaches the deadline are charged at once.
+        const u64 passes = std::min((stop_at - now - 1) / cycles, left);
+        now = clock.cycles_elapsed += passes * cycles;
+        left -= passes;
+        start = now - cycles;
+      }
+      pc = cpu.R[15];
+      thumb = (cpu.cpsr & CPSR_T_BIT) != 0;
+      next = nullptr;
+    } else {
+      pc += thumb ? 2u : 4u;
+      next = nullptr;
+      if (in_rom && (pc & 0xFFF) != 0) {
+        const FastInsn* slot = e + (thumb ? 1 : 2); // the next slot of the same 4 KiB chunk
+        if (fast_insn_key_in_state(slot->key, thumb)) {
+          next = slot;
+        }
       }
     }
-    pc = sequential != nullptr ? next_pc : cpu.R[15];
+    if (left == 0) {
+      break;
+    }
   }
+  const u64 done = budget - left;
   runtime_count_ticks(done);
   after_instruction(bus);
   *last_start = start;

@@ -204,6 +204,19 @@ TEST(VelmoraRun, ReportsTheRunAndTheFinalState) {
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "ewram.bin"), 262144u);
 }
 
+// A game-like ROM (interrupts, DMA, timers, sound, HALT in the BIOS) with
+// its end-of-run state pinned: any change to when the machine does what
+// shows up in the steps, the cycles or the picture.
+TEST(VelmoraRun, BusyRomTimingStaysPut) {
+  const auto r = velmora_run({"--rom", BUSY_GAME_ROM, "--frames", "60"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("\nfinal_pc=0x000001d0 unmapped=0 io_unhandled=0 steps=117100 cycles=16771954 "
+                       "ppu_vcount=161 ppu_frames=59 "),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("frame_sha1=cbe2bccf7c658bf2dd61f16da55c474adea35ebf\n"), std::string::npos) << r.out;
+}
+
 TEST(VelmoraRun, WindowRunsTheGivenFrames) {
   if (std::getenv("DISPLAY") == nullptr) {
     GTEST_SKIP() << "no X display";

@@ -61,9 +61,9 @@ TEST_F(ClockTest, HaltEndsOnAFlaggedInterruptEvenWithoutIme) {
 
 TEST_F(ClockTest, IoWriteCatchesUpBeforeItTakesEffect) {
   runtime_tick(100); // pending: the next event is further away
-  EXPECT_EQ(g_runtime_clock.pending_cycles, 100u);
+  EXPECT_EQ(pending_cycles(g_runtime_clock), 100u);
   gba::bus_write_u16(0x04000102, 0x0080); // start timer 0
-  EXPECT_EQ(g_runtime_clock.pending_cycles, 0u);
+  EXPECT_EQ(pending_cycles(g_runtime_clock), 0u);
   EXPECT_EQ(m.ppu.dot(), 25u);
   runtime_tick(10);
   runtime_apply_pending();
@@ -154,7 +154,7 @@ TEST_F(ClockTest, BreakAddressStopsExecution) {
 TEST_F(ClockTest, IdleLoopIsFastForwardedToTheDeadline) {
   idle_reset();
   next_deadline();
-  const std::int64_t deadline = g_runtime_clock.cycles_to_deadline;
+  const std::int64_t deadline = cycles_to_deadline(g_runtime_clock);
   for (int visit = 0; visit < 3; ++visit) {
     runtime_idle_backedge(0x08000000);
     runtime_tick(10);

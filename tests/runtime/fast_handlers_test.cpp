@@ -3,7 +3,8 @@
 // once by armv4t::execute (through ForceInterpBus) on one machine and once
 // by its handler on an identical second machine. Registers, flags, cycles,
 // memory, wait-state and prefetch state, and the access counters must
-// agree.
+// agree, and a handler that does not say it left the straight line must
+// have gone on to the next instruction.
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,7 @@ struct Outcome {
   std::uint32_t cycles;
   std::uint64_t accesses;
   bool swi;
+  bool leaves_line = true; // a handler's word that the next instruction may not follow
 };
 
 class FastHandlersTest : public ::testing::Test {
@@ -125,7 +127,8 @@ protected:
     g_fast.bus = &bus;
     const FastInsn insn = compile_fast_insn(d, 0);
     const std::uint32_t result = run_fast_insn(insn, d.address, d.thumb);
-    return {g_cpu, result & kCyclesMask, gba::g_bus_access_counter - accesses, (result & kEventSwi) != 0};
+    return {g_cpu, result & kCyclesMask, gba::g_bus_access_counter - accesses, (result & kEventSwi) != 0,
+            (result & (kEventJump | kEventAttention | kEventSwi)) != 0};
   }
 
   // Runs `opcode` at `pc` both ways; returns false (with a failure) on the
@@ -174,6 +177,9 @@ protected:
       what = "memory";
     } else if (d.load && (a.fetch_pc != b.fetch_pc || a.fetch_thumb != b.fetch_thumb)) {
       what = "open-bus source";
+    } else if (!got.leaves_line &&
+               (got.cpu.R[15] != pc + (thumb ? 2u : 4u) || ((got.cpu.cpsr & CPSR_T_BIT) != 0) != thumb)) {
+      what = "straight-line claim"; // the run loop would go on at the wrong instruction
     }
     if (what != nullptr) {
       ADD_FAILURE() << what << " differ for " << (thumb ? "Thumb" : "ARM") << " opcode 0x" << std::hex

@@ -45,6 +45,9 @@ void PrintTo(const MachineState& s, std::ostream* os) {
 }
 
 MachineState capture(test::TestMachine& m, int presents) {
+  // The hardware as the CPU would find it: a run may leave the catch-up at
+  // the end of a sound block to the next event.
+  runtime_apply_pending();
   const RuntimeClock& c = g_runtime_clock;
   std::vector<std::uint8_t> memory;
   gba::GbaBus& bus = *m.bus;
