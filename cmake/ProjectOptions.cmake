@@ -15,6 +15,12 @@ if(WIN32)
   target_link_options(tessaly_project_options INTERFACE -static)
 endif()
 
+if(TESSALY_FUZZ)
+  target_compile_options(tessaly_project_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(tessaly_project_options INTERFACE -fsanitize=address,undefined)
+endif()
+
 if(TESSALY_SANITIZE)
   target_compile_options(tessaly_project_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

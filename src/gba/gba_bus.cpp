@@ -471,9 +471,20 @@ void GbaBus::deserialize(const std::uint8_t* data, std::size_t size) {
   if (ewram_wait >= 1 && ewram_wait <= 15) {
     w.n16[2] = w.s16[2] = ewram_wait;
   }
+  w.prefetch_head = prefetch_head;
+  refresh_from_io();
+}
+
+void GbaBus::refresh_from_io() {
+  RuntimeWaits& w = *waits_;
+  const std::uint8_t ewram_wait = w.n16[2];
+  const std::uint32_t prefetch_head = w.prefetch_head;
+  reset_runtime_waits(w);
+  w.n16[2] = w.s16[2] = ewram_wait;
   apply_waitcnt(w, io.reg16(0x204));
   w.n32[2] = w.s32[2] = static_cast<std::uint8_t>(2 * w.n16[2] + 1);
   w.prefetch_head = prefetch_head;
+  fast_layout_dirty_ = true;
 }
 
 } // namespace gba

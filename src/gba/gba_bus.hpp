@@ -66,6 +66,9 @@ public:
   // Snapshot section of the bus.
   void serialize(std::vector<std::uint8_t>& out) const;
   void deserialize(const std::uint8_t* data, std::size_t size);
+  // Re-derives the wait-state tables from WAITCNT once the I/O page was
+  // restored after the bus section.
+  void refresh_from_io();
 
   // State the runtime access functions set before each read.
   bool bios_readable = false;

@@ -217,6 +217,13 @@ void runtime_apply_pending() {
   next_deadline();
 }
 
+void runtime_resume_after_restore() {
+  RuntimeClock& c = g_runtime_clock;
+  c.hardware_cycles = c.cycles_elapsed;
+  next_deadline();
+  interpret_flush_prefetch();
+}
+
 void runtime_tick(std::uint32_t cycles) {
   beat();
   RuntimeClock& c = g_runtime_clock;

@@ -90,4 +90,9 @@ void next_deadline();
 // Applies all pending cycles to the hardware (before an I/O access).
 void runtime_apply_pending();
 
+// After the machine's state was replaced by a snapshot: the hardware stands
+// where the restored clock stands, the next events are measured from the
+// restored devices, and nothing fetched ahead before the load survives.
+void runtime_resume_after_restore();
+
 } // namespace velmora

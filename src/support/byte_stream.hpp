@@ -42,6 +42,12 @@ public:
   std::uint16_t u16() { return static_cast<std::uint16_t>(le(2)); }
   std::uint32_t u32() { return static_cast<std::uint32_t>(le(4)); }
   std::uint64_t u64() { return le(8); }
+  // Passes over up to `count` bytes.
+  void skip(std::size_t count) {
+    const std::size_t take = std::min(count, remaining());
+    pos_ += take;
+    exhausted_ = exhausted_ || take < count;
+  }
   // Fills `out`; whatever the stream lacks is zero-filled.
   void bytes(std::span<std::uint8_t> out) {
     if (out.empty()) {

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (a separate build in build/fuzz)
+# and fuzzes one of them.
+#
+#   bash scripts/fuzz.sh [TARGET] [SECONDS]     (default: snapshot_fuzz 600)
+#
+# The corpus lives in build/fuzz/corpus/TARGET; crashes land in
+# build/fuzz/crashes/TARGET. Keep each crash as a regression case under
+# tests/ (see tests/persist/snapshot_regressions).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+target=${1:-snapshot_fuzz}
+seconds=${2:-600}
+
+bash scripts/install-deps.sh
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_FUZZ=ON \
+  -DTESSALY_BUILD_TESTS=OFF >/dev/null
+cmake --build build/fuzz --target "$target"
+
+corpus=build/fuzz/corpus/$target
+crashes=build/fuzz/crashes/$target
+mkdir -p "$corpus" "$crashes"
+if [ -z "$(ls -A "$corpus")" ]; then
+  TESSALY_FUZZ_WRITE_SEED="$corpus/seed" "build/fuzz/fuzz/$target"
+fi
+"build/fuzz/fuzz/$target" -max_total_time="$seconds" -artifact_prefix="$crashes/" -rss_limit_mb=4096 \
+  -max_len=600000 "$corpus"

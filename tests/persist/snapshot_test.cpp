@@ -1,0 +1,455 @@
+// Whole-machine snapshots: a restored machine goes on exactly as the one
+// that was saved, every container error has its text and leaves the
+// machine as it was, and a failed file write keeps the old file.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "busy_game.hpp"
+#include "interrupts.hpp"
+#include "persist/replace_file.hpp"
+#include "persist/snapshot.hpp"
+#include "runtime/clock.hpp"
+#include "runtime/machine_step.hpp"
+#include "runtime/minimal_bios.hpp"
+#include "sound.hpp"
+#include "temp_dir.hpp"
+#include "test_machine.hpp"
+
+namespace velmora {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* kSha1 = "0123456789abcdef0123456789abcdef01234567";
+
+class Snapshots : public ::testing::Test {
+protected:
+  explicit Snapshots(std::span<const std::uint8_t> rom = busy_game)
+      : machine_(Bytes(rom.begin(), rom.end()), minimal_bios_image()) {
+    context_.bus = machine_.bus.get();
+    context_.ppu = &machine_.ppu;
+    context_.rom_sha1 = kSha1;
+    context_.steps = &steps_;
+    context_.cycles = &g_runtime_clock.cycles_elapsed;
+    context_.frames = &frames_;
+  }
+
+  void run(std::uint64_t steps) {
+    std::uint64_t done = 0;
+    while (done < steps) {
+      done += machine_run(steps - done);
+    }
+    steps_ += steps;
+  }
+
+  Bytes snapshot() {
+    Bytes out;
+    std::string error;
+    EXPECT_TRUE(write_snapshot(context_, &out, error)) << error;
+    return out;
+  }
+
+  bool restore(const Bytes& bytes, std::string& error) {
+    return read_snapshot(bytes.data(), bytes.size(), context_, error);
+  }
+
+  test::TestMachine machine_;
+  SnapshotContext context_;
+  std::uint64_t steps_ = 0;
+  std::uint64_t frames_ = 7;
+};
+
+// A snapshot as the writer builds it, for crafting broken ones.
+struct Container {
+  std::uint32_t version = 2;
+  std::string sha1 = kSha1;
+  std::vector<std::pair<std::string, Bytes>> sections;
+  std::optional<std::uint32_t> count; // the header's count when it lies
+
+  Bytes bytes() const {
+    Bytes out{'G', 'B', 'A', 'S'};
+    auto u32 = [&out](std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+      }
+    };
+    u32(version);
+    Bytes field(40, 0);
+    std::memcpy(field.data(), sha1.data(), std::min<std::size_t>(sha1.size(), 40));
+    out.insert(out.end(), field.begin(), field.end());
+    u32(count.value_or(static_cast<std::uint32_t>(sections.size())));
+    for (const auto& [id, payload] : sections) {
+      out.insert(out.end(), id.begin(), id.end());
+      u32(static_cast<std::uint32_t>(payload.size()));
+      out.insert(out.end(), payload.begin(), payload.end());
+    }
+    return out;
+  }
+};
+
+// The sections of a real snapshot, in order.
+Container parse(const Bytes& snapshot) {
+  Container c;
+  auto u32 = [&snapshot](std::size_t at) {
+    return std::uint32_t{snapshot[at]} | (std::uint32_t{snapshot[at + 1]} << 8) |
+           (std::uint32_t{snapshot[at + 2]} << 16) | (std::uint32_t{snapshot[at + 3]} << 24);
+  };
+  const std::uint32_t count = u32(48);
+  std::size_t at = 52;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::string id(snapshot.begin() + static_cast<std::ptrdiff_t>(at),
+                         snapshot.begin() + static_cast<std::ptrdiff_t>(at + 4));
+    const std::uint32_t length = u32(at + 4);
+    at += 8;
+    c.sections.emplace_back(id, Bytes(snapshot.begin() + static_cast<std::ptrdiff_t>(at),
+                                      snapshot.begin() + static_cast<std::ptrdiff_t>(at + length)));
+    at += length;
+  }
+  return c;
+}
+
+// The snapshot without the one field that follows the host's wall clock:
+// the cartridge clock's seconds in the bus section.
+Bytes comparable(const Bytes& snapshot) {
+  Container c = parse(snapshot);
+  constexpr std::size_t kMemories =
+      gba::kEwramSize + gba::kIwramSize + gba::kPaletteSize + gba::kVramSize + gba::kOamSize;
+  constexpr std::size_t kClockSeconds = kMemories + 13 + 33; // after the bus words and the clock's registers
+  Bytes& bus = c.sections.at(1).second;
+  if (bus.size() >= kClockSeconds + 8) {
+    std::fill_n(bus.begin() + kClockSeconds, 8, 0);
+  }
+  return c.bytes();
+}
+
+TEST_F(Snapshots, HeaderAndSectionsAreLaidOutInOrder) {
+  run(50'000);
+  const Bytes s = snapshot();
+  ASSERT_GE(s.size(), 52u);
+  EXPECT_EQ(std::string(s.begin(), s.begin() + 4), "GBAS");
+  EXPECT_EQ(s[4], 2);
+  EXPECT_EQ(std::string(s.begin() + 8, s.begin() + 48), kSha1);
+  const Container c = parse(s);
+  std::string ids;
+  for (const auto& [id, payload] : c.sections) {
+    ids += id + " ";
+  }
+  EXPECT_EQ(ids, "CPU0 BUS0 IO_0 AUD0 SAV0 PPU0 META ");
+  EXPECT_EQ(c.bytes(), s); // nothing after the last section
+  const Bytes& cpu = c.sections[0].second;
+  ASSERT_GE(cpu.size(), 184u);
+  EXPECT_EQ(cpu[60] | (cpu[61] << 8) | (cpu[62] << 16) | (cpu[63] << 24),
+            static_cast<int>(armv4t::g_cpu.R[15])); // R15 is the 16th word of the register block
+  const Bytes& meta = c.sections[6].second;
+  ASSERT_EQ(meta.size(), 24u);
+  EXPECT_EQ(meta[0] | (meta[1] << 8) | (meta[2] << 16), 50'000);
+  EXPECT_EQ(meta[16], 7);
+}
+
+// The machine after a restore goes on exactly as the saved one did: the
+// snapshots taken M steps later are byte-identical, memory, devices,
+// counters and all.
+struct RoundTripCase {
+  const char* name;
+  std::span<const std::uint8_t> rom;
+  std::uint64_t before, after;
+};
+
+class RoundTrip : public Snapshots, public ::testing::WithParamInterface<RoundTripCase> {
+protected:
+  RoundTrip() : Snapshots(GetParam().rom) {}
+};
+
+TEST_P(RoundTrip, RestoredMachineGoesOnIdentically) {
+  run(GetParam().before);
+  const Bytes saved = snapshot();
+  run(GetParam().after);
+  const Bytes first = snapshot();
+  const std::uint64_t first_steps = steps_;
+  run(12'345); // somewhere else entirely
+  std::string error;
+  ASSERT_TRUE(restore(saved, error)) << error;
+  EXPECT_EQ(steps_, GetParam().before);
+  run(GetParam().after);
+  EXPECT_EQ(steps_, first_steps);
+  EXPECT_EQ(comparable(snapshot()), comparable(first));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roms, RoundTrip,
+                         ::testing::Values(RoundTripCase{"busy_game", busy_game, 400'000, 300'000},
+                                           RoundTripCase{"sound", sound, 150'000, 200'000},
+                                           RoundTripCase{"interrupts", interrupts, 200'000, 200'000}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(Snapshots, SaveChipMidCommandIsRestored) {
+  gba::GbaBus& bus = *machine_.bus;
+  bus.backup.configure_flash(0x10000);
+  run(10'000);
+  // The unlock sequence: the chip now waits for a command.
+  bus.write8(0x0E005555, 0xAA);
+  bus.write8(0x0E002AAA, 0x55);
+  const Bytes saved = snapshot();
+  auto program_byte = [&bus] {
+    bus.write8(0x0E005555, 0xA0); // byte program, then the byte
+    bus.write8(0x0E000123, 0x5A);
+    return bus.read8(0x0E000123);
+  };
+  bus.backup.configure_flash(0x10000); // a fresh chip ignores the command
+  EXPECT_EQ(program_byte(), 0xFF);
+  std::string error;
+  ASSERT_TRUE(restore(saved, error)) << error;
+  EXPECT_EQ(program_byte(), 0x5A);
+}
+
+TEST_F(Snapshots, RejectedSnapshotsSayWhyAndLeaveTheMachineAlone) {
+  run(80'000);
+  const Bytes good = snapshot();
+  const Container base = parse(good);
+  auto with = [&base](auto change) {
+    Container c = base;
+    change(c);
+    return c.bytes();
+  };
+  auto truncated = [&good](std::size_t size) { return Bytes(good.begin(), good.begin() + size); };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* error;
+  };
+  Bytes v1_eight = with([](Container& c) {
+    c.version = 1;
+    c.sections.emplace_back("MODS", Bytes(8, 0));
+  });
+  Bytes hundred(100, 0);
+  std::memcpy(hundred.data(), good.data(), 52);
+  hundred[48] = 10; // ten sections cannot fit in 48 bytes
+  hundred[49] = hundred[50] = hundred[51] = 0;
+  const Case cases[] = {
+      {"empty", {}, "snapshot: empty/unreadable memory state"},
+      {"three bytes", {'G', 'B', 'A'}, "snapshot: bad magic (not a GBAS file)"},
+      {"version 3", with([](Container& c) { c.version = 3; }),
+       "snapshot: version mismatch (file v3, runtime v2)"},
+      {"other ROM", with([](Container& c) { c.sha1 = "f123456789abcdef0123456789abcdef01234567"; }),
+       "snapshot: ROM SHA-1 mismatch (state was saved against a different ROM)"},
+      {"uppercase digest", with([](Container& c) { c.sha1 = "0123456789ABCDEF0123456789ABCDEF01234567"; }),
+       "snapshot: ROM SHA-1 mismatch (state was saved against a different ROM)"},
+      {"header cut", truncated(50), "snapshot: truncated header"},
+      {"ten sections in 100 bytes", hundred, "snapshot: impossible section count"},
+      {"payload overruns", truncated(good.size() - 1), "snapshot: section overruns file"},
+      {"two PPU0", with([](Container& c) { c.sections.push_back(c.sections[5]); }),
+       "snapshot: duplicate section"},
+      {"one byte more",
+       [&good] {
+         Bytes b = good;
+         b.push_back(0);
+         return b;
+       }(),
+       "snapshot: trailing container data"},
+      {"no SAV0", with([](Container& c) { c.sections.erase(c.sections.begin() + 4); }),
+       "snapshot: missing required section"},
+      {"v1 with eight sections", v1_eight, "snapshot: unsupported legacy v1 section catalog"},
+      {"MODS for another catalog", with([](Container& c) {
+         c.sections.emplace_back("MODS", Bytes{1, 0, 0, 0, 1, 0, 0, 0});
+       }),
+       "mod state: catalog format or provider count mismatch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_FALSE(restore(c.bytes, error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(comparable(snapshot()), comparable(good)) << "the machine changed";
+  }
+  std::string error;
+  Bytes other_magic = good;
+  other_magic[0] = 'X';
+  EXPECT_FALSE(restore(other_magic, error));
+  EXPECT_EQ(error, "snapshot: bad magic (not a GBAS file)");
+  // A count one higher than the sections: the last header is missing.
+  EXPECT_FALSE(restore(with([](Container& c) { c.count = 8; }), error));
+  EXPECT_EQ(error, "snapshot: truncated section header");
+  EXPECT_EQ(comparable(snapshot()), comparable(good));
+
+  SnapshotContext unwired = context_;
+  unwired.ppu = nullptr;
+  EXPECT_FALSE(read_snapshot(good.data(), good.size(), unwired, error));
+  EXPECT_EQ(error, "snapshot: bus/ppu not wired");
+  EXPECT_FALSE(write_snapshot(unwired, nullptr, error));
+  EXPECT_EQ(error, "snapshot: output buffer not provided");
+  Bytes out;
+  EXPECT_FALSE(write_snapshot(unwired, &out, error));
+  EXPECT_EQ(error, "snapshot: bus/ppu not wired");
+}
+
+TEST_F(Snapshots, EdgeCasesThatRestore) {
+  run(60'000);
+  const Bytes good = snapshot();
+  const std::uint64_t saved_cycles = g_runtime_clock.cycles_elapsed;
+  Container no_meta = parse(good);
+  no_meta.sections.pop_back();
+  run(1'000);
+  std::string error;
+  // Without META the counters keep their values.
+  steps_ = 99;
+  frames_ = 42;
+  const std::uint64_t cycles_now = g_runtime_clock.cycles_elapsed;
+  ASSERT_TRUE(restore(no_meta.bytes(), error)) << error;
+  EXPECT_EQ(steps_, 99u);
+  EXPECT_EQ(frames_, 42u);
+  EXPECT_EQ(g_runtime_clock.cycles_elapsed, cycles_now);
+  // A version-1 file with exactly the seven sections restores.
+  Container v1 = parse(good);
+  v1.version = 1;
+  ASSERT_TRUE(restore(v1.bytes(), error)) << error;
+  EXPECT_EQ(steps_, 60'000u);
+  EXPECT_EQ(g_runtime_clock.cycles_elapsed, saved_cycles);
+  // No digest in the context: any ROM's snapshot is taken.
+  Container other = parse(good);
+  other.sha1 = "ffffffffffffffffffffffffffffffffffffffff";
+  context_.rom_sha1.clear();
+  EXPECT_TRUE(restore(other.bytes(), error)) << error;
+}
+
+TEST_F(Snapshots, ProvidersAreSavedValidatedAndApplied) {
+  std::string applied;
+  bool accept = true;
+  ProviderCatalog catalog{
+      {"camera", 3,
+       [](Bytes& out, std::string&) {
+         out = {'x', 'y'};
+         return true;
+       },
+       [&accept](std::span<const std::uint8_t>, std::string& error) {
+         error = accept ? "" : "camera: bad zoom";
+         return accept;
+       },
+       [&applied](std::span<const std::uint8_t> p) { applied.assign(p.begin(), p.end()); }}};
+  context_.providers = &catalog;
+  run(30'000);
+  const Bytes good = snapshot();
+  const Container c = parse(good);
+  ASSERT_EQ(c.sections.size(), 8u);
+  EXPECT_EQ(c.sections[7].first, "MODS");
+  std::string error;
+  ASSERT_TRUE(restore(good, error)) << error;
+  EXPECT_EQ(applied, "xy");
+
+  applied.clear();
+  accept = false;
+  EXPECT_FALSE(restore(good, error));
+  EXPECT_EQ(error, "camera: bad zoom");
+  EXPECT_TRUE(applied.empty());
+
+  accept = true;
+  Container without = c;
+  without.sections.pop_back();
+  EXPECT_FALSE(restore(without.bytes(), error));
+  EXPECT_EQ(error, "snapshot: missing MODS section for active mod catalog");
+  Container v1 = without;
+  v1.version = 1;
+  EXPECT_FALSE(restore(v1.bytes(), error));
+  EXPECT_EQ(error, "snapshot: legacy v1 has no MODS migration for active mod catalog");
+
+  struct Mods {
+    const char* name;
+    Bytes payload;
+    const char* error;
+  };
+  const Mods mods[] = {
+      {"long id", {1, 0, 0, 0, 1, 0, 0, 0, 65, 0}, "mod state: invalid provider id in snapshot"},
+      {"cut id", {1, 0, 0, 0, 1, 0, 0, 0, 6, 0, 'c', 'a'}, "mod state: invalid provider id in snapshot"},
+      {"payload past the end",
+       {1, 0, 0, 0, 1, 0, 0, 0, 6, 0, 'c', 'a', 'm', 'e', 'r', 'a', 3, 0, 0, 0, 9, 0, 0, 0, 'x'},
+       "mod state: invalid provider payload length"},
+      {"other schema",
+       {1, 0, 0, 0, 1, 0, 0, 0, 6, 0, 'c', 'a', 'm', 'e', 'r', 'a', 4, 0, 0, 0, 0, 0, 0, 0},
+       "mod state: provider catalog/schema mismatch"},
+      {"trailing",
+       {1, 0, 0, 0, 1, 0, 0, 0, 6, 0, 'c', 'a', 'm', 'e', 'r', 'a', 3, 0, 0, 0, 0, 0, 0, 0, 9},
+       "mod state: trailing data in MODS section"},
+  };
+  for (const Mods& m : mods) {
+    SCOPED_TRACE(m.name);
+    Container broken = c;
+    broken.sections.back().second = m.payload;
+    EXPECT_FALSE(restore(broken.bytes(), error));
+    EXPECT_EQ(error, m.error);
+  }
+
+  catalog[0].save = [](Bytes& out, std::string&) {
+    out.resize(kMaxProviderPayload + 1);
+    return true;
+  };
+  Bytes out;
+  EXPECT_FALSE(write_snapshot(context_, &out, error));
+  EXPECT_EQ(error, "mod state: provider payload too large");
+}
+
+TEST_F(Snapshots, FilesRoundTripAndReportTheirErrors) {
+  test::TempDir dir;
+  run(20'000);
+  const std::string path = dir.str("game.1.state");
+  std::string error;
+  ASSERT_TRUE(save_snapshot_file(path, context_, error)) << error;
+  const Bytes written = test::read_bytes(path);
+  EXPECT_EQ(comparable(written), comparable(snapshot()));
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  run(5'000);
+  ASSERT_TRUE(load_snapshot_file(path, context_, error)) << error;
+  EXPECT_EQ(comparable(snapshot()), comparable(written));
+
+  EXPECT_FALSE(load_snapshot_file(dir.str("missing.state"), context_, error));
+  EXPECT_EQ(error, "snapshot: cannot open for read: " + dir.str("missing.state"));
+  const std::string empty = dir.write("empty.state", {});
+  EXPECT_FALSE(load_snapshot_file(empty, context_, error));
+  EXPECT_EQ(error, "snapshot: empty/unreadable: " + empty);
+
+  // The temporary cannot be created: the slot keeps its old state.
+  std::filesystem::create_directory(path + ".tmp");
+  run(5'000);
+  EXPECT_FALSE(save_snapshot_file(path, context_, error));
+  EXPECT_EQ(error, "snapshot: cannot open for write: " + path);
+  EXPECT_EQ(test::read_bytes(path), written);
+}
+
+// A stream that takes `room` bytes and then fails, like a full disk.
+class FullDisk : public std::streambuf {
+public:
+  explicit FullDisk(std::size_t room) : room_(room) {}
+
+protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    const auto take = std::min<std::streamsize>(n, static_cast<std::streamsize>(room_));
+    room_ -= static_cast<std::size_t>(take);
+    return take;
+  }
+  int_type overflow(int_type c) override { return room_ > 0 ? (--room_, c) : traits_type::eof(); }
+
+private:
+  std::size_t room_;
+};
+
+TEST(ReplaceFile, AWriteThatFailsMidwayKeepsTheOldFile) {
+  test::TempDir dir;
+  const Bytes old_state(5000, 0x11);
+  const std::string path = dir.write("game.2.state", old_state);
+  const Bytes new_state(5000, 0x22);
+  FullDisk disk(1000);
+  const ReplaceFailure result = replace_file(path, new_state, [&disk](const std::filesystem::path& p) {
+    std::ofstream(p, std::ios::binary).put('x'); // the temporary exists, partly written
+    return std::make_unique<std::ostream>(&disk);
+  });
+  EXPECT_EQ(result, ReplaceFailure::Write);
+  EXPECT_EQ(test::read_bytes(path), old_state);
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+  EXPECT_EQ(replace_file(path, new_state), ReplaceFailure::None);
+  EXPECT_EQ(test::read_bytes(path), new_state);
+}
+
+} // namespace
+} // namespace velmora
