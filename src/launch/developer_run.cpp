@@ -12,8 +12,11 @@
 #include "launch/number_text.hpp"
 #include "launch/session.hpp"
 #include "launch/wav_writer.hpp"
+#include "persist/savestate_services.hpp"
 #include "runtime/clock.hpp"
+#include "runtime/machine_step.hpp"
 #include "runtime/minimal_bios.hpp"
+#include "runtime/yield.hpp"
 #include "support/digest.hpp"
 #include "support/file_bytes.hpp"
 #include "support/utf8_path.hpp"
@@ -26,6 +29,8 @@ struct DeveloperOptions {
   LaunchOptions launch;
   std::string dump_ewram_path;
   std::string audio_out_path;
+  std::uint64_t save_state_frame = 0; // 0: none
+  std::string save_state_path;
   bool window = false;
   int scale = 3;
 };
@@ -41,7 +46,8 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
     const std::string_view arg = argv[i];
     const bool takes_value = arg == "--rom" || arg == "--bios" || arg == "--frames" || arg == "--steps" ||
                              arg == "--dump-png" || arg == "--dump-bmp" || arg == "--dump-ewram" ||
-                             arg == "--save" || arg == "--scale" || arg == "--audio-out";
+                             arg == "--save" || arg == "--scale" || arg == "--audio-out" ||
+                             arg == "--load-state" || arg == "--save-state-at";
     if (takes_value) {
       if (i + 1 >= argc) {
         return fail("missing value for " + std::string(arg));
@@ -61,6 +67,16 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
         o.save_path = value;
       } else if (arg == "--audio-out") {
         out.audio_out_path = value;
+      } else if (arg == "--load-state") {
+        o.load_state_path = value;
+      } else if (arg == "--save-state-at") {
+        const std::size_t colon = value.find(':');
+        const IntResult frame = read_int(value.substr(0, colon));
+        if (colon == std::string::npos || colon + 1 == value.size() || !frame.ok || frame.value < 1) {
+          return fail("invalid --save-state-at value (FRAME:PATH, FRAME from 1)");
+        }
+        out.save_state_frame = static_cast<std::uint64_t>(frame.value);
+        out.save_state_path = value.substr(colon + 1);
       } else if (arg == "--scale") {
         const IntResult n = read_int(value);
         if (!n.ok || n.value < 1 || n.value > 16) {
@@ -112,6 +128,24 @@ void write_ewram(const std::string& path, gba::GbaBus& bus) {
   out.flush();
   if (!out) {
     std::fprintf(stderr, "[velmora:runtime] failed to write %s\n", path.c_str());
+  }
+}
+
+// Writes a savestate once the VBlank hand-off of the frame that just
+// completed is behind (a restored machine starts without one), counting the
+// steps that takes.
+void save_state_now(SavestateServices& savestates, const std::string& path, std::uint64_t& steps) {
+  for (std::uint64_t i = 0; i < gba::kCyclesPerFrame && runtime_vblank_hand_off_pending(); ++i) {
+    machine_step();
+    ++steps;
+  }
+  savestates.note_steps(steps);
+  std::string error;
+  if (savestates.save_savestate(path, error)) {
+    std::printf("savestate_saved path=\"%s\" frame=%llu\n", path.c_str(),
+                static_cast<unsigned long long>(savestates.guest_frame()));
+  } else {
+    std::fprintf(stderr, "[velmora:runtime] --save-state-at failed: %s\n", error.c_str());
   }
 }
 
@@ -169,6 +203,15 @@ int developer_run(int argc, const char* const* argv) {
   if (!machine.create({o, env, bios, rom, header, 240, env.solar, {}})) {
     return 1;
   }
+  SavestateSetup setup;
+  setup.bus = &machine.bus();
+  setup.ppu = &machine.ppu();
+  setup.rom_sha1 = sha1_hex(rom);
+  setup.rom_path = o.rom_path;
+  SavestateServices savestates(std::move(setup));
+  if (!o.load_state_path.empty() && !load_state_at_start(savestates, o.load_state_path)) {
+    return 1;
+  }
   const auto start = std::chrono::steady_clock::now();
   RunCounters counters;
   if (options.window) {
@@ -187,9 +230,20 @@ int developer_run(int argc, const char* const* argv) {
     loop.present_in_place = env.present_in_place;
     FrameLoopHooks hooks;
     hooks.sample_sink = sink;
+    hooks.savestates = &savestates;
     counters = run_frame_loop(machine, o, window, default_input_config(true, 4), loop, hooks);
   } else {
-    counters = run_headless(machine, o, env, sink);
+    HeadlessHooks hooks;
+    hooks.sink = sink;
+    hooks.start_steps = savestates.steps();
+    if (options.save_state_frame != 0) {
+      hooks.after_frame = [&](std::uint64_t frames, std::uint64_t& steps) {
+        if (frames == options.save_state_frame) {
+          save_state_now(savestates, options.save_state_path, steps);
+        }
+      };
+    }
+    counters = run_headless(machine, o, env, hooks);
   }
   if (!options.audio_out_path.empty() && !wav.close()) {
     fail("failed to write " + options.audio_out_path);

@@ -11,6 +11,7 @@
 #include "launch/frame_dump.hpp"
 #include "launch/frame_phase.hpp"
 #include "launch/memory_trace.hpp"
+#include "persist/savestate_services.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/machine_step.hpp"
 
@@ -36,7 +37,7 @@ public:
             const FrameLoopSettings& settings, FrameLoopHooks hooks)
       : machine_(machine), options_(options), window_(window), settings_(settings),
         host_input_(input, window), poll_(std::move(hooks.poll_input)),
-        sample_sink_(std::move(hooks.sample_sink)),
+        sample_sink_(std::move(hooks.sample_sink)), savestates_(hooks.savestates),
         pacer_(0, hooks.pacer_clock ? std::move(*hooks.pacer_clock) : system_pacer_clock()),
         fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)) {
     if (!poll_) {
@@ -72,6 +73,9 @@ private:
   void run_host_services();
   void carry_out_window_requests(const HostInputFrame& in);
   void enter_background(const HostInputFrame& in);
+  void run_savestate_requests(const HostInputFrame& in);
+  // After a load or a rewind replaced the machine.
+  void after_state_change();
   void show(std::uint64_t frame) {
     window_.present(machine_.ppu().presented_frame().data(), static_cast<std::int64_t>(frame));
   }
@@ -83,6 +87,8 @@ private:
   HostInput host_input_;
   std::function<HostInputFrame()> poll_;
   SampleSink sample_sink_;
+  SavestateServices* savestates_;
+  bool suspend_written_ = false;
   FramePacer pacer_;
   std::optional<FrameDumper> dumper_;
   std::optional<MemoryTrace> memory_trace_;
@@ -170,6 +176,10 @@ void FrameLoop::handle_completed_frame(std::uint64_t frame) {
 
 void FrameLoop::run_host_services() {
   last_services_ns_ = now_ns();
+  if (savestates_ != nullptr) {
+    savestates_->note_steps(counters_.steps);
+    savestates_->capture_rewind();
+  }
   const HostInputFrame in = poll_();
   gba::GbaBus& bus = machine_.bus();
 
@@ -184,6 +194,9 @@ void FrameLoop::run_host_services() {
   if (in.background_requested || in.terminating) {
     enter_background(in);
   }
+  if (savestates_ != nullptr) {
+    run_savestate_requests(in);
+  }
   if (in.solar_brighter || in.solar_dimmer || in.solar_live) {
     machine_.solar_light().apply(in.solar_brighter, in.solar_dimmer, in.solar_live);
   }
@@ -193,13 +206,41 @@ void FrameLoop::run_host_services() {
 
 void FrameLoop::enter_background(const HostInputFrame& in) {
   const bool saved = machine_.battery().flush();
-  // Suspend states join here with the savestate service.
-  std::fprintf(stderr, "[velmora:runtime] %s: save=%s suspend_state=%s%s%s\n",
-               in.terminating ? "terminating" : "entering background", saved ? "flushed" : "FAILED",
-               "FAILED ", "suspend states are not available in this build", "");
-  if (!in.terminating && !window_.suspend_in_background()) {
+  if (savestates_ != nullptr) {
+    const bool written = savestates_->suspend(in.terminating, saved);
+    suspend_written_ = suspend_written_ || (in.terminating && written);
+  } else {
+    std::fprintf(stderr, "[velmora:runtime] %s: save=%s suspend_state=%s%s%s\n",
+                 in.terminating ? "terminating" : "entering background", saved ? "flushed" : "FAILED",
+                 "FAILED ", "suspend states are not available in this build", "");
+  }
+  if (in.terminating) {
+    return;
+  }
+  if (window_.suspend_in_background()) {
+    if (savestates_ != nullptr) {
+      savestates_->clear_suspend_marker();
+    }
+    pacer_.reset_deadline();
+  } else {
     quit_ = true;
   }
+}
+
+void FrameLoop::run_savestate_requests(const HostInputFrame& in) {
+  savestates_->save_slot(in.save_slot);
+  if (savestates_->load_slot(in.load_slot)) {
+    after_state_change();
+  }
+  if (in.rewind_pulse && savestates_->rewind()) {
+    after_state_change();
+  }
+}
+
+void FrameLoop::after_state_change() {
+  counters_.steps = savestates_->steps();
+  const auto frame = static_cast<std::int64_t>(savestates_->guest_frame());
+  last_handled_ = settings_.completed_image_pacing ? -1 : frame - 1;
   pacer_.reset_deadline();
 }
 
@@ -272,6 +313,7 @@ RunCounters FrameLoop::run() {
     }
     const std::uint64_t steps = machine_run(budget);
     since_handled += static_cast<std::uint32_t>(steps);
+    counters_.steps += steps; // before the passes: a load replaces the count
 
     if (since_handled >= 512) {
       if (!settings_.throttle_host_services || now_ns() - last_services_ns_ >= 8'000'000) {
@@ -287,9 +329,11 @@ RunCounters FrameLoop::run() {
       memory_trace_->write_frame(machine_.bus());
     }
     machine_.battery().flush_if_due(g_runtime_clock.vblank_starts);
-    counters_.steps += steps;
   }
   counters_.guest_frames = g_runtime_clock.vblank_starts - start_vblanks;
+  if (savestates_ != nullptr && !suspend_written_) {
+    savestates_->clear_suspend_marker();
+  }
   if (phases_) {
     phases_->write();
   }

@@ -15,6 +15,8 @@
 
 namespace velmora {
 
+class SavestateServices;
+
 struct FrameLoopSettings {
   // Frames count when their image is complete (VBlank) instead of when the
   // PPU's frame number turns over, and the pacer waits before presenting.
@@ -34,6 +36,8 @@ struct FrameLoopHooks {
   std::function<HostInputFrame()> poll_input; // default: the window's input poll
   std::optional<PacerClock> pacer_clock;
   SampleSink sample_sink; // also receives every drained sound sample
+  // Slots, rewind and the suspend state; none without.
+  SavestateServices* savestates = nullptr;
 };
 
 // The frame whose image counts as complete now, or nothing yet.

@@ -135,6 +135,14 @@ bool apply_key(const ConfigLine& line, const fs::path& config_dir, const std::st
     } else if (k == "affine_filter") {
       o.affine_filter = is_true(v);
     }
+  } else if (s == "rewind" && (k == "seconds" || k == "interval") && !v.empty()) {
+    // Up to ten minutes of history, captures up to ten seconds apart.
+    const auto n = read_whole_u64(v);
+    if (!n || *n > 600) {
+      error = "invalid [rewind]." + std::string(k) + " value in " + file;
+      return false;
+    }
+    (k == "seconds" ? o.rewind_seconds : o.rewind_interval) = static_cast<std::uint32_t>(*n);
   } else if (s == "audio" && k == "shadow") {
     o.audio_shadow = is_true(v);
   }

@@ -54,6 +54,9 @@ struct LaunchOptions {
   bool view_density = false;
   float view_zoom = 1.0f;
   std::int32_t tcp_observe_port = 0;
+  // The rewind history: seconds kept (0: none) and frames between captures.
+  std::uint32_t rewind_seconds = 0;
+  std::uint32_t rewind_interval = 15;
 };
 
 // The first two layers: built-in defaults, then the descriptor's title,

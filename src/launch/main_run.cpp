@@ -18,6 +18,7 @@
 #include "launch/session.hpp"
 #include "launch/startup_environment.hpp"
 #include "persist/save_path.hpp"
+#include "persist/savestate_services.hpp"
 #include "platform/environment.hpp"
 #include "support/digest.hpp"
 #include "support/file_bytes.hpp"
@@ -257,6 +258,21 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
                        game.solar_sensor_present || env.solar, game.light_level})) {
     return kExitFailure;
   }
+  SavestateSetup setup;
+  setup.bus = &machine.bus();
+  setup.ppu = &machine.ppu();
+  setup.rom_sha1 = s.rom_sha1;
+  setup.rom_path = s.options.rom_path;
+  setup.rewind_seconds = s.options.rewind_seconds;
+  setup.rewind_interval = s.options.rewind_interval;
+  SavestateServices savestates(std::move(setup));
+  if (!s.options.load_state_path.empty()) {
+    if (!load_state_at_start(savestates, s.options.load_state_path)) {
+      return kExitFailure;
+    }
+  } else if (game.suspend_on_start) {
+    savestates.resume_suspend();
+  }
   RunCounters counters;
   if (s.options.windowed) {
     HostWindow window;
@@ -273,9 +289,13 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
     loop.gyro_sensitivity = s.options.gyro_sensitivity * gyro_calibration(s);
     loop.fullscreen_mode = s.options.fullscreen_mode;
     loop.present_in_place = env.present_in_place;
-    counters = run_frame_loop(machine, s.options, window, load_window_input_config(s), loop);
+    FrameLoopHooks hooks;
+    hooks.savestates = &savestates;
+    counters = run_frame_loop(machine, s.options, window, load_window_input_config(s), loop, hooks);
   } else {
-    counters = run_headless(machine, s.options, env);
+    HeadlessHooks hooks;
+    hooks.start_steps = savestates.steps();
+    counters = run_headless(machine, s.options, env, hooks);
   }
   return finish_run(machine, s.options, counters) ? 0 : kExitFailure;
 }

@@ -1,5 +1,7 @@
 #include "launch/session.hpp"
 
+#include "persist/savestate_services.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -127,6 +129,18 @@ bool Machine::open_battery_save(const SessionInputs& in) {
   return battery_.open(bus_->backup, config, o.save_path, o.quiet);
 }
 
+bool load_state_at_start(SavestateServices& savestates, const std::string& path) {
+  std::string error;
+  if (!savestates.load_savestate(path, error)) {
+    std::fprintf(stderr, "[velmora:runtime] --load-state \"%s\" failed: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  std::printf("savestate_loaded path=\"%s\" pc=0x%08x frame=%llu\n", path.c_str(), armv4t::g_cpu.R[15],
+              static_cast<unsigned long long>(savestates.guest_frame()));
+  std::fflush(stdout);
+  return true;
+}
+
 void drain_sound(gba::GbaApu& apu, const SampleSink& sink) {
   std::int16_t block[8192];
   while (const std::size_t n = apu.drain(block, std::size(block))) {
@@ -135,8 +149,11 @@ void drain_sound(gba::GbaApu& apu, const SampleSink& sink) {
 }
 
 RunCounters run_headless(Machine& machine, const LaunchOptions& options, const StartupEnvironment& env,
-                         const SampleSink& sink) {
+                         const HeadlessHooks& hooks) {
+  const SampleSink& sink = hooks.sink;
   RunCounters counters;
+  counters.steps = hooks.start_steps;
+  const std::uint64_t limit_base = hooks.start_steps;
   // A guest frame is complete when its VBlank publishes it.
   const std::uint64_t start_vblanks = g_runtime_clock.vblank_starts;
   const bool frames_limited = options.frames_given && options.frames >= 0;
@@ -156,9 +173,10 @@ RunCounters run_headless(Machine& machine, const LaunchOptions& options, const S
     });
   }
   std::uint64_t drained_vblank = g_runtime_clock.vblank_starts;
+  std::uint64_t frames_seen = 0;
   for (;;) {
     // Runs until the next step that matters here: a VBlank, a dirty save.
-    const std::uint64_t budget = steps_limited ? step_limit - counters.steps : UINT64_MAX;
+    const std::uint64_t budget = steps_limited ? step_limit - (counters.steps - limit_base) : UINT64_MAX;
     const std::uint64_t steps = machine_run(budget);
     machine.battery().flush_if_due(g_runtime_clock.vblank_starts);
     if (sink && g_runtime_clock.vblank_starts != drained_vblank) {
@@ -166,12 +184,17 @@ RunCounters run_headless(Machine& machine, const LaunchOptions& options, const S
       drain_sound(machine.bus().apu, sink);
     }
     counters.guest_frames = g_runtime_clock.vblank_starts - start_vblanks;
+    const bool new_frame = counters.guest_frames != frames_seen;
+    frames_seen = counters.guest_frames;
     if (frames_limited && counters.guest_frames >= frame_limit) {
       counters.steps += steps - 1; // the step that completed the last frame is not counted
       break;
     }
     counters.steps += steps;
-    if (steps_limited && counters.steps >= step_limit) {
+    if (new_frame && hooks.after_frame) {
+      hooks.after_frame(counters.guest_frames, counters.steps);
+    }
+    if (steps_limited && counters.steps - limit_base >= step_limit) {
       break;
     }
   }

@@ -19,6 +19,8 @@
 
 namespace velmora {
 
+class SavestateServices;
+
 struct GameDescriptor;
 
 // Everything the start-up established before the machine exists.
@@ -73,10 +75,20 @@ using SampleSink = std::function<void(const std::int16_t* samples, std::size_t c
 // Hands everything the sound unit buffered to `sink`.
 void drain_sound(gba::GbaApu& apu, const SampleSink& sink);
 
-// The headless frame loop: steps the guest until the frames or steps limit;
-// with a sink the sound is drained once a frame.
+struct HeadlessHooks {
+  SampleSink sink;               // drains the sound once a frame
+  std::uint64_t start_steps = 0; // the step count a loaded savestate carried
+  // After each completed guest frame: the frames run and the steps so far.
+  std::function<void(std::uint64_t frames, std::uint64_t& steps)> after_frame;
+};
+
+// "--load-state": loads the savestate before the first frame and prints
+// its line; false (the failure printed) when it cannot be loaded.
+bool load_state_at_start(SavestateServices& savestates, const std::string& path);
+
+// The headless frame loop: steps the guest until the frames or steps limit.
 RunCounters run_headless(Machine& machine, const LaunchOptions& options, const StartupEnvironment& env,
-                         const SampleSink& sink = {});
+                         const HeadlessHooks& hooks = {});
 
 // End of the run: the final battery-save flush (its result is returned and
 // decides the exit code), the final frame images, then the final_pc and

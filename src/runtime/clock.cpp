@@ -220,6 +220,7 @@ void runtime_apply_pending() {
 void runtime_resume_after_restore() {
   RuntimeClock& c = g_runtime_clock;
   c.hardware_cycles = c.cycles_elapsed;
+  c.last_yield_vblank = c.vblank_starts; // snapshots are taken with no hand-off to come
   next_deadline();
   interpret_flush_prefetch();
 }

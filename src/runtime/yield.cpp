@@ -68,6 +68,10 @@ std::uint32_t present_in_place_depth_limit() {
   return limit;
 }
 
+bool runtime_vblank_hand_off_pending() {
+  return yield_on_vblank() && g_runtime_clock.vblank_starts != g_runtime_clock.last_yield_vblank;
+}
+
 bool runtime_yield_quiet() {
   const RuntimeClock& c = g_runtime_clock;
   const gba::GbaBus* bus = gba::g_active_bus;

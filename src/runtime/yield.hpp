@@ -15,6 +15,10 @@ bool runtime_should_yield();
 // no stop, break address, watchdog, HALT or pending VBlank hand-off.
 bool runtime_yield_quiet();
 
+// Whether a VBlank started since execution last paused for the host: the
+// hand-off is still to come. A restored machine starts without one.
+bool runtime_vblank_hand_off_pending();
+
 // VELMORA_PRESENT_IN_PLACE_CALL_DEPTH, 512 when unset or outside 1-1023.
 std::uint32_t present_in_place_depth_limit();
 std::uint32_t parse_present_in_place_depth_limit(const char* value);
