@@ -82,8 +82,10 @@ void RewindHistory::append(std::uint64_t frame, std::vector<std::uint8_t> snapsh
   if (!newest_.empty()) {
     older_.push_back(
         {newest_frame_, static_cast<std::uint32_t>(newest_.size()), encode_difference(newest_, snapshot)});
+    older_.back().runs.shrink_to_fit(); // kept for a minute: no room to grow
   }
   newest_ = std::move(snapshot);
+  newest_.shrink_to_fit();
   newest_frame_ = frame;
   while (size() > capacity_) {
     if (older_.empty()) {

@@ -10,8 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "captured_output.hpp"
 #include "demo_machine.hpp"
 #include "launch/frame_loop.hpp"
+#include "persist/savestate_paths.hpp"
+#include "persist/savestate_services.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {
@@ -106,6 +109,43 @@ protected:
   std::int64_t fake_now_ns = 0;
   test::TempDir temp;
 };
+
+// Slot keys and the terminate event through the frame loop's services
+// pass: the slot is written and read back, and closing leaves the suspend
+// state and its marker for the next start.
+TEST_F(FrameLoopTest, SlotKeysAndTerminatingGoThroughTheSavestateServices) {
+  SavestateSetup setup;
+  setup.bus = &machine.bus();
+  setup.ppu = &machine.ppu();
+  setup.rom_path = temp.str("demo.gba");
+  SavestateServices savestates(std::move(setup));
+  int pass = 0;
+  FrameLoopHooks h = hooks([&pass] {
+    HostInputFrame in;
+    ++pass;
+    in.save_slot = pass == 20 ? 3 : 0;
+    in.load_slot = pass == 40 ? 3 : 0;
+    in.terminating = in.quit_requested = pass == 60;
+    return in;
+  });
+  h.savestates = &savestates;
+  LaunchOptions run_options = demo.options;
+  const auto out = test::capture_output([&] {
+    run_frame_loop(machine, run_options, window, default_input_config(true, 4), {}, h);
+    return 0;
+  });
+  const std::string slot = slot_path(temp.str("demo.gba"), 3);
+  EXPECT_NE(out.out.find("savestate_saved slot=3 path=\"" + slot + "\"\n"), std::string::npos) << out.out;
+  EXPECT_NE(out.out.find("savestate_loaded slot=3 path=\"" + slot + "\" pc=0x"), std::string::npos)
+      << out.out;
+  const std::string state = suspend_state_path(temp.str("demo.gba"));
+  EXPECT_NE(out.err.find("[velmora:runtime] terminating: save=flushed suspend_state=" + state + "\n"),
+            std::string::npos)
+      << out.err;
+  EXPECT_TRUE(std::filesystem::exists(state));
+  const std::string marker = test::read_text(suspend_marker_path(temp.str("demo.gba")));
+  EXPECT_EQ(marker, std::to_string(machine.ppu().frame_counter()) + "\n");
+}
 
 TEST_F(FrameLoopTest, FramesLimitCountsPresentedFramesAndPacesEachOne) {
   const RunCounters counters = run(10, [] { return HostInputFrame{}; });

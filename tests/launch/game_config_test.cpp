@@ -49,6 +49,9 @@ affine_filter = yes
 resize_view = 1
 [audio]
 shadow = true
+[rewind]
+seconds = 60
+interval = 0x0f
 [unknown]
 whatever = 1
 no equals sign here
@@ -76,6 +79,8 @@ no equals sign here
   EXPECT_FALSE(o.affine_filter);
   EXPECT_TRUE(o.resize_view);
   EXPECT_TRUE(o.audio_shadow);
+  EXPECT_EQ(o.rewind_seconds, 60u);
+  EXPECT_EQ(o.rewind_interval, 15u);
 }
 
 TEST(GameConfig, QuotesCommentsAndTbd) {
@@ -106,6 +111,14 @@ TEST(GameConfig, RefusedSaveValuesNameTheFile) {
   l = load(size_path);
   EXPECT_FALSE(l.ok);
   EXPECT_EQ(l.error, "invalid [save].size value in " + size_path);
+
+  for (const char* key : {"seconds = 601", "interval = -1", "seconds = 1.5"}) {
+    const std::string rewind_path = dir.write_text("r.toml", std::string("[rewind]\n") + key + "\n");
+    l = load(rewind_path);
+    EXPECT_FALSE(l.ok) << key;
+    const std::string name = std::string(key).substr(0, std::string(key).find(' '));
+    EXPECT_EQ(l.error, "invalid [rewind]." + name + " value in " + rewind_path);
+  }
 
   const std::string empty_path = dir.write_text("e.toml", "[save]\ntype =\nsize = \"\"\n");
   l = load(empty_path);

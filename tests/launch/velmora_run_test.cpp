@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "subprocess.hpp"
 #include "temp_dir.hpp"
@@ -215,6 +216,47 @@ TEST(VelmoraRun, BusyRomTimingStaysPut) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("frame_sha1=cbe2bccf7c658bf2dd61f16da55c474adea35ebf\n"), std::string::npos) << r.out;
+}
+
+// The lines a run ends with, without the timing of the run.
+std::string end_state(const std::string& out) {
+  std::string lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("final_pc=", 0) == 0 || line.rfind("cpu ", 0) == 0 || line.rfind("frame_sha1=", 0) == 0 ||
+        line.rfind("pal_nonzero=", 0) == 0) {
+      lines += line + "\n";
+    }
+  }
+  return lines;
+}
+
+TEST(VelmoraRun, ASavestateResumesInAnotherProcessExactly) {
+  test::TempDir dir;
+  const std::string state = dir.str("busy.state");
+  const auto whole =
+      velmora_run({"--rom", BUSY_GAME_ROM, "--frames", "40", "--save-state-at", "25:" + state});
+  ASSERT_EQ(whole.exit_code, 0) << whole.err;
+  EXPECT_NE(whole.out.find("savestate_saved path=\"" + state + "\" frame="), std::string::npos) << whole.out;
+  const auto plain = velmora_run({"--rom", BUSY_GAME_ROM, "--frames", "40"});
+  EXPECT_EQ(end_state(whole.out), end_state(plain.out)) << "saving changed the run";
+  const auto resumed = velmora_run({"--rom", BUSY_GAME_ROM, "--frames", "15", "--load-state", state});
+  ASSERT_EQ(resumed.exit_code, 0) << resumed.err;
+  EXPECT_NE(resumed.out.find("savestate_loaded path=\"" + state + "\" pc=0x"), std::string::npos)
+      << resumed.out;
+  EXPECT_FALSE(end_state(resumed.out).empty());
+  EXPECT_EQ(end_state(resumed.out), end_state(whole.out));
+
+  const auto missing =
+      velmora_run({"--rom", BUSY_GAME_ROM, "--frames", "1", "--load-state", dir.str("none")});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("[velmora:runtime] --load-state \"" + dir.str("none") +
+                             "\" failed: snapshot: cannot open for read: " + dir.str("none") + "\n"),
+            std::string::npos)
+      << missing.err;
+  const auto bad = velmora_run({"--rom", BUSY_GAME_ROM, "--frames", "1", "--save-state-at", "x:" + state});
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_EQ(bad.err, "velmora-run: invalid --save-state-at value (FRAME:PATH, FRAME from 1)\n");
 }
 
 TEST(VelmoraRun, WindowRunsTheGivenFrames) {
