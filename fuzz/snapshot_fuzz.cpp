@@ -36,9 +36,8 @@ struct Machine {
     bus->set_rom(rom.data(), rom.size());
     bus->backup.configure_flash(0x10000);
     velmora::runtime_attach(bus.get(), &ppu);
-    armv4t::g_cpu = armv4t::CpuState{};
-    armv4t::g_cpu.cpsr = armv4t::kModeSystem;
-    armv4t::g_cpu.R[15] = 0x08000000;
+    armv4t::g_cpu = armv4t::CpuState{}; // from the BIOS's reset vector, as the machine starts
+    armv4t::g_cpu.cpsr = armv4t::kModeSupervisor | armv4t::CPSR_I_BIT | armv4t::CPSR_F_BIT;
     context.bus = bus.get();
     context.ppu = &ppu;
     context.steps = &steps;

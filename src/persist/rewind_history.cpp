@@ -1,6 +1,7 @@
 #include "persist/rewind_history.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace velmora {
 
@@ -23,6 +24,21 @@ std::uint8_t byte_at(const std::vector<std::uint8_t>& v, std::size_t i) { return
 // run costs eight bytes of counts.
 constexpr std::size_t kMinZeroRun = 8;
 
+// How many bytes from `i` on are equal in both (`base` read as zeros past
+// its end); whole words at a time while both have them.
+std::size_t equal_run(const std::vector<std::uint8_t>& from, const std::vector<std::uint8_t>& base,
+                      std::size_t i) {
+  const std::size_t start = i;
+  const std::size_t common = std::min(from.size(), base.size());
+  while (i + 8 <= common && std::memcmp(from.data() + i, base.data() + i, 8) == 0) {
+    i += 8;
+  }
+  while (i < from.size() && from[i] == byte_at(base, i)) {
+    ++i;
+  }
+  return i - start;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> encode_difference(const std::vector<std::uint8_t>& from,
@@ -31,10 +47,7 @@ std::vector<std::uint8_t> encode_difference(const std::vector<std::uint8_t>& fro
   std::size_t i = 0;
   const std::size_t n = from.size();
   while (i < n) {
-    std::size_t zeros = 0;
-    while (i + zeros < n && from[i + zeros] == byte_at(base, i + zeros)) {
-      ++zeros;
-    }
+    const std::size_t zeros = equal_run(from, base, i);
     std::size_t end = i + zeros;
     // The literal stretch ends where a long enough run of equal bytes starts.
     std::size_t same = 0;
