@@ -11,6 +11,7 @@
 #include "launch/frame_dump.hpp"
 #include "launch/frame_phase.hpp"
 #include "launch/memory_trace.hpp"
+#include "persist/remote_savestate_queue.hpp"
 #include "persist/savestate_services.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/machine_step.hpp"
@@ -38,6 +39,7 @@ public:
       : machine_(machine), options_(options), window_(window), settings_(settings),
         host_input_(input, window), poll_(std::move(hooks.poll_input)),
         sample_sink_(std::move(hooks.sample_sink)), savestates_(hooks.savestates),
+        remote_savestates_(hooks.remote_savestates),
         pacer_(0, hooks.pacer_clock ? std::move(*hooks.pacer_clock) : system_pacer_clock()),
         fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)) {
     if (!poll_) {
@@ -88,6 +90,7 @@ private:
   std::function<HostInputFrame()> poll_;
   SampleSink sample_sink_;
   SavestateServices* savestates_;
+  RemoteSavestateQueue* remote_savestates_;
   bool suspend_written_ = false;
   FramePacer pacer_;
   std::optional<FrameDumper> dumper_;
@@ -182,6 +185,9 @@ void FrameLoop::run_host_services() {
   }
   const HostInputFrame in = poll_();
   gba::GbaBus& bus = machine_.bus();
+  if (remote_savestates_ != nullptr && savestates_ != nullptr) {
+    remote_savestates_->run_pending(*savestates_, [this] { after_state_change(); });
+  }
 
   const bool was_fast = fast_forward_;
   fast_forward_ = in.turbo_held;
@@ -333,6 +339,9 @@ RunCounters FrameLoop::run() {
   counters_.guest_frames = g_runtime_clock.vblank_starts - start_vblanks;
   if (savestates_ != nullptr && !suspend_written_) {
     savestates_->clear_suspend_marker();
+  }
+  if (remote_savestates_ != nullptr) {
+    remote_savestates_->close();
   }
   if (phases_) {
     phases_->write();

@@ -16,6 +16,7 @@
 namespace velmora {
 
 class SavestateServices;
+class RemoteSavestateQueue;
 
 struct FrameLoopSettings {
   // Frames count when their image is complete (VBlank) instead of when the
@@ -38,6 +39,8 @@ struct FrameLoopHooks {
   SampleSink sample_sink; // also receives every drained sound sample
   // Slots, rewind and the suspend state; none without.
   SavestateServices* savestates = nullptr;
+  // Savestate requests from the observe server (with `savestates`).
+  RemoteSavestateQueue* remote_savestates = nullptr;
 };
 
 // The frame whose image counts as complete now, or nothing yet.

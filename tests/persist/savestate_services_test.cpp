@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "busy_game.hpp"
 #include "captured_output.hpp"
+#include "persist/remote_savestate_queue.hpp"
 #include "persist/rewind_history.hpp"
 #include "persist/savestate_paths.hpp"
 #include "persist/savestate_services.hpp"
@@ -254,6 +256,59 @@ TEST_F(Services, FailedSuspendLeavesNoMarker) {
                      "snapshot: cannot open for write: " +
                          suspend_state_path(dir_.str("missing-folder/busy.gba")) + "\n");
   EXPECT_FALSE(std::filesystem::exists(suspend_marker_path(dir_.str("missing-folder/busy.gba"))));
+}
+
+TEST_F(Services, RemoteRequestsWaitForTheMainThread) {
+  SavestateServices s = make();
+  next_frame();
+  RemoteSavestateQueue queue;
+  const std::string path = dir_.str("remote.state");
+  bool result = false;
+  std::string error;
+  std::thread server([&] { result = queue.request(RemoteSavestateKind::Save, path, error); });
+  // The main thread's passes until the request was carried out.
+  int loaded_after = 0;
+  test::Captured out;
+  while (!std::filesystem::exists(path)) {
+    out = test::capture_output([&] {
+      queue.run_pending(s, [&loaded_after] { ++loaded_after; });
+      return 0;
+    });
+    std::this_thread::yield();
+  }
+  server.join();
+  EXPECT_TRUE(result) << error;
+  EXPECT_EQ(out.out, "observer_savestate_saved path=\"" + path + "\" ok=1\n");
+
+  // A load, with a second request refused while the first waits.
+  std::thread loader([&] { result = queue.request(RemoteSavestateKind::Load, path, error); });
+  while (!queue.has_pending()) {
+    std::this_thread::yield();
+  }
+  std::string second_error;
+  EXPECT_FALSE(queue.request(RemoteSavestateKind::Save, path, second_error));
+  EXPECT_EQ(second_error, "another request pending");
+  while (loaded_after == 0) {
+    out = test::capture_output([&] {
+      queue.run_pending(s, [&loaded_after] { ++loaded_after; });
+      return 0;
+    });
+  }
+  loader.join();
+  EXPECT_TRUE(result) << error;
+  EXPECT_EQ(out.out, "observer_savestate_loaded path=\"" + path + "\" ok=1\n");
+
+  // Closing withdraws a waiting request and refuses new ones.
+  std::thread waiting([&] { result = queue.request(RemoteSavestateKind::Save, path, error); });
+  while (!queue.has_pending()) {
+    std::this_thread::yield();
+  }
+  queue.close();
+  waiting.join();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(error, "shutting down");
+  EXPECT_FALSE(queue.request(RemoteSavestateKind::Load, path, error));
+  EXPECT_EQ(error, "shutting down");
 }
 
 } // namespace
