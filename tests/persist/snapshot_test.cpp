@@ -414,6 +414,12 @@ TEST_F(Snapshots, FilesRoundTripAndReportTheirErrors) {
   EXPECT_FALSE(save_snapshot_file(path, context_, error));
   EXPECT_EQ(error, "snapshot: cannot open for write: " + path);
   EXPECT_EQ(test::read_bytes(path), written);
+  // Written, but it cannot take the target's place (a folder is there).
+  const std::string folder = dir.str("folder.state");
+  std::filesystem::create_directories(folder + "/inside");
+  EXPECT_FALSE(save_snapshot_file(folder, context_, error));
+  EXPECT_EQ(error, "snapshot: write failed: " + folder);
+  EXPECT_FALSE(std::filesystem::exists(folder + ".tmp"));
 }
 
 // A stream that takes `room` bytes and then fails, like a full disk.
