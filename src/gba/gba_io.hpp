@@ -50,6 +50,8 @@ public:
   // Two active-low 10-bit key sources; KEYINPUT is their AND.
   void set_host_keys(std::uint16_t keys);
   void set_aux_keys(std::uint16_t keys);
+  // The effective key state (both sources ANDed, 10 bits).
+  std::uint16_t keyinput() const { return static_cast<std::uint16_t>(host_keys_ & aux_keys_ & 0x3FF); }
 
   void timers_advance(std::uint32_t cycles);
   void serial_advance(std::uint32_t cycles);

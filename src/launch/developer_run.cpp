@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "armv4t/cpu_state.hpp"
 #include "launch/command_line.hpp"
 #include "launch/frame_loop.hpp"
+#include "launch/input_automation.hpp"
 #include "launch/number_text.hpp"
 #include "launch/session.hpp"
 #include "launch/wav_writer.hpp"
@@ -29,6 +31,7 @@ struct DeveloperOptions {
   LaunchOptions launch;
   std::string dump_ewram_path;
   std::string audio_out_path;
+  std::optional<std::string> record_path, replay_path;
   std::uint64_t save_state_frame = 0; // 0: none
   std::string save_state_path;
   bool window = false;
@@ -47,7 +50,8 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
     const bool takes_value = arg == "--rom" || arg == "--bios" || arg == "--frames" || arg == "--steps" ||
                              arg == "--dump-png" || arg == "--dump-bmp" || arg == "--dump-ewram" ||
                              arg == "--save" || arg == "--scale" || arg == "--audio-out" ||
-                             arg == "--load-state" || arg == "--save-state-at";
+                             arg == "--load-state" || arg == "--save-state-at" || arg == "--record" ||
+                             arg == "--replay";
     if (takes_value) {
       if (i + 1 >= argc) {
         return fail("missing value for " + std::string(arg));
@@ -67,6 +71,10 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
         o.save_path = value;
       } else if (arg == "--audio-out") {
         out.audio_out_path = value;
+      } else if (arg == "--record") {
+        out.record_path = value;
+      } else if (arg == "--replay") {
+        out.replay_path = value;
       } else if (arg == "--load-state") {
         o.load_state_path = value;
       } else if (arg == "--save-state-at") {
@@ -209,6 +217,17 @@ int developer_run(int argc, const char* const* argv) {
   setup.rom_sha1 = sha1_hex(rom);
   setup.rom_path = o.rom_path;
   SavestateServices savestates(std::move(setup));
+  InputAutomationRequest input_request = input_automation_from_environment(!options.window, o.quiet);
+  if (options.record_path) {
+    input_request.record = options.record_path;
+  }
+  if (options.replay_path) {
+    input_request.replay = options.replay_path;
+  }
+  InputAutomation input;
+  if (!input.set_up(input_request)) {
+    return 1;
+  }
   if (!o.load_state_path.empty() && !load_state_at_start(savestates, o.load_state_path)) {
     return 1;
   }
@@ -231,11 +250,13 @@ int developer_run(int argc, const char* const* argv) {
     FrameLoopHooks hooks;
     hooks.sample_sink = sink;
     hooks.savestates = &savestates;
+    hooks.input = &input;
     counters = run_frame_loop(machine, o, window, default_input_config(true, 4), loop, hooks);
   } else {
     HeadlessHooks hooks;
     hooks.sink = sink;
     hooks.start_steps = savestates.steps();
+    hooks.input = &input;
     if (options.save_state_frame != 0) {
       hooks.after_frame = [&](std::uint64_t frames, std::uint64_t& steps) {
         if (frames == options.save_state_frame) {

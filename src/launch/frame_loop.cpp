@@ -10,6 +10,7 @@
 
 #include "launch/frame_dump.hpp"
 #include "launch/frame_phase.hpp"
+#include "launch/input_automation.hpp"
 #include "launch/memory_trace.hpp"
 #include "persist/remote_savestate_queue.hpp"
 #include "persist/savestate_services.hpp"
@@ -39,7 +40,7 @@ public:
       : machine_(machine), options_(options), window_(window), settings_(settings),
         host_input_(input, window), poll_(std::move(hooks.poll_input)),
         sample_sink_(std::move(hooks.sample_sink)), savestates_(hooks.savestates),
-        remote_savestates_(hooks.remote_savestates),
+        remote_savestates_(hooks.remote_savestates), input_(hooks.input),
         pacer_(0, hooks.pacer_clock ? std::move(*hooks.pacer_clock) : system_pacer_clock()),
         fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)) {
     if (!poll_) {
@@ -91,6 +92,7 @@ private:
   SampleSink sample_sink_;
   SavestateServices* savestates_;
   RemoteSavestateQueue* remote_savestates_;
+  InputAutomation* input_;
   bool suspend_written_ = false;
   FramePacer pacer_;
   std::optional<FrameDumper> dumper_;
@@ -183,18 +185,31 @@ void FrameLoop::run_host_services() {
     savestates_->note_steps(counters_.steps);
     savestates_->capture_rewind();
   }
-  const HostInputFrame in = poll_();
+  HostInputFrame in = poll_();
   gba::GbaBus& bus = machine_.bus();
   if (remote_savestates_ != nullptr && savestates_ != nullptr) {
     remote_savestates_->run_pending(*savestates_, [this] { after_state_change(); });
   }
+  bool assist_fast = false;
+  if (input_ != nullptr && input_->assist) {
+    const AssistActions assist = input_->assist->run_pass();
+    assist_fast = input_->assist->fast_latched();
+    in.save_slot = assist.save_slot != 0 ? assist.save_slot : in.save_slot;
+    in.load_slot = assist.load_slot != 0 ? assist.load_slot : in.load_slot;
+    in.rewind_pulse = in.rewind_pulse || assist.rewind;
+  }
 
   const bool was_fast = fast_forward_;
-  fast_forward_ = in.turbo_held;
+  fast_forward_ = in.turbo_held || assist_fast;
   if (was_fast && !fast_forward_) {
     pacer_.reset_deadline(); // back to real time without a burst
   }
-  bus.io.set_host_keys(in.keyinput);
+  if (input_ == nullptr || !input_->replayer) {
+    bus.io.set_host_keys(in.keyinput); // a replay alone writes the keys
+  }
+  if (input_ != nullptr && input_->recorder) {
+    input_->recorder->record(machine_.ppu().frame_counter(), bus.io.keyinput());
+  }
   bus.gyro.set_gyro_value(gyro_value_from_rate(in.gyro_z, settings_.gyro_sensitivity));
 
   if (in.background_requested || in.terminating) {
@@ -299,6 +314,9 @@ RunCounters FrameLoop::run() {
   const bool steps_limited = options_.steps_given;
   const auto step_limit = static_cast<std::uint64_t>(std::max(options_.steps, 0));
   std::uint32_t since_handled = 0;
+  if (input_ != nullptr) {
+    input_->drive_keys(machine_.bus().io, machine_.ppu().frame_counter());
+  }
   std::uint64_t traced_frame = machine_.ppu().frame_counter();
   while (!(steps_limited && counters_.steps >= step_limit)) {
     while (paused_ && !quit_) {
@@ -318,6 +336,9 @@ RunCounters FrameLoop::run() {
       budget = std::min<std::uint64_t>(budget, step_limit - counters_.steps);
     }
     const std::uint64_t steps = machine_run(budget);
+    if (input_ != nullptr) {
+      input_->drive_keys(machine_.bus().io, machine_.ppu().frame_counter());
+    }
     since_handled += static_cast<std::uint32_t>(steps);
     counters_.steps += steps; // before the passes: a load replaces the count
 

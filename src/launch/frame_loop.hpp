@@ -17,6 +17,7 @@ namespace velmora {
 
 class SavestateServices;
 class RemoteSavestateQueue;
+struct InputAutomation;
 
 struct FrameLoopSettings {
   // Frames count when their image is complete (VBlank) instead of when the
@@ -41,6 +42,8 @@ struct FrameLoopHooks {
   SavestateServices* savestates = nullptr;
   // Savestate requests from the observe server (with `savestates`).
   RemoteSavestateQueue* remote_savestates = nullptr;
+  // Recorded, replayed and scripted input; none without.
+  InputAutomation* input = nullptr;
 };
 
 // The frame whose image counts as complete now, or nothing yet.

@@ -13,6 +13,7 @@
 #include "launch/command_line.hpp"
 #include "launch/frame_loop.hpp"
 #include "launch/game_config.hpp"
+#include "launch/input_automation.hpp"
 #include "launch/launch_options.hpp"
 #include "launch/rom_header.hpp"
 #include "launch/session.hpp"
@@ -266,6 +267,10 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
   setup.rewind_seconds = s.options.rewind_seconds;
   setup.rewind_interval = s.options.rewind_interval;
   SavestateServices savestates(std::move(setup));
+  InputAutomation input;
+  if (!input.set_up(input_automation_from_environment(!s.options.windowed, s.options.quiet))) {
+    return kExitFailure;
+  }
   if (!s.options.load_state_path.empty()) {
     if (!load_state_at_start(savestates, s.options.load_state_path)) {
       return kExitFailure;
@@ -291,10 +296,12 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
     loop.present_in_place = env.present_in_place;
     FrameLoopHooks hooks;
     hooks.savestates = &savestates;
+    hooks.input = &input;
     counters = run_frame_loop(machine, s.options, window, load_window_input_config(s), loop, hooks);
   } else {
     HeadlessHooks hooks;
     hooks.start_steps = savestates.steps();
+    hooks.input = &input;
     counters = run_headless(machine, s.options, env, hooks);
   }
   return finish_run(machine, s.options, counters) ? 0 : kExitFailure;

@@ -1,5 +1,6 @@
 #include "launch/session.hpp"
 
+#include "launch/input_automation.hpp"
 #include "persist/savestate_services.hpp"
 
 #include <algorithm>
@@ -172,12 +173,20 @@ RunCounters run_headless(Machine& machine, const LaunchOptions& options, const S
       return g_runtime_clock.vblank_starts - start_vblanks >= frame_limit;
     });
   }
+  gba::GbaIo& io = machine.bus().io;
+  const gba::GbaPpu& ppu = machine.ppu();
+  if (hooks.input != nullptr) {
+    hooks.input->drive_keys(io, ppu.frame_counter());
+  }
   std::uint64_t drained_vblank = g_runtime_clock.vblank_starts;
   std::uint64_t frames_seen = 0;
   for (;;) {
     // Runs until the next step that matters here: a VBlank, a dirty save.
     const std::uint64_t budget = steps_limited ? step_limit - (counters.steps - limit_base) : UINT64_MAX;
     const std::uint64_t steps = machine_run(budget);
+    if (hooks.input != nullptr) {
+      hooks.input->drive_keys(io, ppu.frame_counter());
+    }
     machine.battery().flush_if_due(g_runtime_clock.vblank_starts);
     if (sink && g_runtime_clock.vblank_starts != drained_vblank) {
       drained_vblank = g_runtime_clock.vblank_starts;

@@ -20,6 +20,7 @@
 namespace velmora {
 
 class SavestateServices;
+struct InputAutomation;
 
 struct GameDescriptor;
 
@@ -80,6 +81,8 @@ struct HeadlessHooks {
   std::uint64_t start_steps = 0; // the step count a loaded savestate carried
   // After each completed guest frame: the frames run and the steps so far.
   std::function<void(std::uint64_t frames, std::uint64_t& steps)> after_frame;
+  // Replayed or scripted key states; none without.
+  InputAutomation* input = nullptr;
 };
 
 // "--load-state": loads the savestate before the first frame and prints

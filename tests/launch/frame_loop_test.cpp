@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -13,8 +15,11 @@
 #include "captured_output.hpp"
 #include "demo_machine.hpp"
 #include "launch/frame_loop.hpp"
+#include "launch/input_automation.hpp"
 #include "persist/savestate_paths.hpp"
 #include "persist/savestate_services.hpp"
+#include "runtime/clock.hpp"
+#include "support/digest.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {
@@ -145,6 +150,62 @@ TEST_F(FrameLoopTest, SlotKeysAndTerminatingGoThroughTheSavestateServices) {
   EXPECT_TRUE(std::filesystem::exists(state));
   const std::string marker = test::read_text(suspend_marker_path(temp.str("demo.gba")));
   EXPECT_EQ(marker, std::to_string(machine.ppu().frame_counter()) + "\n");
+}
+
+// A windowed run's keys recorded to a trace and replayed headless on a
+// fresh machine: every frame both runs showed is the same picture.
+TEST_F(FrameLoopTest, RecordedInputReplaysHeadlessFrameByFrame) {
+  const std::string trace = temp.str("keys.trace");
+  InputAutomationRequest record;
+  record.record = trace;
+  record.quiet = true;
+  InputAutomation recording;
+  ASSERT_TRUE(recording.set_up(record));
+  std::map<std::uint64_t, std::string> shown; // by VBlanks so far
+  FrameLoopHooks h = hooks([&] {
+    HostInputFrame in;
+    // Right for a while, then A and Up together, then nothing. A trace
+    // holds a key state per guest frame, so the keys change only with the
+    // frame (the first pass of a frame comes right after it began).
+    const std::uint64_t frame = machine.ppu().frame_counter();
+    in.keyinput = frame < 2 ? 0x3FF : (frame < 25 ? 0x3EF : (frame < 45 ? 0x3BE : 0x3FF));
+    shown[g_runtime_clock.vblank_starts] = sha1_hex(machine.ppu().presented_frame());
+    return in;
+  });
+  h.input = &recording;
+  LaunchOptions record_options = demo.options;
+  record_options.frames_given = true;
+  record_options.frames = 60;
+  run_frame_loop(machine, record_options, window, default_input_config(true, 4), {}, h);
+  test::DemoMachine replay_demo;
+  ASSERT_TRUE(replay_demo.boot());
+  InputAutomationRequest replay;
+  replay.replay = trace;
+  replay.quiet = true;
+  replay.headless = true;
+  InputAutomation replaying;
+  ASSERT_TRUE(replaying.set_up(replay));
+  std::map<std::uint64_t, std::string> replayed;
+  HeadlessHooks headless;
+  headless.input = &replaying;
+  headless.after_frame = [&](std::uint64_t, std::uint64_t&) {
+    replayed[g_runtime_clock.vblank_starts] = sha1_hex(replay_demo.machine.ppu().presented_frame());
+  };
+  LaunchOptions options = replay_demo.options;
+  options.frames_given = true;
+  options.frames = 66;
+  run_headless(replay_demo.machine, options, replay_demo.env, headless);
+  std::size_t compared = 0;
+  std::set<std::string> pictures;
+  for (const auto& [vblanks, picture] : shown) {
+    if (const auto it = replayed.find(vblanks); it != replayed.end()) {
+      EXPECT_EQ(it->second, picture) << "frame " << vblanks;
+      pictures.insert(picture);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 40u);
+  EXPECT_GT(pictures.size(), 10u) << "the keys should move the picture";
 }
 
 TEST_F(FrameLoopTest, FramesLimitCountsPresentedFramesAndPacesEachOne) {
