@@ -67,6 +67,7 @@ TEST_F(MainRunTest, LoadsBootsAndRunsHeadless) {
       "force_interp=ENABLED\n"
       "force-interp: main-thread instructions interpreted (recomp backend disabled)\n"
       "bios_boot=LLE (real intro)\n"
+      "input_replay=DISABLED\n"
       "\nfinal_pc=0x080000c0 unmapped=0 io_unhandled=0 steps=";
   EXPECT_EQ(r.out.substr(0, expected_start.size()), expected_start);
   // One frame ends at its VBlank: line 160.
