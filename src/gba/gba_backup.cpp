@@ -299,7 +299,12 @@ void GbaBackup::deserialize(velmora::ByteReader& r) {
   eeprom_.enabled = r.u8() != 0;
   dirty_ = r.u8() != 0;
   eeprom_.size = std::min<std::uint64_t>(r.u64(), kEepromMaxSize);
-  eeprom_.address_bits = r.u32();
+  // An address is 6 or 14 bits (none before the chip is set up): any other
+  // width from a file would make a command read past the bits it collected.
+  const std::uint32_t address_bits = r.u32();
+  eeprom_.address_bits = address_bits == 6 || address_bits == 14 || address_bits == 0
+                             ? address_bits
+                             : (eeprom_.size <= 512 ? 6 : 14);
   eeprom_.mask = r.u32();
   r.bytes(eeprom_.data);
   read_vector(eeprom_.bits, 1024);

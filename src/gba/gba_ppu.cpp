@@ -229,10 +229,17 @@ void GbaPpu::serialize(std::vector<std::uint8_t>& out) const {
 
 void GbaPpu::deserialize(const std::uint8_t* data, std::size_t size) {
   velmora::ByteReader r({data, size});
+  // A position outside the frame would never reach the next event: such a
+  // snapshot starts the frame over.
   line_ = r.u32();
   dot_ = r.u32();
   dot_cycles_ = r.u32();
   vcount_ = r.u16();
+  if (line_ >= kLinesPerFrame || dot_ >= kDotsPerLine || dot_cycles_ >= kCyclesPerDot ||
+      vcount_ >= kLinesPerFrame) {
+    line_ = dot_ = dot_cycles_ = 0;
+    vcount_ = 0;
+  }
   frame_counter_ = r.u64();
   const bool ready = r.u8() != 0;
   std::vector<std::uint8_t> picture(std::size_t{kScreenWidth} * kVisibleLines * 3);

@@ -110,6 +110,10 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
   if (o.rom_path.empty()) {
     return fail("no ROM given (--rom PATH)");
   }
+  if (out.save_state_frame != 0 && o.frames_given &&
+      out.save_state_frame >= static_cast<std::uint64_t>(o.frames)) {
+    return fail("--save-state-at FRAME must be before the last frame of the run");
+  }
   if (!out.window && !o.frames_given && !o.steps_given) {
     return fail("give a run limit (--frames N or --steps N) or --window");
   }

@@ -115,22 +115,23 @@ std::optional<RewindHistory::Entry> RewindHistory::find(std::uint64_t target) co
     return std::nullopt;
   }
   if (newest_frame_ <= target) {
-    return Entry{newest_frame_, newest_};
+    return Entry{newest_frame_, newest_, older_.size()};
   }
   // Walk back from the newest, undoing one difference per entry.
   std::vector<std::uint8_t> bytes = newest_;
-  for (auto it = older_.rbegin(); it != older_.rend(); ++it) {
-    bytes = apply_difference(it->runs, it->size, bytes);
-    if (it->frame <= target) {
-      return Entry{it->frame, std::move(bytes)};
+  for (std::size_t i = older_.size(); i-- > 0;) {
+    bytes = apply_difference(older_[i].runs, older_[i].size, bytes);
+    if (older_[i].frame <= target) {
+      return Entry{older_[i].frame, std::move(bytes), i};
     }
   }
   return std::nullopt;
 }
 
 void RewindHistory::drop_newer_than(Entry chosen) {
-  while (!older_.empty() && older_.back().frame >= chosen.frame) {
-    older_.pop_back();
+  // By position: after a load the frames need not rise along the history.
+  if (chosen.position < older_.size()) {
+    older_.erase(older_.begin() + static_cast<std::ptrdiff_t>(chosen.position), older_.end());
   }
   newest_frame_ = chosen.frame;
   newest_ = std::move(chosen.snapshot);

@@ -40,6 +40,7 @@ public:
   struct Entry {
     std::uint64_t frame;
     std::vector<std::uint8_t> snapshot;
+    std::size_t position; // 0 for the oldest entry
   };
   std::optional<Entry> find(std::uint64_t target) const;
 

@@ -32,6 +32,9 @@ struct SavestateSetup {
 class SavestateServices {
 public:
   explicit SavestateServices(SavestateSetup setup);
+  // The snapshot context points into the object itself.
+  SavestateServices(const SavestateServices&) = delete;
+  SavestateServices& operator=(const SavestateServices&) = delete;
 
   // The counters META carries: the caller's step count goes in before a
   // save and comes back out after a load.

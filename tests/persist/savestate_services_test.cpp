@@ -97,6 +97,18 @@ TEST(RewindHistoryRules, RewindDropsNewerEntriesAndKeepsTheChosenOne) {
   EXPECT_EQ(h.find(1000)->frame, 120u);
   EXPECT_EQ(h.find(60)->snapshot, Bytes(100, 60));
   EXPECT_FALSE(RewindHistory(10, 15, 0).find(100).has_value());
+  // After a load the frames need not rise: entries are dropped by position.
+  RewindHistory loaded(10, 15, 0);
+  for (const std::uint64_t frame : {0, 15, 30, 10, 25}) {
+    loaded.append(frame, Bytes(50, static_cast<std::uint8_t>(frame + 1)));
+  }
+  auto back = loaded.find(20);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->frame, 10u);
+  loaded.drop_newer_than(std::move(*back));
+  EXPECT_EQ(loaded.size(), 4u);
+  EXPECT_EQ(loaded.find(29)->snapshot, Bytes(50, 11)); // the newest now
+  EXPECT_EQ(loaded.find(5)->snapshot, Bytes(50, 1));   // older ones still rebuild
   // Past the capacity the oldest go.
   RewindHistory small(1, 30, 0); // 3 entries
   for (std::uint64_t frame = 0; frame <= 150; frame += 30) {
@@ -266,19 +278,25 @@ TEST_F(Services, RemoteRequestsWaitForTheMainThread) {
   bool result = false;
   std::string error;
   std::thread server([&] { result = queue.request(RemoteSavestateKind::Save, path, error); });
-  // The main thread's passes until the request was carried out.
+  while (!queue.has_pending()) {
+    std::this_thread::yield();
+  }
   int loaded_after = 0;
-  test::Captured out;
-  while (!std::filesystem::exists(path)) {
-    out = test::capture_output([&] {
+  auto main_pass = [&] {
+    return test::capture_output([&] {
       queue.run_pending(s, [&loaded_after] { ++loaded_after; });
       return 0;
     });
-    std::this_thread::yield();
-  }
+  };
+  test::Captured out = main_pass();
   server.join();
   EXPECT_TRUE(result) << error;
+  EXPECT_TRUE(std::filesystem::exists(path));
   EXPECT_EQ(out.out, "observer_savestate_saved path=\"" + path + "\" ok=1\n");
+  const std::string at_save = screen();
+  next_frame();
+  next_frame();
+  ASSERT_NE(screen(), at_save);
 
   // A load, with a second request refused while the first waits.
   std::thread loader([&] { result = queue.request(RemoteSavestateKind::Load, path, error); });
@@ -288,14 +306,11 @@ TEST_F(Services, RemoteRequestsWaitForTheMainThread) {
   std::string second_error;
   EXPECT_FALSE(queue.request(RemoteSavestateKind::Save, path, second_error));
   EXPECT_EQ(second_error, "another request pending");
-  while (loaded_after == 0) {
-    out = test::capture_output([&] {
-      queue.run_pending(s, [&loaded_after] { ++loaded_after; });
-      return 0;
-    });
-  }
+  out = main_pass();
   loader.join();
   EXPECT_TRUE(result) << error;
+  EXPECT_EQ(loaded_after, 1);
+  EXPECT_EQ(screen(), at_save);
   EXPECT_EQ(out.out, "observer_savestate_loaded path=\"" + path + "\" ok=1\n");
 
   // Closing withdraws a waiting request and refuses new ones.

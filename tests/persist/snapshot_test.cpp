@@ -208,6 +208,8 @@ TEST_F(Snapshots, SaveChipMidCommandIsRestored) {
 TEST_F(Snapshots, RejectedSnapshotsSayWhyAndLeaveTheMachineAlone) {
   run(80'000);
   const Bytes good = snapshot();
+  run(5'000); // the machine moves on: a restore would show
+  const Bytes current = snapshot();
   const Container base = parse(good);
   auto with = [&base](auto change) {
     Container c = base;
@@ -262,7 +264,7 @@ TEST_F(Snapshots, RejectedSnapshotsSayWhyAndLeaveTheMachineAlone) {
     std::string error;
     EXPECT_FALSE(restore(c.bytes, error));
     EXPECT_EQ(error, c.error);
-    EXPECT_EQ(comparable(snapshot()), comparable(good)) << "the machine changed";
+    EXPECT_EQ(comparable(snapshot()), comparable(current)) << "the machine changed";
   }
   std::string error;
   Bytes other_magic = good;
@@ -272,7 +274,7 @@ TEST_F(Snapshots, RejectedSnapshotsSayWhyAndLeaveTheMachineAlone) {
   // A count one higher than the sections: the last header is missing.
   EXPECT_FALSE(restore(with([](Container& c) { c.count = 8; }), error));
   EXPECT_EQ(error, "snapshot: truncated section header");
-  EXPECT_EQ(comparable(snapshot()), comparable(good));
+  EXPECT_EQ(comparable(snapshot()), comparable(current));
 
   SnapshotContext unwired = context_;
   unwired.ppu = nullptr;
@@ -312,6 +314,35 @@ TEST_F(Snapshots, EdgeCasesThatRestore) {
   other.sha1 = "ffffffffffffffffffffffffffffffffffffffff";
   context_.rom_sha1.clear();
   EXPECT_TRUE(restore(other.bytes(), error)) << error;
+}
+
+// Values no machine holds, in sections that pass the container's checks:
+// the restored machine still runs and its devices stay within their data.
+TEST_F(Snapshots, FieldsOutsideTheirRangesRestoreSafely) {
+  machine_.bus->backup.configure_eeprom(8192);
+  run(20'000);
+  Container c = parse(snapshot());
+  auto put32 = [](Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      b.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+  };
+  put32(c.sections[5].second, 0, 500);         // PPU0: line 500 of a 228-line frame
+  put32(c.sections[4].second, 10, 0xFFFFFFFE); // SAV0: the EEPROM's address width
+  std::string error;
+  ASSERT_TRUE(restore(c.bytes(), error)) << error;
+  const std::uint64_t vblanks = g_runtime_clock.vblank_starts;
+  run(300'000); // a frame and more: VBlank comes again
+  EXPECT_GT(g_runtime_clock.vblank_starts, vblanks);
+  // A read request: two 1 bits and an address, then the reply bits.
+  for (const std::uint16_t bit : {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) {
+    machine_.bus->write16(0x0D000000, bit);
+  }
+  std::uint32_t leading = 0;
+  for (int i = 0; i < 4; ++i) {
+    leading |= machine_.bus->read16(0x0D000000) & 1u; // the reply starts with four 0 bits
+  }
+  EXPECT_EQ(leading, 0u);
 }
 
 TEST_F(Snapshots, ProvidersAreSavedValidatedAndApplied) {
