@@ -20,7 +20,7 @@ cmake --build build/fuzz --target "$target"
 corpus=build/fuzz/corpus/$target
 crashes=build/fuzz/crashes/$target
 mkdir -p "$corpus" "$crashes"
-if [ -z "$(ls -A "$corpus")" ]; then
+if [ -z "$(ls -A "$corpus")" ] && [ "$target" = snapshot_fuzz ]; then
   TESSALY_FUZZ_WRITE_SEED="$corpus/seed" "build/fuzz/fuzz/$target"
 fi
 "build/fuzz/fuzz/$target" -max_total_time="$seconds" -artifact_prefix="$crashes/" -rss_limit_mb=4096 \

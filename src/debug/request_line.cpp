@@ -1,0 +1,94 @@
+#include "debug/request_line.hpp"
+
+#include "debug/json_reader.hpp"
+
+namespace velmora {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Where the value of `key` starts: after "key": and any blanks.
+std::optional<std::size_t> value_start(std::string_view line, std::string_view key) {
+  const std::string pattern = "\"" + std::string(key) + "\":";
+  const std::size_t at = line.find(pattern);
+  if (at == std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::size_t i = at + pattern.size();
+  while (i < line.size() && is_blank(line[i])) {
+    ++i;
+  }
+  return i;
+}
+
+int digit_value(char c, bool hex) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (hex && c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (hex && c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
+} // namespace
+
+bool names_command(std::string_view line, std::string_view name) {
+  return line.find("\"" + std::string(name) + "\"") != std::string_view::npos;
+}
+
+std::optional<std::uint64_t> number_argument(std::string_view line, std::string_view key) {
+  auto start = value_start(line, key);
+  if (!start) {
+    return std::nullopt;
+  }
+  std::size_t i = *start;
+  while (i < line.size() && (is_blank(line[i]) || line[i] == '"')) {
+    ++i;
+  }
+  const bool hex = line.substr(i, 2) == "0x" || line.substr(i, 2) == "0X";
+  if (hex) {
+    i += 2;
+  }
+  std::uint64_t value = 0;
+  std::size_t digits = 0;
+  for (; i < line.size(); ++i, ++digits) {
+    const int d = digit_value(line[i], hex);
+    if (d < 0) {
+      break;
+    }
+    value = value * (hex ? 16u : 10u) + static_cast<std::uint64_t>(d);
+  }
+  if (digits == 0) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<std::string> string_argument(std::string_view line, std::string_view key) {
+  auto start = value_start(line, key);
+  if (!start || *start >= line.size() || line[*start] != '"') {
+    return std::nullopt;
+  }
+  std::string value;
+  for (std::size_t i = *start + 1; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      value += line[++i];
+    } else if (line[i] == '"') {
+      return value;
+    } else {
+      value += line[i];
+    }
+  }
+  return std::nullopt; // no closing quotation mark
+}
+
+std::string error_response(std::string_view message) {
+  return "{\"ok\":false,\"error\":" + json_quote(message) + "}";
+}
+
+} // namespace velmora
