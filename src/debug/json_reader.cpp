@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <tuple>
 
+#include "support/text.hpp"
+
 namespace velmora {
 
 namespace {
@@ -105,19 +107,6 @@ private:
     return true;
   }
 
-  static int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-      return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-      return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-      return c - 'A' + 10;
-    }
-    return -1;
-  }
-
   // Four hex digits after "\u"; at_ is on the first.
   bool unicode_unit(unsigned& unit) {
     if (s_.size() - at_ < 4) {
@@ -125,7 +114,7 @@ private:
     }
     unit = 0;
     for (int i = 0; i < 4; ++i) {
-      const int d = hex_digit(s_[at_ + static_cast<std::size_t>(i)]);
+      const int d = hex_digit_value(s_[at_ + static_cast<std::size_t>(i)]);
       if (d < 0) {
         return fail("bad unicode escape");
       }

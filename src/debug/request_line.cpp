@@ -1,6 +1,7 @@
 #include "debug/request_line.hpp"
 
 #include "debug/json_reader.hpp"
+#include "support/text.hpp"
 
 namespace velmora {
 
@@ -23,16 +24,8 @@ std::optional<std::size_t> value_start(std::string_view line, std::string_view k
 }
 
 int digit_value(char c, bool hex) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (hex && c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (hex && c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
+  const int d = hex_digit_value(c);
+  return hex || d < 10 ? d : -1;
 }
 
 } // namespace

@@ -4,21 +4,16 @@
 #include <limits>
 #include <string>
 
+#include "support/text.hpp"
+
 namespace velmora {
 
 namespace {
 
+// A digit's value in any base up to 16; 99 for anything else.
 int digit_value(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return 99;
+  const int d = hex_digit_value(c);
+  return d < 0 ? 99 : d;
 }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }

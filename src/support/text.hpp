@@ -11,4 +11,18 @@ std::string to_lower_ascii(std::string text);
 // Without white space (space, tab, CR, LF, VT, FF) at both ends.
 std::string_view trim(std::string_view text);
 
+// The value of a hexadecimal digit (either case), or -1.
+constexpr int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
 } // namespace velmora
