@@ -1,0 +1,103 @@
+#include "debug/tcp_server.hpp"
+
+#include <cstdio>
+
+#include "debug/request_line.hpp"
+
+namespace velmora {
+
+bool TcpDebugServer::serve(int port, const Responder& respond) {
+  platform::ListenFailure failure = platform::ListenFailure::None;
+  const platform::SocketHandle listener = platform::listen_loopback(port, failure);
+  switch (failure) {
+  case platform::ListenFailure::None:
+    break;
+  case platform::ListenFailure::Startup:
+    std::fputs("tcp_debug_server: WSAStartup failed\n", stderr);
+    return false;
+  case platform::ListenFailure::Socket:
+    std::fputs("tcp_debug_server: socket() failed\n", stderr);
+    return false;
+  case platform::ListenFailure::Bind:
+    std::fprintf(stderr, "tcp_debug_server: bind 127.0.0.1:%d failed\n", port);
+    return false;
+  case platform::ListenFailure::Listen:
+    std::fputs("tcp_debug_server: listen failed\n", stderr);
+    return false;
+  }
+  listener_ = listener;
+  port_ = platform::bound_port(listener);
+  std::printf("native: tcp_debug_server listening on 127.0.0.1:%d\n", port_.load());
+  std::fflush(stdout);
+  bool quit = false;
+  while (!quit && !stopping_) {
+    const platform::SocketHandle client = platform::accept_client(listener);
+    if (client == platform::kNoSocket) {
+      break; // closed by stop(), or failed
+    }
+    client_ = client;
+    if (stopping_) {
+      platform::shut_down(client); // stop() may have looked before the client was stored
+    }
+    serve_client(client, respond, quit);
+    client_ = platform::kNoSocket;
+    platform::close_socket(client);
+  }
+  if (const platform::SocketHandle l = listener_.exchange(platform::kNoSocket); l != platform::kNoSocket) {
+    platform::close_socket(l);
+  }
+  return true;
+}
+
+void TcpDebugServer::serve_client(platform::SocketHandle client, const Responder& respond, bool& quit) {
+  std::string buffer;
+  char chunk[4096];
+  for (;;) {
+    const long received = platform::receive_some(client, chunk, sizeof chunk);
+    if (received <= 0) {
+      return;
+    }
+    buffer.append(chunk, static_cast<std::size_t>(received));
+    std::size_t start = 0;
+    for (std::size_t end; (end = buffer.find('\n', start)) != std::string::npos; start = end + 1) {
+      std::string_view line(buffer.data() + start, end - start);
+      if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+      }
+      if (!platform::send_all(client, respond(line, quit) + "\n")) {
+        return;
+      }
+      if (quit) {
+        return;
+      }
+    }
+    buffer.erase(0, start);
+    if (buffer.size() > kMaxRequestLine) {
+      platform::send_all(client, error_response("line too long") + "\n");
+      return;
+    }
+  }
+}
+
+void TcpDebugServer::stop() {
+  stopping_ = true;
+  if (const platform::SocketHandle c = client_.load(); c != platform::kNoSocket) {
+    platform::shut_down(c);
+  }
+  if (const platform::SocketHandle l = listener_.load(); l != platform::kNoSocket) {
+    platform::shut_down(l); // wakes the accept; serve() closes it
+  }
+}
+
+std::string basic_response(std::string_view line, bool& quit) {
+  if (names_command(line, "ping") || line == "ping") {
+    return R"({"ok":true,"who":"velmora_native"})";
+  }
+  if (names_command(line, "quit")) {
+    quit = true;
+    return R"({"ok":true,"bye":true})";
+  }
+  return error_response("unknown command");
+}
+
+} // namespace velmora

@@ -1,0 +1,91 @@
+#include "platform/tcp_socket.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+int fd(SocketHandle s) { return static_cast<int>(s); }
+
+} // namespace
+
+SocketHandle listen_loopback(int port, ListenFailure& failure) {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) {
+    failure = ListenFailure::Socket;
+    return kNoSocket;
+  }
+  const int on = 1;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(s);
+    failure = ListenFailure::Bind;
+    return kNoSocket;
+  }
+  if (::listen(s, 1) != 0) {
+    ::close(s);
+    failure = ListenFailure::Listen;
+    return kNoSocket;
+  }
+  failure = ListenFailure::None;
+  return s;
+}
+
+int bound_port(SocketHandle listener) {
+  sockaddr_in address{};
+  socklen_t size = sizeof address;
+  if (::getsockname(fd(listener), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    return 0;
+  }
+  return ntohs(address.sin_port);
+}
+
+SocketHandle connect_loopback(int port) {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) {
+    return kNoSocket;
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(s);
+    return kNoSocket;
+  }
+  return s;
+}
+
+SocketHandle accept_client(SocketHandle listener) {
+  const int s = ::accept(fd(listener), nullptr, nullptr);
+  return s < 0 ? kNoSocket : s;
+}
+
+long receive_some(SocketHandle socket, char* buffer, std::size_t size) {
+  return static_cast<long>(::recv(fd(socket), buffer, size, 0));
+}
+
+bool send_all(SocketHandle socket, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t sent = ::send(fd(socket), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+void shut_down(SocketHandle socket) { ::shutdown(fd(socket), SHUT_RDWR); }
+
+void close_socket(SocketHandle socket) { ::close(fd(socket)); }
+
+} // namespace platform

@@ -1,0 +1,106 @@
+#include "platform/tcp_socket.hpp"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+namespace platform {
+
+namespace {
+
+SOCKET sock(SocketHandle s) { return static_cast<SOCKET>(s); }
+
+// Windows Sockets stays started for the rest of the process once a server
+// asked for it.
+bool started() {
+  static const bool ok = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return ok;
+}
+
+} // namespace
+
+SocketHandle listen_loopback(int port, ListenFailure& failure) {
+  if (!started()) {
+    failure = ListenFailure::Startup;
+    return kNoSocket;
+  }
+  const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) {
+    failure = ListenFailure::Socket;
+    return kNoSocket;
+  }
+  const BOOL on = TRUE;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<u_short>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::closesocket(s);
+    failure = ListenFailure::Bind;
+    return kNoSocket;
+  }
+  if (::listen(s, 1) != 0) {
+    ::closesocket(s);
+    failure = ListenFailure::Listen;
+    return kNoSocket;
+  }
+  failure = ListenFailure::None;
+  return static_cast<SocketHandle>(s);
+}
+
+int bound_port(SocketHandle listener) {
+  sockaddr_in address{};
+  int size = sizeof address;
+  if (::getsockname(sock(listener), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    return 0;
+  }
+  return ntohs(address.sin_port);
+}
+
+SocketHandle connect_loopback(int port) {
+  if (!started()) {
+    return kNoSocket;
+  }
+  const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) {
+    return kNoSocket;
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<u_short>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::closesocket(s);
+    return kNoSocket;
+  }
+  return static_cast<SocketHandle>(s);
+}
+
+SocketHandle accept_client(SocketHandle listener) {
+  const SOCKET s = ::accept(sock(listener), nullptr, nullptr);
+  return s == INVALID_SOCKET ? kNoSocket : static_cast<SocketHandle>(s);
+}
+
+long receive_some(SocketHandle socket, char* buffer, std::size_t size) {
+  return ::recv(sock(socket), buffer, static_cast<int>(size), 0);
+}
+
+bool send_all(SocketHandle socket, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const int sent = ::send(sock(socket), bytes.data(), static_cast<int>(bytes.size()), 0);
+    if (sent <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+void shut_down(SocketHandle socket) { ::shutdown(sock(socket), SD_BOTH); }
+
+void close_socket(SocketHandle socket) { ::closesocket(sock(socket)); }
+
+} // namespace platform
