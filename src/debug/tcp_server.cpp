@@ -43,9 +43,11 @@ bool TcpDebugServer::serve(int port, const Responder& respond) {
     client_ = platform::kNoSocket;
     platform::close_socket(client);
   }
-  if (const platform::SocketHandle l = listener_.exchange(platform::kNoSocket); l != platform::kNoSocket) {
-    platform::close_socket(l);
+  std::lock_guard lock(stop_mutex_);
+  if (!listener_closed_) {
+    platform::close_socket(listener);
   }
+  listener_ = platform::kNoSocket;
   return true;
 }
 
@@ -84,8 +86,9 @@ void TcpDebugServer::stop() {
   if (const platform::SocketHandle c = client_.load(); c != platform::kNoSocket) {
     platform::shut_down(c);
   }
-  if (const platform::SocketHandle l = listener_.load(); l != platform::kNoSocket) {
-    platform::shut_down(l); // wakes the accept; serve() closes it
+  std::lock_guard lock(stop_mutex_);
+  if (const platform::SocketHandle l = listener_.load(); l != platform::kNoSocket && !listener_closed_) {
+    listener_closed_ = platform::interrupt_accept(l);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,8 @@ private:
   std::atomic<platform::SocketHandle> client_{platform::kNoSocket};
   std::atomic<bool> stopping_{false};
   std::atomic<int> port_{0};
+  std::mutex stop_mutex_; // stop() and the end of serve() on the listener
+  bool listener_closed_ = false;
 };
 
 // The responses that need no machine: ping, quit and the answer to

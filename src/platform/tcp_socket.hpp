@@ -27,8 +27,11 @@ SocketHandle accept_client(SocketHandle listener);
 // Bytes received (> 0), 0 when the peer closed, < 0 on an error.
 long receive_some(SocketHandle socket, char* buffer, std::size_t size);
 bool send_all(SocketHandle socket, std::string_view bytes);
-// Ends both directions; a blocked receive or accept returns.
+// Ends both directions; a blocked receive returns.
 void shut_down(SocketHandle socket);
+// Makes an accept blocked on `listener` in another thread return. True
+// when that closed the listener (Windows); else the owner still closes it.
+bool interrupt_accept(SocketHandle listener);
 void close_socket(SocketHandle socket);
 
 } // namespace platform

@@ -86,6 +86,11 @@ bool send_all(SocketHandle socket, std::string_view bytes) {
 
 void shut_down(SocketHandle socket) { ::shutdown(fd(socket), SHUT_RDWR); }
 
+bool interrupt_accept(SocketHandle listener) {
+  ::shutdown(fd(listener), SHUT_RDWR); // accept fails at once
+  return false;
+}
+
 void close_socket(SocketHandle socket) { ::close(fd(socket)); }
 
 } // namespace platform

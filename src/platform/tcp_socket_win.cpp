@@ -101,6 +101,11 @@ bool send_all(SocketHandle socket, std::string_view bytes) {
 
 void shut_down(SocketHandle socket) { ::shutdown(sock(socket), SD_BOTH); }
 
+bool interrupt_accept(SocketHandle listener) {
+  ::closesocket(sock(listener)); // only closing wakes a blocked accept here
+  return true;
+}
+
 void close_socket(SocketHandle socket) { ::closesocket(sock(socket)); }
 
 } // namespace platform
