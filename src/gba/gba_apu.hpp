@@ -64,10 +64,26 @@ public:
   // The FIFO pops recorded under VELMORA_AUDIO_FIFO_TRACE, oldest first.
   std::vector<FifoTraceEntry> fifo_trace() const;
   void set_fifo_trace(bool on) { trace_on_ = on; }
+  bool fifo_trace_on() const { return trace_on_; }
 
   // Snapshot section.
   void serialize(std::vector<std::uint8_t>& out) const;
   void deserialize(std::span<const std::uint8_t> data);
+
+  // What the debug server reports of the sound unit's timing and FIFOs.
+  struct FifoView {
+    std::uint32_t write, read, count;
+    std::int32_t shift_word;
+    std::uint32_t bytes_remaining;
+    const std::int8_t* history; // kMaxBlockSamples entries
+  };
+  FifoView fifo_view(int fifo) const {
+    const Fifo& f = fifos_[fifo];
+    return {f.write, f.read, f.count, f.shift, f.bytes_left, f.history};
+  }
+  std::uint16_t soundbias() const { return soundbias_; }
+  std::uint32_t samples_per_block() const { return block_samples(); }
+  std::uint32_t block_accumulator() const { return accumulator_; }
 
   const SquareChannel& square(int i) const { return square_[i]; }
   const WaveChannel& wave() const { return wave_; }

@@ -87,6 +87,9 @@ public:
   std::uint64_t unhandled_count() const { return io_unhandled_; }
   std::uint64_t dma_runs(int ch) const { return dma_runs_[ch]; }
   std::uint64_t dma_words(int ch) const { return dma_words_[ch]; }
+  // The internal address latches: where the channel's next unit goes.
+  std::uint32_t dma_next_source(int ch) const { return dma_source_[ch]; }
+  std::uint32_t dma_next_dest(int ch) const { return dma_dest_[ch]; }
   std::uint16_t timer_counter(int i) const { return timer_counter_[i]; }
 
   // HALT requested by the guest; cleared when an interrupt wakes the CPU.

@@ -34,6 +34,10 @@ public:
   void write16(std::uint32_t offset, std::uint16_t value);
   void write32(std::uint32_t offset, std::uint32_t value);
 
+  std::uint32_t command() const { return command_; }
+  std::uint32_t physical() const { return physical_; }
+  std::uint32_t virtual_address() const { return virtual_; }
+  std::uint32_t size() const { return size_; }
   std::uint32_t command_count() const { return command_count_; }
   std::uint32_t highest_end() const { return highest_end_; }
   std::uint32_t slot(int i) const { return slots_[i]; }

@@ -12,7 +12,9 @@
 #include "launch/frame_loop.hpp"
 #include "launch/input_automation.hpp"
 #include "launch/number_text.hpp"
+#include "launch/observe_server.hpp"
 #include "launch/session.hpp"
+#include "launch/tcp_debug_mode.hpp"
 #include "launch/wav_writer.hpp"
 #include "persist/savestate_services.hpp"
 #include "runtime/clock.hpp"
@@ -36,6 +38,8 @@ struct DeveloperOptions {
   std::string save_state_path;
   bool window = false;
   int scale = 3;
+  int tcp_port = 0;     // the debug mode
+  int observe_port = 0; // the observe server beside the window
 };
 
 bool fail(const std::string& message) {
@@ -51,7 +55,7 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
                              arg == "--dump-png" || arg == "--dump-bmp" || arg == "--dump-ewram" ||
                              arg == "--save" || arg == "--scale" || arg == "--audio-out" ||
                              arg == "--load-state" || arg == "--save-state-at" || arg == "--record" ||
-                             arg == "--replay";
+                             arg == "--replay" || arg == "--tcp" || arg == "--tcp-observe";
     if (takes_value) {
       if (i + 1 >= argc) {
         return fail("missing value for " + std::string(arg));
@@ -85,6 +89,12 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
         }
         out.save_state_frame = static_cast<std::uint64_t>(frame.value);
         out.save_state_path = value.substr(colon + 1);
+      } else if (arg == "--tcp" || arg == "--tcp-observe") {
+        const IntResult n = read_int(value);
+        if (!n.ok || n.value < 1 || n.value > 65535) {
+          return fail("invalid " + std::string(arg) + " port (1 to 65535)");
+        }
+        (arg == "--tcp" ? out.tcp_port : out.observe_port) = n.value;
       } else if (arg == "--scale") {
         const IntResult n = read_int(value);
         if (!n.ok || n.value < 1 || n.value > 16) {
@@ -114,8 +124,14 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
       out.save_state_frame >= static_cast<std::uint64_t>(o.frames)) {
     return fail("--save-state-at FRAME must be before the last frame of the run");
   }
-  if (!out.window && !o.frames_given && !o.steps_given) {
-    return fail("give a run limit (--frames N or --steps N) or --window");
+  if (out.tcp_port != 0 && (out.window || o.frames_given || o.steps_given || out.observe_port != 0)) {
+    return fail("--tcp runs without a window or run limit");
+  }
+  if (out.observe_port != 0 && !out.window) {
+    return fail("--tcp-observe needs --window");
+  }
+  if (!out.window && !o.frames_given && !o.steps_given && out.tcp_port == 0) {
+    return fail("give a run limit (--frames N or --steps N), --window or --tcp PORT");
   }
   return true;
 }
@@ -235,6 +251,9 @@ int developer_run(int argc, const char* const* argv) {
   if (!o.load_state_path.empty() && !load_state_at_start(savestates, o.load_state_path)) {
     return 1;
   }
+  if (options.tcp_port != 0) {
+    return run_tcp_debug_mode(machine, options.tcp_port, savestates);
+  }
   const auto start = std::chrono::steady_clock::now();
   RunCounters counters;
   if (options.window) {
@@ -255,7 +274,14 @@ int developer_run(int argc, const char* const* argv) {
     hooks.sample_sink = sink;
     hooks.savestates = &savestates;
     hooks.input = &input;
+    ObserveServer observe(machine);
+    if (options.observe_port != 0) {
+      observe.start(options.observe_port);
+      hooks.remote_savestates = &observe.savestates();
+      hooks.guest_calls = &observe.guest_calls();
+    }
     counters = run_frame_loop(machine, o, window, default_input_config(true, 4), loop, hooks);
+    observe.stop();
   } else {
     HeadlessHooks hooks;
     hooks.sink = sink;

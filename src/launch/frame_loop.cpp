@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "debug/guest_call_queue.hpp"
 #include "launch/frame_dump.hpp"
 #include "launch/frame_phase.hpp"
 #include "launch/input_automation.hpp"
@@ -40,7 +41,7 @@ public:
       : machine_(machine), options_(options), window_(window), settings_(settings),
         host_input_(input, window), poll_(std::move(hooks.poll_input)),
         sample_sink_(std::move(hooks.sample_sink)), savestates_(hooks.savestates),
-        remote_savestates_(hooks.remote_savestates), input_(hooks.input),
+        remote_savestates_(hooks.remote_savestates), guest_calls_(hooks.guest_calls), input_(hooks.input),
         pacer_(0, hooks.pacer_clock ? std::move(*hooks.pacer_clock) : system_pacer_clock()),
         fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)) {
     if (!poll_) {
@@ -92,6 +93,7 @@ private:
   SampleSink sample_sink_;
   SavestateServices* savestates_;
   RemoteSavestateQueue* remote_savestates_;
+  GuestCallQueue* guest_calls_;
   InputAutomation* input_;
   bool suspend_written_ = false;
   FramePacer pacer_;
@@ -189,6 +191,9 @@ void FrameLoop::run_host_services() {
   gba::GbaBus& bus = machine_.bus();
   if (remote_savestates_ != nullptr && savestates_ != nullptr) {
     remote_savestates_->run_pending(*savestates_, [this] { after_state_change(); });
+  }
+  if (guest_calls_ != nullptr) {
+    guest_calls_->serve();
   }
   bool assist_fast = false;
   if (input_ != nullptr && input_->assist) {

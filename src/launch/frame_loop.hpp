@@ -17,6 +17,7 @@ namespace velmora {
 
 class SavestateServices;
 class RemoteSavestateQueue;
+class GuestCallQueue;
 struct InputAutomation;
 
 struct FrameLoopSettings {
@@ -42,6 +43,8 @@ struct FrameLoopHooks {
   SavestateServices* savestates = nullptr;
   // Savestate requests from the observe server (with `savestates`).
   RemoteSavestateQueue* remote_savestates = nullptr;
+  // Reads of the guest from the observe server, served between frames.
+  GuestCallQueue* guest_calls = nullptr;
   // Recorded, replayed and scripted input; none without.
   InputAutomation* input = nullptr;
 };

@@ -15,9 +15,11 @@
 #include "launch/game_config.hpp"
 #include "launch/input_automation.hpp"
 #include "launch/launch_options.hpp"
+#include "launch/observe_server.hpp"
 #include "launch/rom_header.hpp"
 #include "launch/session.hpp"
 #include "launch/startup_environment.hpp"
+#include "launch/tcp_debug_mode.hpp"
 #include "persist/save_path.hpp"
 #include "persist/savestate_services.hpp"
 #include "platform/environment.hpp"
@@ -278,6 +280,9 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
   } else if (game.suspend_on_start) {
     savestates.resume_suspend();
   }
+  if (s.options.tcp_port >= 1) {
+    return run_tcp_debug_mode(machine, s.options.tcp_port, savestates);
+  }
   RunCounters counters;
   if (s.options.windowed) {
     HostWindow window;
@@ -297,7 +302,14 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
     FrameLoopHooks hooks;
     hooks.savestates = &savestates;
     hooks.input = &input;
+    ObserveServer observe(machine);
+    if (s.options.tcp_observe_port >= 1) {
+      observe.start(s.options.tcp_observe_port);
+      hooks.remote_savestates = &observe.savestates();
+      hooks.guest_calls = &observe.guest_calls();
+    }
     counters = run_frame_loop(machine, s.options, window, load_window_input_config(s), loop, hooks);
+    observe.stop();
   } else {
     HeadlessHooks hooks;
     hooks.start_steps = savestates.steps();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace platform {
+namespace velmora::platform {
 
 using SocketHandle = std::intptr_t;
 inline constexpr SocketHandle kNoSocket = -1;
@@ -34,4 +34,4 @@ void shut_down(SocketHandle socket);
 bool interrupt_accept(SocketHandle listener);
 void close_socket(SocketHandle socket);
 
-} // namespace platform
+} // namespace velmora::platform

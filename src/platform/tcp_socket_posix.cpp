@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace platform {
+namespace velmora::platform {
 
 namespace {
 
@@ -93,4 +93,4 @@ bool interrupt_accept(SocketHandle listener) {
 
 void close_socket(SocketHandle socket) { ::close(fd(socket)); }
 
-} // namespace platform
+} // namespace velmora::platform

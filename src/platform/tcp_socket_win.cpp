@@ -3,7 +3,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-namespace platform {
+namespace velmora::platform {
 
 namespace {
 
@@ -108,4 +108,4 @@ bool interrupt_accept(SocketHandle listener) {
 
 void close_socket(SocketHandle socket) { ::closesocket(sock(socket)); }
 
-} // namespace platform
+} // namespace velmora::platform

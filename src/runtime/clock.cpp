@@ -173,6 +173,7 @@ void hardware_catch_up(std::uint64_t cycles) {
       }
       if (events.vblank_start && (dispstat & 0x08)) {
         io.raise_irq(1u << 0);
+        ++g_runtime_clock.vblank_irqs_raised;
       }
       if (events.hblank_start && (dispstat & 0x10)) {
         io.raise_irq(1u << 1);

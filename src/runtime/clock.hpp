@@ -29,7 +29,9 @@ struct RuntimeClock {
   std::uint64_t steps = 0;
   std::uint64_t halt_steps = 0;
   std::uint32_t last_step_cycles = 0;
-  std::uint64_t frames = 0; // the picture unit's frame counter, published after each step
+  std::uint64_t swi_entries = 0;
+  std::uint64_t vblank_irqs_raised = 0; // VBlank interrupt requests put into IF
+  std::uint64_t frames = 0;             // the picture unit's frame counter, published after each step
 };
 
 extern RuntimeClock g_runtime_clock;

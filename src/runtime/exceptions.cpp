@@ -110,6 +110,7 @@ void runtime_irq(std::uint32_t return_pc, bool from_halt) {
 }
 
 void runtime_swi(std::uint32_t comment) {
+  ++g_runtime_clock.swi_entries;
   const bool thumb = (g_cpu.cpsr & CPSR_T_BIT) != 0;
   if (swi_log_enabled()) {
     const std::uint32_t handler_word = gba::bus_read_u32(0x03007FF8);

@@ -1,0 +1,197 @@
+#include "debug/capture_reports.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "debug/json_object.hpp"
+#include "debug/request_line.hpp"
+#include "gba/gba_bus.hpp"
+#include "gba/mmio_capture.hpp"
+#include "runtime/exceptions.hpp"
+
+namespace velmora {
+
+namespace {
+
+// Entries a capture command returns when the request names no count, and
+// the most it returns: one response line stays a few hundred kilobytes.
+constexpr std::uint64_t kDefaultEntries = 256;
+constexpr std::uint64_t kMaxSamples = 16384;
+constexpr std::uint64_t kMaxEntries = 4096;
+
+// "count", else "max" (else `extra`), clamped to `most`.
+std::uint64_t requested_count(std::string_view line, std::uint64_t most, std::string_view extra = {}) {
+  auto n = number_argument(line, "count");
+  if (!n) {
+    n = number_argument(line, "max");
+  }
+  if (!n && !extra.empty()) {
+    n = number_argument(line, extra);
+  }
+  return std::min(n.value_or(kDefaultEntries), most);
+}
+
+template <typename Each> std::string array_of(std::uint64_t first, std::uint64_t end, Each each) {
+  std::string out = "[";
+  for (std::uint64_t i = first; i < end; ++i) {
+    if (i != first) {
+      out += ',';
+    }
+    out += each(i);
+  }
+  return out + "]";
+}
+
+std::string fifo_object(const gba::GbaApu::FifoView& f, std::string samples) {
+  return JsonObject::record()
+      .number("write", f.write)
+      .number("read", f.read)
+      .number("count", f.count)
+      .signed_number("shift_word", f.shift_word)
+      .number("bytes_remaining", f.bytes_remaining)
+      .raw("samples", samples)
+      .done();
+}
+
+} // namespace
+
+std::string audio_samples_response(std::string_view line, const gba::GbaBus& bus) {
+  const gba::GbaApu& apu = bus.apu;
+  const std::uint64_t total = apu.samples_generated();
+  const std::uint64_t held = std::min<std::uint64_t>(total, gba::GbaApu::kCaptureRing);
+  const std::uint64_t n = std::min(requested_count(line, kMaxSamples, "samples"), held);
+  return JsonObject()
+      .number("rate", apu.sample_rate())
+      .number("count", n)
+      .number("samples_generated", total)
+      .raw("data",
+           array_of(total - n, total, [&](std::uint64_t i) { return std::to_string(apu.capture(i).mixed); }))
+      .done();
+}
+
+std::string audio_cap_response(std::string_view line, const gba::GbaBus& bus) {
+  const gba::GbaApu& apu = bus.apu;
+  const std::uint64_t head = apu.samples_generated();
+  const std::uint64_t oldest = head > gba::GbaApu::kCaptureRing ? head - gba::GbaApu::kCaptureRing : 0;
+  const std::uint64_t wanted = requested_count(line, kMaxSamples);
+  const std::uint64_t start =
+      std::clamp(number_argument(line, "start").value_or(head - std::min(head, wanted)), oldest, head);
+  const std::uint64_t end = std::min(head, start + wanted);
+  auto samples = [&](auto member) {
+    return array_of(start, end, [&](std::uint64_t i) { return std::to_string(apu.capture(i).*member); });
+  };
+  const std::uint64_t buffered = apu.buffered();
+  const gba::GbaApu::FifoView mixed{static_cast<std::uint32_t>(head),
+                                    static_cast<std::uint32_t>(head - buffered),
+                                    static_cast<std::uint32_t>(buffered),
+                                    0,
+                                    0,
+                                    nullptr};
+  return JsonObject()
+      .number("rate", apu.sample_rate())
+      .number("count", end - start)
+      .number("first", start)
+      .number("head", head)
+      .number("oldest", oldest)
+      .raw("mixed", fifo_object(mixed, samples(&gba::GbaApu::Capture::mixed)))
+      .raw("direct_a", fifo_object(apu.fifo_view(0), samples(&gba::GbaApu::Capture::fifo_a)))
+      .raw("direct_b", fifo_object(apu.fifo_view(1), samples(&gba::GbaApu::Capture::fifo_b)))
+      .done();
+}
+
+std::string audio_state_response(const gba::GbaBus& bus) {
+  const gba::GbaApu& apu = bus.apu;
+  auto fifo = [&](int i) {
+    const gba::GbaApu::FifoView f = apu.fifo_view(i);
+    return fifo_object(f, array_of(0, gba::GbaApu::kMaxBlockSamples,
+                                   [&](std::uint64_t k) { return std::to_string(f.history[k]); }));
+  };
+  auto dma = [&](int ch) {
+    return JsonObject::record()
+        .number("next_source", bus.io.dma_next_source(ch))
+        .number("next_dest", bus.io.dma_next_dest(ch))
+        .number("runs", bus.io.dma_runs(ch))
+        .number("words", bus.io.dma_words(ch))
+        .done();
+  };
+  return JsonObject()
+      .number("rate", apu.sample_rate())
+      .number("samples_generated", apu.samples_generated())
+      .number("soundbias", apu.soundbias())
+      .number("cycles_per_sample", apu.cycles_per_sample())
+      .number("samples_per_event", apu.samples_per_block())
+      .number("cycle_accumulator", apu.block_accumulator())
+      .number("cycles_until_event", apu.next_event_cycles())
+      .raw("fifo_a", fifo(0))
+      .raw("fifo_b", fifo(1))
+      .raw("dma1", dma(1))
+      .raw("dma2", dma(2))
+      .done();
+}
+
+std::string audio_trace_response(std::string_view line, const gba::GbaBus& bus) {
+  const std::vector<gba::GbaApu::FifoTraceEntry> trace = bus.apu.fifo_trace();
+  const std::uint64_t n = std::min<std::uint64_t>(requested_count(line, kMaxEntries), trace.size());
+  const std::string entries = array_of(trace.size() - n, trace.size(), [&](std::uint64_t i) {
+    const gba::GbaApu::FifoTraceEntry& e = trace[i];
+    return JsonObject::record()
+        .number("base", e.samples)
+        .number("fifo", e.fifo)
+        .number("until", e.cycles_left)
+        .number("start", e.first_slot)
+        .number("slots", e.slots)
+        .number("count", e.words_left)
+        .number("remaining", e.bytes_left)
+        .signed_number("sample", e.sample)
+        .done();
+  });
+  return JsonObject().boolean("enabled", bus.apu.fifo_trace_on()).raw("entries", entries).done();
+}
+
+std::string irq_cap_response(std::string_view line) {
+  const LogRing<IrqLogEntry>& log = irq_log();
+  const std::vector<IrqLogEntry> held = log.entries();
+  const std::uint64_t n = std::min<std::uint64_t>(requested_count(line, kMaxEntries), held.size());
+  const std::string entries = array_of(held.size() - n, held.size(), [&](std::uint64_t i) {
+    const IrqLogEntry& e = held[i];
+    return JsonObject::record()
+        .number("cycle", e.cycle)
+        .number("src", e.source)
+        .number("ret", e.return_pc)
+        .number("cpsr", e.cpsr)
+        .boolean("from_halt", e.from_halt)
+        .done();
+  });
+  return JsonObject().number("total", log.count()).number("count", n).raw("entries", entries).done();
+}
+
+std::string mmio_cap_response(std::string_view line) {
+  const gba::MmioCapture& capture = gba::MmioCapture::instance();
+  const std::uint64_t total = capture.total();
+  const std::uint64_t oldest = total > gba::MmioCapture::kCapacity ? total - gba::MmioCapture::kCapacity : 0;
+  const std::uint64_t wanted = requested_count(line, kMaxEntries);
+  std::vector<gba::MmioWrite> writes;
+  const std::uint64_t first =
+      capture.copy(number_argument(line, "start").value_or(total - std::min(total, wanted)), wanted, writes);
+  const std::string entries = array_of(0, writes.size(), [&](std::uint64_t i) {
+    const gba::MmioWrite& w = writes[i];
+    return JsonObject::record()
+        .number("cycle", w.cycle)
+        .number("addr", w.address)
+        .number("value", w.value)
+        .number("size", w.width)
+        .number("pc", w.pc)
+        .done();
+  });
+  return JsonObject()
+      .boolean("enabled", capture.enabled())
+      .number("total", total)
+      .number("oldest", oldest)
+      .number("first", first)
+      .number("count", writes.size())
+      .raw("entries", entries)
+      .done();
+}
+
+} // namespace velmora

@@ -1,0 +1,309 @@
+#include "debug/debug_commands.hpp"
+
+#include <array>
+
+#include "armv4t/cpu_state.hpp"
+#include "debug/capture_reports.hpp"
+#include "debug/json_object.hpp"
+#include "debug/machine_reports.hpp"
+#include "debug/request_line.hpp"
+#include "debug/tcp_server.hpp"
+#include "gba/gba_bus.hpp"
+#include "runtime/clock.hpp"
+
+namespace velmora {
+
+namespace {
+
+struct Request {
+  std::string_view line;
+  const DebugMachine& machine;
+  const DebugOperations& ops;
+};
+
+// Runs `read` with the guest standing still; the error response otherwise.
+template <typename Read> std::string with_guest(const Request& r, Read read) {
+  if (!r.ops.with_guest) {
+    return read();
+  }
+  std::string response;
+  std::string error;
+  if (!r.ops.with_guest([&] { response = read(); }, error)) {
+    return error_response(error);
+  }
+  return response;
+}
+
+// A command that needs the bus (and, for some, the picture unit).
+template <typename Read> std::string with_bus(const Request& r, Read read) {
+  if (r.machine.bus == nullptr) {
+    return error_response("bus unavailable");
+  }
+  return with_guest(r, [&] { return read(*r.machine.bus); });
+}
+
+template <typename Read> std::string with_ppu(const Request& r, Read read) {
+  if (r.machine.bus == nullptr) {
+    return error_response("bus unavailable");
+  }
+  if (r.machine.ppu == nullptr) {
+    return error_response("ppu unavailable");
+  }
+  return with_guest(r, [&] { return read(*r.machine.bus, *r.machine.ppu); });
+}
+
+std::uint64_t current_frame(const Request& r) {
+  return r.machine.ppu != nullptr ? r.machine.ppu->frame_counter() : 0;
+}
+
+std::string run_frames(const Request& r) {
+  if (!r.ops.run_frame) {
+    return error_response("step callback not wired");
+  }
+  const auto n = number_argument(r.line, "n");
+  if (!n) {
+    return error_response("missing n");
+  }
+  if (*n > kMaxRunFrames) {
+    return error_response("n too large");
+  }
+  if (const auto keys = number_argument(r.line, "keyinput")) {
+    if (r.machine.bus == nullptr) {
+      return error_response("bus unavailable");
+    }
+    const std::string failed = with_guest(r, [&] {
+      r.machine.bus->io.set_host_keys(static_cast<std::uint16_t>(*keys & 0x3FF));
+      return std::string();
+    });
+    if (!failed.empty()) {
+      return failed;
+    }
+  }
+  std::uint64_t done = 0;
+  while (done < *n && r.ops.run_frame()) {
+    ++done;
+  }
+  return with_guest(r, [&] {
+    return JsonObject(done == *n).number("frames", done).number("frame", current_frame(r)).done();
+  });
+}
+
+std::string step_instruction(const Request& r) {
+  if (!r.ops.step_instruction) {
+    return error_response("step_inst callback not wired");
+  }
+  return with_guest(r, [&] {
+    const bool ok = r.ops.step_instruction();
+    const RuntimeClock& c = g_runtime_clock;
+    JsonObject out(ok);
+    out.number("pc", armv4t::g_cpu.R[15])
+        .number("frame", current_frame(r))
+        .number("cycles", c.last_step_cycles)
+        .number("cycles_elapsed", c.cycles_elapsed);
+    for (int i = 0; i < 15; ++i) {
+      out.number("r" + std::to_string(i), armv4t::g_cpu.R[i]);
+    }
+    return out.number("cpsr", armv4t::g_cpu.cpsr).done();
+  });
+}
+
+std::string step_frame(const Request& r) {
+  if (!r.ops.run_frame) {
+    return error_response("step callback not wired");
+  }
+  const bool ok = r.ops.run_frame();
+  return with_guest(r, [&] { return JsonObject(ok).number("frame", current_frame(r)).done(); });
+}
+
+std::string pause(const Request& r) {
+  if (r.ops.pause) {
+    r.ops.pause();
+  }
+  return r.ops.run_status ? r.ops.run_status() : R"({"ok":true,"run":"paused"})";
+}
+
+std::string set_register(const Request& r, bool keys) {
+  const auto value = number_argument(r.line, "value");
+  if (!value) {
+    return error_response("missing value");
+  }
+  if (!keys) {
+    return with_guest(r, [&] {
+      g_runtime_clock.break_pc = static_cast<std::uint32_t>(*value);
+      return std::string(R"({"ok":true})");
+    });
+  }
+  return with_bus(r, [&](gba::GbaBus& bus) {
+    bus.io.set_host_keys(static_cast<std::uint16_t>(*value & 0x3FF));
+    return std::string(R"({"ok":true})");
+  });
+}
+
+std::string savestate(const Request& r, bool save) {
+  const StatePathOperation& op = save ? r.ops.save_state : r.ops.load_state;
+  if (!op) {
+    return error_response(save ? "savestate_save callback not wired" : "savestate_load callback not wired");
+  }
+  const auto path = string_argument(r.line, "path");
+  if (!path || path->empty()) {
+    return error_response("missing path");
+  }
+  std::string error;
+  if (!op(*path, error)) {
+    return error_response(!error.empty() ? error : save ? "savestate_save failed" : "savestate_load failed");
+  }
+  if (save) {
+    return JsonObject().text("saved", *path).done();
+  }
+  return with_guest(r, [&] {
+    return JsonObject().number("pc", armv4t::g_cpu.R[15]).number("frame", current_frame(r)).done();
+  });
+}
+
+std::string save_fingerprints(const Request& r) {
+  if (!r.ops.save_fingerprints) {
+    return error_response("fp_save callback not wired (insn fingerprinting unavailable)");
+  }
+  const auto path = string_argument(r.line, "path");
+  if (!path || path->empty()) {
+    return error_response("missing path");
+  }
+  std::size_t count = 0;
+  std::string error;
+  if (!r.ops.save_fingerprints(*path, count, error)) {
+    return error_response(error.empty() ? "fp_save failed" : error);
+  }
+  return JsonObject().number("count", count).done();
+}
+
+std::string symbol(const Request& r) {
+  const auto addr = number_argument(r.line, "addr");
+  return addr ? symbol_response(*addr) : error_response("missing addr");
+}
+
+std::string optional_report(const std::function<std::string(std::string_view)>& op, const Request& r,
+                            std::string_view missing) {
+  return op ? with_guest(r, [&] { return op(r.line); }) : error_response(missing);
+}
+
+} // namespace
+
+std::string debug_response(std::string_view line, const DebugMachine& machine, const DebugOperations& ops,
+                           bool& quit) {
+  if (ops.pre_handler) {
+    if (auto answer = ops.pre_handler(line)) {
+      return *answer;
+    }
+  }
+  const Request r{line, machine, ops};
+  auto named = [line](std::string_view name) { return names_command(line, name); };
+  if (named("ping") || line == "ping") {
+    return basic_response("ping", quit);
+  }
+  if (named("run_frames")) {
+    return run_frames(r);
+  }
+  if (named("frame") && line.find("\"emu_") == std::string_view::npos) {
+    return with_guest(r, [&] { return JsonObject().number("frame", current_frame(r)).done(); });
+  }
+  if (named("step_inst")) {
+    return step_instruction(r);
+  }
+  if (named("step") || named("step_to_vblank")) {
+    return step_frame(r);
+  }
+  if (named("continue") || named("resume")) {
+    if (ops.resume) {
+      ops.resume();
+    }
+    return R"({"ok":true,"run":"running"})";
+  }
+  if (named("pause")) {
+    return pause(r);
+  }
+  if (named("run_status")) {
+    return ops.run_status ? ops.run_status() : error_response("no run_status");
+  }
+  for (const MemoryRegion& region : memory_regions()) {
+    if (named(region.command)) {
+      return with_bus(r, [&](gba::GbaBus& bus) { return read_region_response(line, region, bus); });
+    }
+  }
+  if (named("matrix_state")) {
+    return with_bus(r, [](gba::GbaBus& bus) { return matrix_state_response(bus); });
+  }
+  if (named("m4a_detect")) {
+    return optional_report(ops.m4a_detect, r, "m4a_detect callback not wired");
+  }
+  if (named("m4a_dump")) {
+    return optional_report(ops.m4a_dump, r, "m4a_dump callback not wired");
+  }
+  if (named("set_keyinput")) {
+    return set_register(r, true);
+  }
+  if (named("set_break_pc")) {
+    return set_register(r, false);
+  }
+  if (named("symbol")) {
+    return symbol(r);
+  }
+  if (named("ppu_state")) {
+    return with_ppu(r, [](gba::GbaBus& bus, gba::GbaPpu& ppu) { return ppu_state_response(bus, ppu); });
+  }
+  if (named("screenshot")) {
+    return with_ppu(r, [](gba::GbaBus& bus, gba::GbaPpu& ppu) { return screenshot_response(bus, ppu); });
+  }
+  if (named("audio_samples")) {
+    return with_bus(r, [line](gba::GbaBus& bus) { return audio_samples_response(line, bus); });
+  }
+  if (named("audio_cap")) {
+    return with_bus(r, [line](gba::GbaBus& bus) { return audio_cap_response(line, bus); });
+  }
+  if (named("audio_state")) {
+    return with_bus(r, [](gba::GbaBus& bus) { return audio_state_response(bus); });
+  }
+  if (named("audio_trace")) {
+    return with_bus(r, [line](gba::GbaBus& bus) { return audio_trace_response(line, bus); });
+  }
+  if (named("runtime_trace")) {
+    return optional_report(ops.runtime_trace, r, "runtime trace unavailable");
+  }
+  if (named("cyc_anchor")) {
+    if (!number_argument(line, "pc")) {
+      return error_response("missing pc");
+    }
+    return optional_report(ops.cycle_anchors, r, "cyc_anchor callback not wired");
+  }
+  if (named("irq_cap")) {
+    return with_guest(r, [line] { return irq_cap_response(line); });
+  }
+  if (named("mmio_cap")) {
+    return with_guest(r, [line] { return mmio_cap_response(line); });
+  }
+  if (named("state_hash")) {
+    return with_bus(
+        r, [](gba::GbaBus& bus) { return state_hash_response(bus, g_runtime_clock.cycles_elapsed); });
+  }
+  if (named("registers")) {
+    return machine.cpu ? with_guest(r, [] { return registers_response(); })
+                       : error_response("cpu unavailable");
+  }
+  if (named("counters")) {
+    return with_guest(r, [&] { return counters_response(ops.sync_frames ? ops.sync_frames() : 0); });
+  }
+  if (named("misses")) {
+    return ops.misses ? ops.misses() : error_response("misses_query callback not wired");
+  }
+  if (named("savestate_save")) {
+    return savestate(r, true);
+  }
+  if (named("fp_save")) {
+    return save_fingerprints(r);
+  }
+  if (named("savestate_load")) {
+    return savestate(r, false);
+  }
+  return basic_response(line, quit); // quit, or the unknown-command answer
+}
+
+} // namespace velmora

@@ -1,0 +1,18 @@
+#pragma once
+// The debug server's command table: one response line for one request
+// line, commands recognised in a fixed order by their quoted names.
+
+#include <string>
+#include <string_view>
+
+#include "debug/debug_operations.hpp"
+
+namespace velmora {
+
+inline constexpr std::uint64_t kMaxRunFrames = 1000000;
+
+// `quit` is set by the quit command.
+std::string debug_response(std::string_view line, const DebugMachine& machine, const DebugOperations& ops,
+                           bool& quit);
+
+} // namespace velmora

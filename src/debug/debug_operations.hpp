@@ -1,0 +1,55 @@
+#pragma once
+// What the start-up hands the debug server: the machine to read and the
+// operations of its mode. Every operation is optional; a command whose
+// operation is missing answers that it is not wired.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gba {
+class GbaBus;
+class GbaPpu;
+} // namespace gba
+
+namespace velmora {
+
+struct DebugMachine {
+  gba::GbaBus* bus = nullptr;
+  gba::GbaPpu* ppu = nullptr;
+  bool cpu = false; // whether the CPU registers may be read
+};
+
+using StatePathOperation = std::function<bool(const std::string& path, std::string& error)>;
+
+struct DebugOperations {
+  // Runs one guest frame; false when the machine cannot go on.
+  std::function<bool()> run_frame;
+  // Runs one instruction; false when the machine cannot go on.
+  std::function<bool()> step_instruction;
+  std::function<void()> resume;
+  std::function<void()> pause;
+  std::function<std::string()> run_status; // a whole response
+  std::function<std::string()> misses;     // a whole response
+  StatePathOperation save_state;
+  StatePathOperation load_state;
+  std::function<bool(const std::string& path, std::size_t& count, std::string& error)> save_fingerprints;
+  // May answer any line before the command table is consulted.
+  std::function<std::optional<std::string>(std::string_view line)> pre_handler;
+  // Runs `read` while the guest stands still; false with `error` when the
+  // machine cannot be reached now. Without it reads run directly.
+  std::function<bool(const std::function<void()>& read, std::string& error)> with_guest;
+  // Reports of the sound-driver inspection, the runtime trace and cycle
+  // anchors; each receives the request line.
+  std::function<std::string(std::string_view line)> m4a_detect;
+  std::function<std::string(std::string_view line)> m4a_dump;
+  std::function<std::string(std::string_view line)> runtime_trace;
+  std::function<std::string(std::string_view line)> cycle_anchors;
+  // Frames the host ran in step with the server.
+  std::function<std::uint64_t()> sync_frames;
+};
+
+} // namespace velmora

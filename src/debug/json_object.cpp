@@ -1,0 +1,74 @@
+#include "debug/json_object.hpp"
+
+#include <cstdio>
+
+#include "debug/json_reader.hpp"
+
+namespace velmora {
+
+JsonObject::JsonObject(bool ok) : text_(ok ? "{\"ok\":true" : "{\"ok\":false") {}
+
+JsonObject JsonObject::record() { return JsonObject("{", true); }
+
+void JsonObject::key(std::string_view name) {
+  text_ += empty_ ? "\"" : ",\"";
+  empty_ = false;
+  text_ += name;
+  text_ += "\":";
+}
+
+JsonObject& JsonObject::number(std::string_view name, std::uint64_t value) {
+  key(name);
+  text_ += std::to_string(value);
+  return *this;
+}
+
+JsonObject& JsonObject::signed_number(std::string_view name, std::int64_t value) {
+  key(name);
+  text_ += std::to_string(value);
+  return *this;
+}
+
+JsonObject& JsonObject::boolean(std::string_view name, bool value) {
+  key(name);
+  text_ += value ? "true" : "false";
+  return *this;
+}
+
+JsonObject& JsonObject::text(std::string_view name, std::string_view value) {
+  key(name);
+  text_ += json_quote(value);
+  return *this;
+}
+
+JsonObject& JsonObject::raw(std::string_view name, std::string_view json) {
+  key(name);
+  text_ += json;
+  return *this;
+}
+
+JsonObject& JsonObject::hex(std::string_view name, std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  key(name);
+  text_.reserve(text_.size() + bytes.size() * 2 + 3);
+  text_ += '"';
+  for (const std::uint8_t b : bytes) {
+    text_ += kDigits[b >> 4];
+    text_ += kDigits[b & 15];
+  }
+  text_ += '"';
+  return *this;
+}
+
+std::string JsonObject::done() {
+  text_ += '}';
+  return std::move(text_);
+}
+
+std::string quoted_hex32(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "\"0x%08X\"", value);
+  return text;
+}
+
+} // namespace velmora

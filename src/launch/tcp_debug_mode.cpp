@@ -1,0 +1,98 @@
+#include "launch/tcp_debug_mode.hpp"
+
+#include "armv4t/cpu_state.hpp"
+#include "debug/core_runner.hpp"
+#include "debug/debug_commands.hpp"
+#include "debug/tcp_server.hpp"
+#include "debug/touch_commands.hpp"
+#include "launch/memory_trace.hpp"
+#include "persist/savestate_services.hpp"
+#include "runtime/clock.hpp"
+#include "runtime/machine_step.hpp"
+#include "runtime/yield.hpp"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::uint64_t kFrameStepLimit = 2'000'000;
+
+CoreSample sample_guest(const Machine& machine) {
+  return {armv4t::g_cpu.R[15], armv4t::g_cpu.cpsr, machine.ppu().frame_counter(),
+          g_runtime_clock.vblank_starts};
+}
+
+} // namespace
+
+bool run_debug_frame(Machine& machine) {
+  const std::uint64_t start = g_runtime_clock.vblank_starts;
+  std::uint64_t steps = 0;
+  while (g_runtime_clock.vblank_starts == start && steps < kFrameStepLimit) {
+    steps += machine_run(kFrameStepLimit - steps);
+  }
+  // Frames end where the hand-off of their VBlank is behind, so a
+  // savestate taken between frames resumes exactly like the run it came
+  // from.
+  while (runtime_vblank_hand_off_pending() && steps < kFrameStepLimit) {
+    machine_step();
+    ++steps;
+  }
+  machine.battery().flush_if_due(g_runtime_clock.vblank_starts);
+  return g_runtime_clock.vblank_starts != start;
+}
+
+int run_tcp_debug_mode(Machine& machine, int port, SavestateServices& savestates) {
+  std::optional<MemoryTrace> memory_trace;
+  if (auto trace = read_memory_trace_settings()) {
+    memory_trace.emplace();
+    if (!memory_trace->open(*trace, machine.bus())) {
+      memory_trace.reset();
+    }
+  }
+  CoreRunner core(
+      [&] {
+        const bool ok = run_debug_frame(machine);
+        if (ok && memory_trace) {
+          memory_trace->write_frame(machine.bus());
+        }
+        return ok;
+      },
+      [&] { return sample_guest(machine); });
+
+  TouchCommandRecorder touch([&machine] { return machine.ppu().frame_counter(); });
+  auto state_operation = [&](bool save) {
+    return [&savestates, &core, save](const std::string& path, std::string& error) {
+      bool ok = false;
+      const bool parked = core.with_parked(
+          [&] {
+            savestates.note_steps(g_runtime_clock.steps);
+            ok = save ? savestates.save_savestate(path, error) : savestates.load_savestate(path, error);
+          },
+          error);
+      return parked && ok;
+    };
+  };
+  DebugOperations ops;
+  ops.run_frame = [&core] { return core.step_frame(); };
+  ops.step_instruction = [] { return machine_step(); };
+  ops.resume = [&core] { core.resume(); };
+  ops.pause = [&core] { core.park(); };
+  ops.run_status = [&core] { return core.run_status(); };
+  ops.save_state = state_operation(true);
+  ops.load_state = state_operation(false);
+  ops.pre_handler = [&touch](std::string_view line) { return touch.handle(line); };
+  ops.with_guest = [&core](const std::function<void()>& read, std::string& error) {
+    return core.with_parked(read, error);
+  };
+  ops.sync_frames = [&core] { return core.frames(); };
+  const DebugMachine target{&machine.bus(), &machine.ppu(), true};
+
+  TcpDebugServer server;
+  const bool served = server.serve(
+      port, [&](std::string_view line, bool& quit) { return debug_response(line, target, ops, quit); });
+  core.quit();
+  const bool flushed = machine.battery().flush();
+  return served && flushed ? 0 : 1;
+}
+
+} // namespace velmora

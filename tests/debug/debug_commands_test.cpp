@@ -1,0 +1,216 @@
+// The debug server's command table against a machine built in the test:
+// argument and error answers, matching order, memory reads by offset and
+// by address, the state hash against values computed independently, and
+// error texts that stay valid JSON.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "debug/debug_commands.hpp"
+#include "debug/json_reader.hpp"
+#include "debug/machine_reports.hpp"
+#include "gba/gba_bus.hpp"
+#include "runtime/clock.hpp"
+
+namespace velmora {
+namespace {
+
+class DebugCommandsTest : public ::testing::Test {
+protected:
+  std::string ask(const std::string& line) {
+    bool quit = false;
+    return debug_response(line, {bus_.get(), ppu_.get(), true}, ops_, quit);
+  }
+
+  // The response as a JSON tree (it must be valid JSON).
+  JsonValue parsed(const std::string& line) {
+    JsonValue v;
+    std::string error;
+    const std::string response = ask(line);
+    EXPECT_TRUE(parse_json(response, v, error)) << response << ": " << error;
+    return v;
+  }
+
+  std::unique_ptr<gba::GbaBus> bus_ = std::make_unique<gba::GbaBus>();
+  std::unique_ptr<gba::GbaPpu> ppu_ = std::make_unique<gba::GbaPpu>();
+  DebugOperations ops_;
+};
+
+std::string error_of(const std::string& message) { return R"({"ok":false,"error":")" + message + "\"}"; }
+
+TEST_F(DebugCommandsTest, AnswersMissingArgumentsAndMissingOperations) {
+  struct Case {
+    const char* line;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"run_frames","n":1})", "step callback not wired"},
+      {R"({"cmd":"step"})", "step callback not wired"},
+      {R"({"cmd":"step_to_vblank"})", "step callback not wired"},
+      {R"({"cmd":"step_inst"})", "step_inst callback not wired"},
+      {R"({"cmd":"run_status"})", "no run_status"},
+      {R"({"cmd":"read_ewram","addr":0})", "missing addr/len"},
+      {R"({"cmd":"read_oam","len":4})", "missing addr/len"},
+      {R"({"cmd":"read_io","addr":0,"len":"x"})", "missing addr/len"},
+      {R"({"cmd":"set_keyinput"})", "missing value"},
+      {R"({"cmd":"set_break_pc","value":})", "missing value"},
+      {R"({"cmd":"symbol"})", "missing addr"},
+      {R"({"cmd":"cyc_anchor"})", "missing pc"},
+      {R"({"cmd":"cyc_anchor","pc":4})", "cyc_anchor callback not wired"},
+      {R"({"cmd":"runtime_trace"})", "runtime trace unavailable"},
+      {R"({"cmd":"m4a_dump"})", "m4a_dump callback not wired"},
+      {R"({"cmd":"misses"})", "misses_query callback not wired"},
+      {R"({"cmd":"savestate_save","path":"a.state"})", "savestate_save callback not wired"},
+      {R"({"cmd":"savestate_load","path":"a.state"})", "savestate_load callback not wired"},
+      {R"({"cmd":"fp_save","path":"a.fp"})", "fp_save callback not wired (insn fingerprinting unavailable)"},
+      {R"({"cmd":"fly"})", "unknown command"},
+      {R"({"cmd":"frame","x":"emu_frame"})", "unknown command"},
+      {"", "unknown command"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ask(c.line), error_of(c.error)) << c.line;
+  }
+}
+
+TEST_F(DebugCommandsTest, RunFramesChecksItsCountAndStopsWhenTheMachineCannotGoOn) {
+  int frames_left = 3;
+  ops_.run_frame = [&] { return frames_left-- > 0; };
+  EXPECT_EQ(ask(R"({"cmd":"run_frames"})"), error_of("missing n"));
+  EXPECT_EQ(ask(R"({"cmd":"run_frames","n":1000001})"), error_of("n too large"));
+  EXPECT_EQ(ask(R"({"cmd":"run_frames","n":"0x2","keyinput":"0xFC00"})"),
+            R"({"ok":true,"frames":2,"frame":0})");
+  EXPECT_EQ(bus_->io.keyinput(), 0); // only the ten key bits were taken
+  EXPECT_EQ(ask(R"({"cmd":"run_frames","n":5})"), R"({"ok":false,"frames":1,"frame":0})");
+}
+
+TEST_F(DebugCommandsTest, MatchesCommandsInTheTableOrder) {
+  int paused = 0;
+  ops_.pause = [&] { ++paused; };
+  ops_.run_status = [] { return std::string("STATUS"); };
+  EXPECT_EQ(ask(R"({"cmd":"run_status","then":"pause"})"), "STATUS");
+  EXPECT_EQ(paused, 1); // pause comes first in the table
+  EXPECT_EQ(ask("ping"), R"({"ok":true,"who":"velmora_native"})");
+  ops_.pre_handler = [](std::string_view line) -> std::optional<std::string> {
+    return line.find("mine") != std::string_view::npos ? std::optional<std::string>("PRE") : std::nullopt;
+  };
+  EXPECT_EQ(ask(R"({"cmd":"ping","mine":1})"), "PRE");
+  bool quit = false;
+  debug_response(R"({"cmd":"quit"})", {}, ops_, quit);
+  EXPECT_TRUE(quit);
+}
+
+TEST_F(DebugCommandsTest, ReadsEachRegionByOffsetAndByAddressWithinItsBounds) {
+  bus_->ewram()[0x3FFFE] = 0xAB;
+  bus_->iwram()[0x10] = 0x5C;
+  bus_->io.page()[0x3FF] = 0x7E;
+  bus_->palette()[2] = 0x01;
+  bus_->vram()[0x17FFF] = 0xFF;
+  bus_->oam()[0] = 0x80;
+  struct Case {
+    const char* command;
+    std::uint32_t base, size, offset;
+    const char* last_two_hex; // the two bytes ending at offset + 1
+  };
+  const Case cases[] = {
+      {"read_ewram", 0x02000000, 0x40000, 0x3FFFE, "ab00"}, {"read_iwram", 0x03000000, 0x8000, 0x10, "5c00"},
+      {"read_io", 0x04000000, 0x400, 0x3FE, "007e"},        {"read_pal", 0x05000000, 0x400, 2, "0100"},
+      {"read_vram", 0x06000000, 0x18000, 0x17FFE, "00ff"},  {"read_oam", 0x07000000, 0x400, 0, "8000"},
+  };
+  for (const Case& c : cases) {
+    const std::string cmd = std::string(R"({"cmd":")") + c.command + "\"";
+    const std::string expected = R"({"ok":true,"base":)" + std::to_string(c.base + c.offset) +
+                                 R"(,"len":2,"data":")" + c.last_two_hex + "\"}";
+    EXPECT_EQ(ask(cmd + R"(,"addr":)" + std::to_string(c.offset) + R"(,"len":2})"), expected) << c.command;
+    EXPECT_EQ(ask(cmd + R"(,"addr":)" + std::to_string(c.base + c.offset) + R"(,"len":2})"), expected);
+    // The whole region, and one byte past it either way.
+    EXPECT_EQ(parsed(cmd + R"(,"addr":0,"len":)" + std::to_string(c.size) + "}").find("data")->text.size(),
+              2u * c.size);
+    EXPECT_EQ(ask(cmd + R"(,"addr":1,"len":)" + std::to_string(c.size) + "}"), error_of("out of range"));
+    EXPECT_EQ(ask(cmd + R"(,"addr":)" + std::to_string(c.base + c.size) + R"(,"len":1})"),
+              error_of("out of range"));
+    EXPECT_EQ(ask(cmd + R"(,"addr":0,"len":18446744073709551615})"), error_of("out of range"));
+  }
+}
+
+TEST_F(DebugCommandsTest, StateHashMatchesAnIndependentComputation) {
+  // FNV-1a from 0x14650FB0739D0383 over zeroed memories, and the combined
+  // value over the five hashes and the cycle count (computed separately).
+  EXPECT_EQ(state_hash({}), 0x14650FB0739D0383ull);
+  const std::uint8_t a[] = {'a'};
+  EXPECT_EQ(state_hash(a), 0x44bd8ad473cd9906ull);
+  EXPECT_EQ(state_hash_response(*bus_, 1234),
+            R"({"ok":true,"cycles":1234,"iwram":"1d08ce74c4230383","ewram":"2469b722f7cd0383",)"
+            R"("vram":"c6ba2821652f0383","pal":"c8a6259ce7a13383","oam":"c8a6259ce7a13383",)"
+            R"("hash":"a26c57ee09e1ca42"})");
+  bus_->oam()[1023] = 1;
+  const JsonValue changed = parsed(R"({"cmd":"state_hash"})");
+  EXPECT_EQ(changed.find("pal")->text, "c8a6259ce7a13383");
+  EXPECT_NE(changed.find("oam")->text, "c8a6259ce7a13383");
+}
+
+TEST_F(DebugCommandsTest, OperationErrorsStayValidJson) {
+  ops_.save_state = [](const std::string&, std::string& error) {
+    error = "cannot write C:\\saves\\\"quoted\".state\n";
+    return false;
+  };
+  ops_.load_state = [](const std::string&, std::string&) { return false; };
+  const JsonValue saved = parsed(R"({"cmd":"savestate_save","path":"C:\\saves\\\"quoted\".state"})");
+  EXPECT_EQ(saved.find("error")->text, "cannot write C:\\saves\\\"quoted\".state\n");
+  EXPECT_EQ(ask(R"({"cmd":"savestate_load","path":"x"})"), error_of("savestate_load failed"));
+  EXPECT_EQ(ask(R"({"cmd":"savestate_load","path":""})"), error_of("missing path"));
+}
+
+TEST_F(DebugCommandsTest, ReadsWaitForTheGuestAndReportWhenItCannotBeReached) {
+  bool reachable = false;
+  int reads = 0;
+  ops_.with_guest = [&](const std::function<void()>& read, std::string& error) {
+    if (!reachable) {
+      error = "core not parked";
+      return false;
+    }
+    ++reads;
+    read();
+    return true;
+  };
+  for (const char* line :
+       {R"({"cmd":"registers"})", R"({"cmd":"screenshot"})", R"({"cmd":"state_hash"})",
+        R"({"cmd":"read_iwram","addr":0,"len":1})", R"({"cmd":"set_keyinput","value":1})"}) {
+    EXPECT_EQ(ask(line), error_of("core not parked")) << line;
+  }
+  reachable = true;
+  const JsonValue shot = parsed(R"({"cmd":"screenshot"})");
+  EXPECT_EQ(shot.find("w")->number, 240);
+  EXPECT_EQ(shot.find("h")->number, 160);
+  EXPECT_EQ(shot.find("data")->text.size(), 240u * 160 * 3 * 2);
+  EXPECT_EQ(reads, 1);
+}
+
+TEST_F(DebugCommandsTest, ReportsAreWellFormed) {
+  for (const char* line : {R"({"cmd":"registers"})", R"({"cmd":"counters"})", R"({"cmd":"ppu_state"})",
+                           R"({"cmd":"audio_state"})", R"({"cmd":"audio_samples","samples":8})",
+                           R"({"cmd":"audio_cap","count":3})", R"({"cmd":"audio_trace"})",
+                           R"({"cmd":"irq_cap"})", R"({"cmd":"mmio_cap"})", R"({"cmd":"matrix_state"})",
+                           R"({"cmd":"symbol","addr":16})", R"({"cmd":"frame"})"}) {
+    const JsonValue v = parsed(line);
+    ASSERT_NE(v.find("ok"), nullptr) << line;
+    EXPECT_TRUE(v.find("ok")->boolean) << line;
+  }
+  EXPECT_EQ(parsed(R"({"cmd":"ppu_state"})").members.size(), 1u + 4 + 12 + 12 + 10);
+  EXPECT_EQ(parsed(R"({"cmd":"matrix_state"})").find("mappings")->items.size(), 16u);
+}
+
+TEST_F(DebugCommandsTest, MissingMachinePartsAreNamed) {
+  bool quit = false;
+  EXPECT_EQ(debug_response(R"({"cmd":"read_pal","addr":0,"len":1})", {}, ops_, quit),
+            error_of("bus unavailable"));
+  EXPECT_EQ(debug_response(R"({"cmd":"screenshot"})", {bus_.get(), nullptr, true}, ops_, quit),
+            error_of("ppu unavailable"));
+  EXPECT_EQ(debug_response(R"({"cmd":"registers"})", {bus_.get(), ppu_.get(), false}, ops_, quit),
+            error_of("cpu unavailable"));
+}
+
+} // namespace
+} // namespace velmora

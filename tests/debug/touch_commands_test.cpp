@@ -1,0 +1,102 @@
+// The touch and key-synthesis commands answered by the recorder: parse
+// errors with their offsets, argument errors, queued steps and the pages
+// of recorded events.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "debug/json_reader.hpp"
+#include "debug/touch_commands.hpp"
+
+namespace velmora {
+namespace {
+
+TEST(TouchCommands, AnswersEachCommandOrItsError) {
+  struct Case {
+    const char* line;
+    const char* response;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"touch_down","x":1,"y":2,})", R"({"ok":false,"error":"expected key at offset 32"})"},
+      {R"({"cmd":"touch_tap","x":1,"y":2)", R"({"ok":false,"error":"unexpected end at offset 30"})"},
+      {R"({"cmd":"touch_fly"})", R"({"ok":false,"error":"unknown touch command"})"},
+      {R"({"cmd":"ping","note":"touch_"})", R"({"ok":false,"error":"unknown touch command"})"},
+      {R"({"cmd":"touch_down","x":1})", R"({"ok":false,"error":"touch_down needs x and y"})"},
+      {R"({"cmd":"touch_down","x":1,"y":2,"pointer":3})", R"({"ok":true})"},
+      {R"({"cmd":"touch_tap","x":1,"y":2})", R"({"ok":true,"queued_steps":2})"},
+      {R"({"cmd":"touch_long_press","x":1,"y":2,"hold_frames":0})", R"({"ok":true,"queued_steps":2})"},
+      {R"({"cmd":"touch_two_finger_tap","x":1,"y":2})", R"({"ok":true,"queued_steps":4})"},
+      {R"({"cmd":"touch_three_finger_tap","x":1,"y":2})", R"({"ok":true,"queued_steps":6})"},
+      {R"({"cmd":"touch_drag","points":[[1,2]]})",
+       R"x({"ok":false,"error":"touch_drag needs points:[[x,y],...] (>=2)"})x"},
+      {R"({"cmd":"touch_drag","points":[[1,2],[3]]})",
+       R"({"ok":false,"error":"touch_drag point must be [x,y]"})"},
+      {R"({"cmd":"touch_drag","points":[[1,2],[3,4],[5,6]]})", R"({"ok":true,"queued_steps":4})"},
+      {R"({"cmd":"touch_script"})",
+       R"({"ok":false,"error":"touch_script needs steps:[{f,phase,pointer,x,y}]"})"},
+      {R"({"cmd":"touch_script","steps":[{"f":0,"phase":"hover"}]})",
+       R"({"ok":false,"error":"touch_script step needs phase down|move|up|cancel"})"},
+      {R"({"cmd":"touch_script","steps":[{"f":0,"phase":"down","x":1,"y":1},{"f":3,"phase":"up"}]})",
+       R"({"ok":true,"queued_steps":2})"},
+      {R"({"cmd":"key_synth"})", R"({"ok":true,"total":0,"samples":[]})"},
+  };
+  TouchCommandRecorder touch;
+  for (const Case& c : cases) {
+    const auto answer = touch.handle(c.line);
+    ASSERT_TRUE(answer.has_value()) << c.line;
+    EXPECT_EQ(*answer, c.response) << c.line;
+  }
+  EXPECT_EQ(touch.pending_steps(), 2u + 2 + 4 + 6 + 4 + 2);
+  EXPECT_FALSE(touch.handle(R"({"cmd":"ping"})").has_value());
+}
+
+TEST(TouchCommands, PagesThroughRecordedEventsAndReportsStatus) {
+  std::uint64_t frame = 7;
+  TouchCommandRecorder touch([&] { return frame; });
+  for (int i = 0; i < 5; ++i) {
+    touch.handle(R"({"cmd":"touch_move","x":)" + std::to_string(i) + R"(,"y":300})");
+  }
+  touch.handle(R"({"cmd":"touch_back"})");
+  JsonValue page;
+  std::string error;
+  ASSERT_TRUE(parse_json(*touch.handle(R"({"cmd":"touch_events","since":2,"limit":2})"), page, error))
+      << error;
+  EXPECT_EQ(page.find("total")->number, 5);
+  EXPECT_EQ(page.find("oldest")->number, 1);
+  EXPECT_EQ(page.find("newest")->number, 5);
+  const JsonValue& events = *page.find("events");
+  ASSERT_EQ(events.items.size(), 2u);
+  EXPECT_EQ(events.items[0].find("seq")->number, 3);
+  EXPECT_EQ(events.items[0].find("dx")->number, 2);
+  EXPECT_EQ(events.items[0].find("frame")->number, 7);
+  EXPECT_EQ(events.items[1].find("phase")->text, "move");
+  EXPECT_FALSE(events.items[1].find("in_view")->boolean); // y 300 is below the picture
+
+  ASSERT_TRUE(parse_json(*touch.handle(R"({"cmd":"touch_gestures"})"), page, error)) << error;
+  ASSERT_EQ(page.find("gestures")->items.size(), 1u);
+  EXPECT_EQ(page.find("gestures")->items[0].find("kind")->text, "back");
+
+  ASSERT_TRUE(parse_json(*touch.handle(R"({"cmd":"touch_events","since":5})"), page, error)) << error;
+  EXPECT_TRUE(page.find("events")->items.empty());
+
+  touch.handle(R"({"cmd":"touch_tap","x":1,"y":1})");
+  JsonValue status;
+  ASSERT_TRUE(parse_json(*touch.handle(R"({"cmd":"touch_status"})"), status, error)) << error;
+  EXPECT_EQ(status.find("script_pending")->number, 2);
+  EXPECT_EQ(status.find("events")->number, 5);
+  EXPECT_EQ(status.find("gestures")->number, 1);
+}
+
+TEST(TouchCommands, TheStepQueueIsBounded) {
+  TouchCommandRecorder touch;
+  std::string last;
+  for (int i = 0; i < 40000 && last.find("full") == std::string::npos; ++i) {
+    last = *touch.handle(R"({"cmd":"touch_tap","x":1,"y":1})");
+  }
+  EXPECT_EQ(last, R"({"ok":false,"error":"touch step queue full"})");
+  EXPECT_EQ(touch.pending_steps(), 65536u);
+}
+
+} // namespace
+} // namespace velmora
