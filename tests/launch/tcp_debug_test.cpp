@@ -1,0 +1,242 @@
+// The debug server in the real program: velmora-run in the debug mode and
+// in the observe mode beside a window, driven by a client over 127.0.0.1.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "debug/json_reader.hpp"
+#include "line_client.hpp"
+#include "subprocess.hpp"
+#include "temp_dir.hpp"
+
+namespace velmora {
+namespace {
+
+// velmora-run on its own thread while the test talks to it.
+class RunningProgram {
+public:
+  explicit RunningProgram(std::vector<std::string> args) {
+    args.insert(args.begin(), VELMORA_RUN_BINARY);
+    thread_ = std::thread([this, args] { result_ = test::run_process({VELMORA_RUN_BINARY, args, "", {}}); });
+  }
+  ~RunningProgram() {
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+  }
+  const test::ProcessResult& finish() {
+    thread_.join();
+    return result_;
+  }
+
+private:
+  std::thread thread_;
+  test::ProcessResult result_;
+};
+
+JsonValue parsed(const std::string& response) {
+  JsonValue v;
+  std::string error;
+  EXPECT_TRUE(parse_json(response, v, error)) << response << ": " << error;
+  return v;
+}
+
+std::string member_text(const std::string& response, const char* key) {
+  const JsonValue v = parsed(response);
+  const JsonValue* m = v.find(key);
+  if (m == nullptr) {
+    return "<none>";
+  }
+  switch (m->kind) {
+  case JsonValue::Kind::String:
+    return m->text;
+  case JsonValue::Kind::Bool:
+    return m->boolean ? "true" : "false";
+  default:
+    return std::to_string(static_cast<long long>(m->number));
+  }
+}
+
+constexpr const char* kPong = R"({"ok":true,"who":"velmora_native"})";
+
+TEST(TcpDebugMode, DrivesAndReadsTheMachine) {
+  test::TempDir dir;
+  const int port = test::free_loopback_port();
+  RunningProgram program({"--rom", BUSY_GAME_ROM, "--tcp", std::to_string(port)});
+  test::LineClient client;
+  ASSERT_TRUE(client.connect(port));
+  EXPECT_EQ(client.ask(R"({"cmd":"ping"})"), kPong);
+  EXPECT_EQ(client.ask("ping\r"), kPong);
+  EXPECT_EQ(client.ask(R"({"cmd":"run_frames","n":"0x10"})"), R"({"ok":true,"frames":16,"frame":15})");
+
+  // Reads by offset and by address, bounds and missing arguments.
+  const std::string by_address = client.ask(R"({"cmd":"read_iwram","addr":50331648,"len":16})");
+  EXPECT_EQ(member_text(by_address, "data").size(), 32u);
+  EXPECT_EQ(client.ask(R"({"cmd":"read_iwram","addr":0,"len":16})"), by_address);
+  EXPECT_EQ(client.ask(R"({"cmd":"read_iwram","addr":32760,"len":16})"), R"({"ok":false,"error":"out of range"})");
+  EXPECT_EQ(client.ask(R"({"cmd":"read_ewram","len":16})"), R"({"ok":false,"error":"missing addr/len"})");
+
+  const JsonValue shot = parsed(client.ask(R"({"cmd":"screenshot"})"));
+  EXPECT_EQ(shot.find("data")->text.size(), static_cast<std::size_t>(shot.find("w")->number * shot.find("h")->number * 6));
+
+  // A savestate brings back the hashed state exactly, while parked and
+  // after the core ran on its own.
+  const std::string state = dir.str("debug.state");
+  EXPECT_EQ(member_text(client.ask(R"({"cmd":"savestate_save","path":")" + state + "\"}"), "saved"), state);
+  const std::string hash = client.ask(R"({"cmd":"state_hash"})");
+  EXPECT_EQ(client.ask(R"({"cmd":"continue"})"), R"({"ok":true,"run":"running"})");
+  EXPECT_EQ(member_text(client.ask(R"({"cmd":"run_status"})"), "run"), "running");
+  EXPECT_EQ(member_text(client.ask(R"({"cmd":"pause"})"), "run"), "paused");
+  EXPECT_NE(client.ask(R"({"cmd":"state_hash"})"), hash);
+  EXPECT_EQ(member_text(client.ask(R"({"cmd":"savestate_load","path":")" + state + "\"}"), "frame"), "15");
+  EXPECT_EQ(client.ask(R"({"cmd":"state_hash"})"), hash);
+  EXPECT_EQ(member_text(client.ask(R"({"cmd":"savestate_load","path":")" + dir.str("none.state") + "\"}"), "ok"),
+            "false");
+
+  // One instruction moves the clock by the cycles it reports.
+  const JsonValue before = parsed(client.ask(R"({"cmd":"counters"})"));
+  const JsonValue step = parsed(client.ask(R"({"cmd":"step_inst"})"));
+  EXPECT_EQ(step.find("cycles_elapsed")->number, before.find("cycles_elapsed")->number + step.find("cycles")->number);
+
+  EXPECT_EQ(client.ask(R"({"cmd":"set_keyinput","value":"0x3FE"})"), R"({"ok":true})");
+  EXPECT_EQ(client.ask(R"({"cmd":"read_io","addr":304,"len":2})"), R"({"ok":true,"base":67109168,"len":2,"data":"fe03"})");
+  EXPECT_EQ(client.ask(R"({"cmd":"fly"})"), R"({"ok":false,"error":"unknown command"})");
+
+  // An over-long line closes this client; the next one is served.
+  ASSERT_TRUE(client.send(std::string(300000, 'x')));
+  EXPECT_EQ(client.read_line().value_or(""), R"({"ok":false,"error":"line too long"})");
+  EXPECT_FALSE(client.read_line().has_value());
+  ASSERT_TRUE(client.connect(port));
+  EXPECT_EQ(client.ask(R"({"cmd":"quit"})"), R"({"ok":true,"bye":true})");
+  const test::ProcessResult& r = program.finish();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("native: tcp_debug_server listening on 127.0.0.1:" + std::to_string(port) + "\n"),
+            std::string::npos);
+}
+
+// The process whose command line holds `argument`, or 0.
+int process_with_argument(const std::string& argument) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (text.find(std::string(1, '\0') + argument + std::string(1, '\0')) != std::string::npos) {
+      return std::stoi(name);
+    }
+  }
+  return 0;
+}
+
+// Resident memory of a process, in KiB.
+long resident_kib(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) {
+      return std::atol(line.c_str() + 6);
+    }
+  }
+  return -1;
+}
+
+TEST(TcpDebugMode, SurvivesRandomLinesAndReconnects) {
+  const int port = test::free_loopback_port();
+  RunningProgram program({"--rom", BUSY_GAME_ROM, "--tcp", std::to_string(port)});
+  test::LineClient client;
+  ASSERT_TRUE(client.connect(port));
+  const JsonValue status = parsed(client.ask(R"({"cmd":"run_status"})"));
+  ASSERT_TRUE(status.find("ok")->boolean);
+  const int pid = process_with_argument(std::to_string(port));
+  ASSERT_NE(pid, 0);
+  const long resident_before = resident_kib(pid);
+
+  std::mt19937 random(2026);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> length(0, 2000);
+  auto random_line = [&] {
+    std::string line(static_cast<std::size_t>(length(random)), '\0');
+    for (char& c : line) {
+      do {
+        c = static_cast<char>(byte(random));
+      } while (c == '\n');
+    }
+    return line;
+  };
+  // Sent in batches; every line gets one answer that is valid JSON.
+  int answered = 0;
+  for (int batch = 0; batch < 100; ++batch) {
+    std::string lines;
+    for (int i = 0; i < 100; ++i) {
+      lines += random_line() + "\n";
+    }
+    ASSERT_TRUE(client.send(lines));
+    for (int i = 0; i < 100; ++i) {
+      const auto response = client.read_line();
+      ASSERT_TRUE(response.has_value()) << "closed after " << answered << " lines";
+      JsonValue v;
+      std::string error;
+      ASSERT_TRUE(parse_json(*response, v, error)) << *response;
+      ++answered;
+    }
+  }
+  EXPECT_EQ(answered, 10000);
+  client.close();
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(client.connect(port)) << "reconnect " << i;
+    ASSERT_EQ(client.ask("ping"), kPong) << "reconnect " << i;
+    if (i % 10 == 0) {
+      // A connection that leaves half a line behind.
+      ASSERT_TRUE(client.send(random_line()));
+    }
+    client.close();
+  }
+  // About 10 MB went through the server; what it holds stays well below.
+  EXPECT_LT(resident_kib(pid) - resident_before, 64 * 1024);
+  ASSERT_TRUE(client.connect(port));
+  EXPECT_EQ(client.ask(R"({"cmd":"quit"})"), R"({"ok":true,"bye":true})");
+  // The process ends cleanly (under the sanitizers: without leaks).
+  const test::ProcessResult& r = program.finish();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+TEST(TcpObserveMode, ReadsAndQueuesSavestatesBesideTheWindow) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  test::TempDir dir;
+  const int port = test::free_loopback_port();
+  RunningProgram program(
+      {"--rom", BUSY_GAME_ROM, "--window", "--frames", "300", "--tcp-observe", std::to_string(port)});
+  test::LineClient client;
+  ASSERT_TRUE(client.connect(port));
+  const JsonValue status = parsed(client.ask(R"({"cmd":"run_status"})"));
+  EXPECT_EQ(status.find("run")->text, "windowed");
+  EXPECT_FALSE(status.find("parked")->boolean);
+  EXPECT_EQ(member_text(client.ask(R"({"cmd":"read_ewram","addr":0,"len":4})"), "len"), "4");
+  EXPECT_EQ(client.ask(R"({"cmd":"run_frames","n":1})"), R"({"ok":false,"error":"step callback not wired"})");
+  EXPECT_EQ(client.ask(R"({"cmd":"step_inst"})"), R"({"ok":false,"error":"step_inst callback not wired"})");
+  const std::string state = dir.str("observed.state");
+  EXPECT_EQ(client.ask(R"({"cmd":"savestate_save","path":")" + state + "\"}"),
+            R"({"ok":true,"saved":")" + state + "\"}");
+  EXPECT_EQ(member_text(client.ask(R"({"cmd":"savestate_load","path":")" + state + "\"}"), "ok"), "true");
+  EXPECT_EQ(client.ask(R"({"cmd":"touch_tap","x":5,"y":5})"), R"({"ok":true,"queued_steps":2})");
+  EXPECT_EQ(client.ask(R"({"cmd":"quit"})"), R"({"ok":true,"bye":true})");
+  const test::ProcessResult& r = program.finish(); // the window runs on to its frames limit
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("[velmora:runtime] windowed observe TCP on 127.0.0.1:" + std::to_string(port) +
+                       " (reads, touch_*, game commands, queued savestates; no step)\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("observer_savestate_saved path=\"" + state + "\" ok=1\n"), std::string::npos);
+  EXPECT_NE(r.out.find("observer_savestate_loaded path=\"" + state + "\" ok=1\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace velmora
