@@ -23,5 +23,18 @@ mkdir -p "$corpus" "$crashes"
 if [ -z "$(ls -A "$corpus")" ] && [ "$target" = snapshot_fuzz ]; then
   TESSALY_FUZZ_WRITE_SEED="$corpus/seed" "build/fuzz/fuzz/$target"
 fi
+if [ -z "$(ls -A "$corpus")" ] && [ "$target" = debug_request_fuzz ]; then
+  # One request per command family to start from.
+  i=0
+  for line in '{"cmd":"run_frames","n":"0x10","keyinput":1023}' '{"cmd":"read_iwram","addr":0,"len":16}' \
+    '{"cmd":"read_vram","addr":100663296,"len":4}' '{"cmd":"audio_cap","count":3,"start":0}' \
+    '{"cmd":"mmio_cap","count":2}' '{"cmd":"savestate_save","path":"C:\\a\"b"}' '{"cmd":"state_hash"}' \
+    '{"cmd":"touch_drag","points":[[1,2],[3,4]],"frames_per_point":2}' \
+    '{"cmd":"touch_script","steps":[{"f":0,"phase":"down","x":1,"y":2}]}' '{"cmd":"touch_events","since":1}' \
+    '{"cmd":"symbol","addr":"0x08000000"}' '{"cmd":"ppu_state"}' 'ping'; do
+    printf '%s' "$line" >"$corpus/seed$i"
+    i=$((i + 1))
+  done
+fi
 "build/fuzz/fuzz/$target" -max_total_time="$seconds" -artifact_prefix="$crashes/" -rss_limit_mb=4096 \
   -max_len=600000 "$corpus"

@@ -25,6 +25,12 @@ for t in support armv4t gba runtime persist; do
     failed=1
   fi
 done
+# The debug server's command table, core thread and input automation; its
+# socket tests run on Linux only (this prefix offers no loopback service).
+if ! (cd build/windows/tests && "$wine" debug_tests.exe --gtest_brief=1 --gtest_filter=-TcpServer* | tr -d '\r'); then
+  echo "FAILED: debug_tests.exe"
+  failed=1
+fi
 
 # The lines that describe a run's result (not its timing).
 result_lines() { tr -d '\r' | grep -E '^(cpu |frame_sha1=|final_pc=|pal_nonzero=)' || true; }

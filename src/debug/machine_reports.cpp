@@ -191,7 +191,10 @@ std::string matrix_state_response(const gba::GbaBus& bus) {
   const gba::GbaMatrixMapper& m = bus.mapper;
   std::string mappings = "[";
   for (int i = 0; i < 16; ++i) {
-    mappings += (i == 0 ? "" : ",") + std::to_string(m.slot(i));
+    if (i != 0) {
+      mappings += ',';
+    }
+    mappings += std::to_string(m.slot(i));
   }
   mappings += "]";
   return JsonObject()
