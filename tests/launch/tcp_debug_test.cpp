@@ -78,11 +78,13 @@ TEST(TcpDebugMode, DrivesAndReadsTheMachine) {
   const std::string by_address = client.ask(R"({"cmd":"read_iwram","addr":50331648,"len":16})");
   EXPECT_EQ(member_text(by_address, "data").size(), 32u);
   EXPECT_EQ(client.ask(R"({"cmd":"read_iwram","addr":0,"len":16})"), by_address);
-  EXPECT_EQ(client.ask(R"({"cmd":"read_iwram","addr":32760,"len":16})"), R"({"ok":false,"error":"out of range"})");
+  EXPECT_EQ(client.ask(R"({"cmd":"read_iwram","addr":32760,"len":16})"),
+            R"({"ok":false,"error":"out of range"})");
   EXPECT_EQ(client.ask(R"({"cmd":"read_ewram","len":16})"), R"({"ok":false,"error":"missing addr/len"})");
 
   const JsonValue shot = parsed(client.ask(R"({"cmd":"screenshot"})"));
-  EXPECT_EQ(shot.find("data")->text.size(), static_cast<std::size_t>(shot.find("w")->number * shot.find("h")->number * 6));
+  EXPECT_EQ(shot.find("data")->text.size(),
+            static_cast<std::size_t>(shot.find("w")->number * shot.find("h")->number * 6));
 
   // A savestate brings back the hashed state exactly, while parked and
   // after the core ran on its own.
@@ -95,16 +97,19 @@ TEST(TcpDebugMode, DrivesAndReadsTheMachine) {
   EXPECT_NE(client.ask(R"({"cmd":"state_hash"})"), hash);
   EXPECT_EQ(member_text(client.ask(R"({"cmd":"savestate_load","path":")" + state + "\"}"), "frame"), "15");
   EXPECT_EQ(client.ask(R"({"cmd":"state_hash"})"), hash);
-  EXPECT_EQ(member_text(client.ask(R"({"cmd":"savestate_load","path":")" + dir.str("none.state") + "\"}"), "ok"),
-            "false");
+  EXPECT_EQ(
+      member_text(client.ask(R"({"cmd":"savestate_load","path":")" + dir.str("none.state") + "\"}"), "ok"),
+      "false");
 
   // One instruction moves the clock by the cycles it reports.
   const JsonValue before = parsed(client.ask(R"({"cmd":"counters"})"));
   const JsonValue step = parsed(client.ask(R"({"cmd":"step_inst"})"));
-  EXPECT_EQ(step.find("cycles_elapsed")->number, before.find("cycles_elapsed")->number + step.find("cycles")->number);
+  EXPECT_EQ(step.find("cycles_elapsed")->number,
+            before.find("cycles_elapsed")->number + step.find("cycles")->number);
 
   EXPECT_EQ(client.ask(R"({"cmd":"set_keyinput","value":"0x3FE"})"), R"({"ok":true})");
-  EXPECT_EQ(client.ask(R"({"cmd":"read_io","addr":304,"len":2})"), R"({"ok":true,"base":67109168,"len":2,"data":"fe03"})");
+  EXPECT_EQ(client.ask(R"({"cmd":"read_io","addr":304,"len":2})"),
+            R"({"ok":true,"base":67109168,"len":2,"data":"fe03"})");
   EXPECT_EQ(client.ask(R"({"cmd":"fly"})"), R"({"ok":false,"error":"unknown command"})");
 
   // An over-long line closes this client; the next one is served.
