@@ -54,7 +54,10 @@ std::optional<std::uint64_t> number_argument(std::string_view line, std::string_
     if (d < 0) {
       break;
     }
-    value = value * (hex ? 16u : 10u) + static_cast<std::uint64_t>(d);
+    const std::uint64_t base = hex ? 16u : 10u;
+    const auto digit = static_cast<std::uint64_t>(d);
+    // Too many digits stay too large instead of wrapping to a small count.
+    value = value > (UINT64_MAX - digit) / base ? UINT64_MAX : value * base + digit;
   }
   if (digits == 0) {
     return std::nullopt;

@@ -82,8 +82,11 @@ TEST(RequestLine, CommandsAndArguments) {
   EXPECT_EQ(number_argument(line, "len"), 16u);
   EXPECT_EQ(string_argument(line, "path"), "C:\\a \"b\".state");
   EXPECT_EQ(number_argument(line, "n"), std::nullopt);
-  EXPECT_EQ(number_argument(R"({"n":"x"})", "n"), std::nullopt);      // no digit
-  EXPECT_EQ(number_argument(R"({"n":0x})", "n"), std::nullopt);       // no digit after 0x
+  EXPECT_EQ(number_argument(R"({"n":"x"})", "n"), std::nullopt); // no digit
+  EXPECT_EQ(number_argument(R"({"n":0x})", "n"), std::nullopt);  // no digit after 0x
+  EXPECT_EQ(number_argument(R"({"n":18446744073709551615})", "n"), UINT64_MAX);
+  EXPECT_EQ(number_argument(R"({"n":18446744073709551617})", "n"), UINT64_MAX); // saturates, never wraps
+  EXPECT_EQ(number_argument(R"({"n":"0x10000000000000001"})", "n"), UINT64_MAX);
   EXPECT_EQ(string_argument(R"({"path":42})", "path"), std::nullopt); // not a string
   EXPECT_EQ(string_argument(R"({"path":"open)", "path"), std::nullopt);
 }
