@@ -8,47 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "armv4t/cpu_state.hpp"
+#include "bench_machine.hpp"
 #include "busy_game.hpp"
-#include "gba/gba_bus.hpp"
-#include "gba/gba_ppu.hpp"
 #include "persist/rewind_history.hpp"
 #include "persist/snapshot.hpp"
-#include "runtime/clock.hpp"
-#include "runtime/machine_step.hpp"
-#include "runtime/minimal_bios.hpp"
 
 namespace {
 
-struct Machine {
-  std::vector<std::uint8_t> rom{busy_game.begin(), busy_game.end()};
-  std::unique_ptr<gba::GbaBus> bus = std::make_unique<gba::GbaBus>();
-  gba::GbaPpu ppu;
+struct Machine : velmora::bench::BenchMachine {
   velmora::SnapshotContext context;
   std::uint64_t steps = 0, frames = 0;
 
-  Machine() {
-    bus->set_bios(&velmora::minimal_bios_image());
-    bus->set_rom(rom.data(), rom.size());
-    velmora::runtime_attach(bus.get(), &ppu);
-    armv4t::g_cpu = armv4t::CpuState{}; // from the BIOS's reset vector, as the machine starts
-    armv4t::g_cpu.cpsr = armv4t::kModeSupervisor | armv4t::CPSR_I_BIT | armv4t::CPSR_F_BIT;
+  Machine() : BenchMachine(busy_game) {
     context.bus = bus.get();
     context.ppu = &ppu;
     context.steps = &steps;
     context.cycles = &velmora::g_runtime_clock.cycles_elapsed;
     context.frames = &frames;
     frames_ahead(60);
-  }
-  ~Machine() { gba::set_active(nullptr); }
-
-  void frames_ahead(int n) {
-    for (int i = 0; i < n; ++i) {
-      const std::uint64_t frame = ppu.frame_counter();
-      while (ppu.frame_counter() == frame) {
-        velmora::machine_run(100'000);
-      }
-    }
   }
 };
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "armv4t/cpu_state.hpp"
+#include "game/tessaly_view.hpp"
 #include "launch/command_line.hpp"
 #include "launch/frame_loop.hpp"
 #include "launch/input_automation.hpp"
@@ -37,6 +38,7 @@ struct DeveloperOptions {
   std::uint64_t save_state_frame = 0; // 0: none
   std::string save_state_path;
   bool window = false;
+  bool game_layer = false;
   int scale = 3;
   int tcp_port = 0;     // the debug mode
   int observe_port = 0; // the observe server beside the window
@@ -111,6 +113,8 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
       }
     } else if (arg == "--window") {
       out.window = true;
+    } else if (arg == "--game-layer") {
+      out.game_layer = true;
     } else if (arg == "--quiet") {
       o.quiet = true;
     } else if (!apply_bios_switch(arg, o)) {
@@ -251,6 +255,13 @@ int developer_run(int argc, const char* const* argv) {
   if (!o.load_state_path.empty() && !load_state_at_start(savestates, o.load_state_path)) {
     return 1;
   }
+  // The game layer reads the guest where the supported game keeps its state.
+  TessalyView view(GuestMemory{machine.bus().iwram(), machine.bus().ewram(), rom.data(),
+                               static_cast<std::uint32_t>(rom.size())});
+  if (options.game_layer) {
+    view.set_enabled(true);
+    machine.ppu().set_observer(&view);
+  }
   if (options.tcp_port != 0) {
     return run_tcp_debug_mode(machine, options.tcp_port, savestates);
   }
@@ -274,6 +285,7 @@ int developer_run(int argc, const char* const* argv) {
     hooks.sample_sink = sink;
     hooks.savestates = &savestates;
     hooks.input = &input;
+    hooks.expanded_view = options.game_layer ? &view : nullptr;
     ObserveServer observe(machine);
     if (options.observe_port != 0) {
       observe.start(options.observe_port);
@@ -300,7 +312,13 @@ int developer_run(int argc, const char* const* argv) {
     fail("failed to write " + options.audio_out_path);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const bool saved = finish_run(machine, o, counters);
+  FinalImage image;
+  if (options.game_layer) {
+    view.print_exit_line();
+    image = {view.canvas().data(), kCanvasWidth, kCanvasHeight};
+  }
+  const bool saved = finish_run(machine, o, counters, image);
+  machine.ppu().set_observer(nullptr);
 
   if (!options.dump_ewram_path.empty()) {
     write_ewram(options.dump_ewram_path, machine.bus());

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "debug/guest_call_queue.hpp"
+#include "game/tessaly_view.hpp"
 #include "launch/frame_dump.hpp"
 #include "launch/frame_phase.hpp"
 #include "launch/input_automation.hpp"
@@ -41,7 +42,8 @@ public:
       : machine_(machine), options_(options), window_(window), settings_(settings),
         host_input_(input, window), poll_(std::move(hooks.poll_input)),
         sample_sink_(std::move(hooks.sample_sink)), savestates_(hooks.savestates),
-        remote_savestates_(hooks.remote_savestates), guest_calls_(hooks.guest_calls), input_(hooks.input),
+        remote_savestates_(hooks.remote_savestates), guest_calls_(hooks.guest_calls),
+        view_(hooks.expanded_view), input_(hooks.input),
         pacer_(0, hooks.pacer_clock ? std::move(*hooks.pacer_clock) : system_pacer_clock()),
         fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)) {
     if (!poll_) {
@@ -80,9 +82,7 @@ private:
   void run_savestate_requests(const HostInputFrame& in);
   // After a load or a rewind replaced the machine.
   void after_state_change();
-  void show(std::uint64_t frame) {
-    window_.present(machine_.ppu().presented_frame().data(), static_cast<std::int64_t>(frame));
-  }
+  void show(std::uint64_t frame);
 
   Machine& machine_;
   const LaunchOptions& options_;
@@ -94,6 +94,7 @@ private:
   SavestateServices* savestates_;
   RemoteSavestateQueue* remote_savestates_;
   GuestCallQueue* guest_calls_;
+  TessalyView* view_;
   InputAutomation* input_;
   bool suspend_written_ = false;
   FramePacer pacer_;
@@ -128,6 +129,17 @@ void FrameLoop::play_sound() {
   }
 }
 
+void FrameLoop::show(std::uint64_t frame) {
+  const auto sequence = static_cast<std::int64_t>(frame);
+  if (view_ != nullptr && view_->enabled()) {
+    const CanvasPlacement at = view_->placement();
+    window_.set_expanded_view(true, at.left, at.top, sequence);
+    window_.present(view_->canvas().data(), sequence);
+    return;
+  }
+  window_.present(machine_.ppu().presented_frame().data(), sequence);
+}
+
 void FrameLoop::handle_completed_frame(std::uint64_t frame) {
   const bool timed = phases_.has_value();
   FramePhaseRecord phase;
@@ -140,7 +152,9 @@ void FrameLoop::handle_completed_frame(std::uint64_t frame) {
       pacer_.wait(); // pre-present deadline
     }
     show(frame);
-    if (dumper_) {
+    if (dumper_ && view_ != nullptr && view_->enabled()) {
+      quit_ |= dumper_->after_present(frame, view_->canvas().data(), kCanvasWidth, kCanvasHeight);
+    } else if (dumper_) {
       const gba::GbaPpu& ppu = machine_.ppu();
       quit_ |=
           dumper_->after_present(frame, ppu.presented_frame().data(), ppu.frame_width(), ppu.frame_height());

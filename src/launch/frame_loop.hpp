@@ -18,6 +18,7 @@ namespace velmora {
 class SavestateServices;
 class RemoteSavestateQueue;
 class GuestCallQueue;
+class TessalyView;
 struct InputAutomation;
 
 struct FrameLoopSettings {
@@ -45,6 +46,8 @@ struct FrameLoopHooks {
   RemoteSavestateQueue* remote_savestates = nullptr;
   // Reads of the guest from the observe server, served between frames.
   GuestCallQueue* guest_calls = nullptr;
+  // The expanded view: its canvas is shown instead of the guest picture.
+  TessalyView* expanded_view = nullptr;
   // Recorded, replayed and scripted input; none without.
   InputAutomation* input = nullptr;
 };

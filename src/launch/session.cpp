@@ -222,15 +222,21 @@ std::size_t count_nonzero(const std::uint8_t* bytes, std::size_t size) {
 
 } // namespace
 
-bool finish_run(Machine& machine, const LaunchOptions& options, const RunCounters& counters) {
+bool finish_run(Machine& machine, const LaunchOptions& options, const RunCounters& counters,
+                const FinalImage& image) {
   gba::GbaBus& bus = machine.bus();
   gba::GbaPpu& ppu = machine.ppu();
   const bool saved = machine.battery().flush();
   if (!options.dump_bmp_path.empty() || !options.dump_png_path.empty()) {
     // The picture the current state composes.
-    const std::uint32_t w = ppu.frame_width(), h = ppu.frame_height();
+    const std::uint32_t w = image.rgb != nullptr ? image.width : ppu.frame_width();
+    const std::uint32_t h = image.rgb != nullptr ? image.height : ppu.frame_height();
     std::vector<std::uint8_t> rgb(std::size_t{w} * h * 3);
-    ppu.render_frame(rgb.data(), bus.io.reg16(0x000), bus.io.page(), bus.vram(), bus.oam(), bus.palette());
+    if (image.rgb != nullptr) {
+      std::copy_n(image.rgb, rgb.size(), rgb.begin());
+    } else {
+      ppu.render_frame(rgb.data(), bus.io.reg16(0x000), bus.io.page(), bus.vram(), bus.oam(), bus.palette());
+    }
     if (!options.dump_bmp_path.empty() && !write_bmp(options.dump_bmp_path, rgb.data(), w, h)) {
       std::fprintf(stderr, "[velmora:runtime] failed to write %s\n", options.dump_bmp_path.c_str());
     }

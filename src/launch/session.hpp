@@ -96,6 +96,12 @@ RunCounters run_headless(Machine& machine, const LaunchOptions& options, const S
 // End of the run: the final battery-save flush (its result is returned and
 // decides the exit code), the final frame images, then the final_pc and
 // memory lines.
-bool finish_run(Machine& machine, const LaunchOptions& options, const RunCounters& counters);
+// `image` replaces the picture the dumps write (the expanded view's canvas).
+struct FinalImage {
+  const std::uint8_t* rgb = nullptr;
+  std::uint32_t width = 0, height = 0;
+};
+bool finish_run(Machine& machine, const LaunchOptions& options, const RunCounters& counters,
+                const FinalImage& image = {});
 
 } // namespace velmora

@@ -1,0 +1,365 @@
+#include "game/tessaly_view.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "game/guest_addresses.hpp"
+#include "gba/ppu_render.hpp"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kGuestWidth = 240;
+constexpr int kGuestHeight = 160;
+// Private VRAM: tiles from 0 up to the screens; three 512 x 256 screens of
+// two blocks each at blocks 26, 28 and 30.
+constexpr std::uint32_t kFirstScreenBlock = 26;
+constexpr std::uint32_t kScreensOffset = kFirstScreenBlock * 0x800;
+constexpr std::uint32_t kTileSlots = kScreensOffset / 64;
+
+// The map's bytes whose change means another map was loaded.
+constexpr std::uint32_t kIdentityFirst = 0x03006D70, kIdentityFirstEnd = 0x03006FE8;
+constexpr std::uint32_t kIdentitySecond = 0x03007060, kIdentitySecondEnd = 0x030070A0;
+
+constexpr std::uint8_t kOutsideWorld[3] = {7, 11, 20};
+
+std::uint16_t reg(const std::uint8_t* io, std::uint32_t offset) {
+  return static_cast<std::uint16_t>(io[offset] | (io[offset + 1] << 8));
+}
+
+void set_reg(std::uint8_t* io, std::uint32_t offset, std::uint16_t value) {
+  io[offset] = static_cast<std::uint8_t>(value);
+  io[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+bool windows_on(std::uint16_t dispcnt) { return (dispcnt & 0x6000) != 0; }
+
+} // namespace
+
+TessalyView::TessalyView(const GuestMemory& live)
+    : live_(live), private_vram_(0x18000), private_oam_(1024), row_(kCanvasWidth * 3),
+      canvas_(std::size_t{kCanvasWidth} * kCanvasHeight * 3) {
+  for (std::size_t i = 0; i < private_oam_.size(); i += 8) {
+    private_oam_[i + 1] = 0x02; // every OBJ disabled
+  }
+}
+
+TessalyView::~TessalyView() = default;
+
+void TessalyView::on_reset() {
+  tiles_.clear();
+  have_map_identity_ = false;
+  expanding_ = false;
+  next_line_ = 0;
+}
+
+void TessalyView::give_up() {
+  if (expanding_) {
+    ++fallbacks_;
+  }
+  expanding_ = false;
+  placement_ = CanvasPlacement{};
+  blocked_bits_ |= kBlockedNotSeparable;
+}
+
+void TessalyView::begin_frame(std::uint16_t dispcnt, const std::uint8_t* io, const std::uint8_t* palette) {
+  snapshot_.refresh(live_);
+  expanding_ = false;
+  placement_ = CanvasPlacement{};
+  blocked_bits_ = kBlockedNotSeparable; // layers are not separated yet
+  next_line_ = 0;
+  std::memcpy(palette_.data(), palette, palette_.size());
+
+  const std::uint16_t bgcnt[4] = {reg(io, 0x08), reg(io, 0x0A), reg(io, 0x0C), reg(io, 0x0E)};
+  mosaic_ = MosaicSize{};
+  if (full_screen_mosaic(dispcnt, bgcnt, reg(io, 0x4C), mosaic_)) {
+    blocked_bits_ |= kBlockedMosaic;
+  } else {
+    mosaic_ = MosaicSize{};
+  }
+  if (is_black_scene_cut(palette_, dispcnt, reg(io, 0x50), reg(io, 0x54))) {
+    blocked_bits_ |= kBlockedSceneCut;
+  }
+  kind_ = classify_frame(snapshot_.read(guest::kScene, 4), snapshot_.read(guest::kUnderlyingScene, 4),
+                         snapshot_.read(guest::kNextScene, 4));
+  if (kind_ == FrameKind::Combat) {
+    blocked_bits_ |= kBlockedCombat;
+    return;
+  }
+  if (kind_ == FrameKind::BattlefieldMenu) {
+    blocked_bits_ |= kBlockedMenu;
+  }
+  if (kind_ == FrameKind::Other) {
+    return;
+  }
+  expanding_ = true;
+  try {
+    const std::uint32_t player = snapshot_.read(guest::kPlayer, 1);
+    if (player > 1 || (dispcnt & 7) != 0) {
+      throw Unsupported("no battlefield player, or not BG mode 0");
+    }
+    world_ = read_world_geometry(snapshot_);
+    if (world_.map_width < 8 || world_.map_width > 256 || world_.map_height < 6 || world_.map_height > 256) {
+      throw Unsupported("map size");
+    }
+    const auto camera_x = static_cast<std::int32_t>(snapshot_.read(guest::kCameraX + 8 * player, 4));
+    const auto camera_y = static_cast<std::int32_t>(snapshot_.read(guest::kCameraY + 8 * player, 4));
+    if (camera_x < 0 || camera_x > world_.map_width * 32 || camera_y < 0 ||
+        camera_y > world_.map_height * 32) {
+      throw Unsupported("camera outside the map");
+    }
+    camera_x_ = corrected_camera(camera_x, reg(io, 0x14));
+    camera_y_ = corrected_camera(camera_y, reg(io, 0x16));
+
+    const std::uint32_t identity =
+        map_identity({snapshot_.bytes(kIdentityFirst, kIdentityFirstEnd - kIdentityFirst),
+                      kIdentityFirstEnd - kIdentityFirst},
+                     {snapshot_.bytes(kIdentitySecond, kIdentitySecondEnd - kIdentitySecond),
+                      kIdentitySecondEnd - kIdentitySecond});
+    if (!have_map_identity_ || identity != map_identity_) {
+      tiles_.clear();
+      map_identity_ = identity;
+      have_map_identity_ = true;
+    }
+    placement_ = battlefield_placement(camera_x_, camera_y_, world_.tiles_wide, world_.tiles_high);
+    build_margin_tile_map(snapshot_, world_, placement_.origin_x, placement_.origin_y, bgcnt, tiles_,
+                          margin_map_);
+    prepare_private_vram();
+  } catch (const Unsupported&) {
+    give_up();
+  }
+}
+
+void TessalyView::prepare_private_vram() {
+  std::fill(private_vram_.begin() + kScreensOffset, private_vram_.begin() + 0x10000, std::uint8_t{0});
+  std::unordered_map<std::uint64_t, std::uint32_t> slots;
+  std::uint32_t next_slot = 1; // slot 0 stays transparent
+  const int picture_left = camera_x_, picture_top = camera_y_;
+  for (std::uint32_t n = 1; n <= 3; ++n) {
+    if (!margin_map_.present[n]) {
+      continue;
+    }
+    std::uint8_t* screen = private_vram_.data() + (kFirstScreenBlock + 2 * (n - 1)) * 0x800;
+    for (int r = 0; r < kMarginRows; ++r) {
+      const int wy = (margin_map_.first_tile_y + r) * 8;
+      for (int c = 0; c < kMarginColumns; ++c) {
+        const MarginCell& cell =
+            margin_map_.layers[n][static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+        if (cell.pixels == nullptr) {
+          continue;
+        }
+        const int wx = (margin_map_.first_tile_x + c) * 8;
+        if (wx >= picture_left && wx + 8 <= picture_left + kGuestWidth && wy >= picture_top &&
+            wy + 8 <= picture_top + kGuestHeight) {
+          continue; // the guest draws this cell itself
+        }
+        const std::uint32_t bank = cell.colour256 ? 0 : cell.entry >> 12;
+        const std::uint64_t key = reinterpret_cast<std::uintptr_t>(cell.pixels) * 16 + bank;
+        auto [it, added] = slots.try_emplace(key, next_slot);
+        if (added) {
+          if (next_slot >= kTileSlots) {
+            throw Unsupported("too many distinct tiles around the picture");
+          }
+          std::uint8_t* tile = private_vram_.data() + next_slot * 64;
+          for (int i = 0; i < 64; ++i) {
+            const std::uint8_t p = (*cell.pixels)[static_cast<std::size_t>(i)];
+            tile[i] = cell.colour256 || p == 0 ? p : static_cast<std::uint8_t>(bank * 16 + p);
+          }
+          ++next_slot;
+        }
+        const std::uint32_t offset =
+            (c >= 32 ? 0x800u : 0u) + static_cast<std::uint32_t>((r * 32 + c % 32) * 2);
+        const auto entry = static_cast<std::uint16_t>(it->second | (cell.entry & 0x0C00u));
+        screen[offset] = static_cast<std::uint8_t>(entry);
+        screen[offset + 1] = static_cast<std::uint8_t>(entry >> 8);
+      }
+    }
+  }
+}
+
+void TessalyView::check_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io) const {
+  if (line != next_line_) {
+    throw Unsupported("lines out of order");
+  }
+  if ((dispcnt & 0x8000) != 0 || (dispcnt & 7) != 0) {
+    throw Unsupported("OBJ window or not BG mode 0");
+  }
+  if (windows_on(dispcnt) && ((reg(io, 0x48) & 0x1F1F) != 0x1F1F || (reg(io, 0x4A) & 0x1F) != 0x1F)) {
+    throw Unsupported("a window hides layers");
+  }
+  const std::uint16_t mosaic = reg(io, 0x4C);
+  if (mosaic_.horizontal == 1 && mosaic_.vertical == 1) {
+    for (std::uint32_t n = 0; n < 4; ++n) {
+      if ((dispcnt & (0x100u << n)) != 0 && (reg(io, 0x08 + 2 * n) & 0x40) != 0 && (mosaic & 0xFF) != 0) {
+        throw Unsupported("BG mosaic");
+      }
+    }
+    if ((dispcnt & 0x1000) != 0 && (mosaic >> 8) != 0) {
+      throw Unsupported("OBJ mosaic");
+    }
+  }
+}
+
+void TessalyView::on_line(gba::GbaPpu& ppu, std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io,
+                          const std::uint8_t* /*vram*/, const std::uint8_t* /*oam*/,
+                          const std::uint8_t* palette) {
+  if (!enabled_) {
+    return;
+  }
+  ppu_ = &ppu;
+  if (line == 0) {
+    begin_frame(dispcnt, io, palette);
+  }
+  if (expanding_) {
+    try {
+      check_line(line, dispcnt, io);
+      LineState& state = lines_[line];
+      std::memcpy(state.io.data(), io, state.io.size());
+      state.dispcnt = dispcnt;
+    } catch (const Unsupported&) {
+      give_up();
+    }
+  }
+  next_line_ = line + 1;
+}
+
+void TessalyView::render_margin_row(int canvas_row, const LineState& state) {
+  std::array<std::uint8_t, 1024> io{};
+  std::memcpy(io.data(), state.io.data(), state.io.size());
+  // BG0 (the HUD), sprites and windows stay out of the margins.
+  std::uint16_t dispcnt = state.dispcnt & ~std::uint16_t{0xF100};
+  for (std::uint32_t n = 1; n <= 3; ++n) {
+    if (!margin_map_.present[n]) {
+      dispcnt &= static_cast<std::uint16_t>(~(0x100u << n));
+    }
+    const std::uint16_t priority = reg(io.data(), 0x08 + 2 * n) & 3;
+    set_reg(io.data(), 0x08 + 2 * n,
+            static_cast<std::uint16_t>(priority | 0x80 | ((kFirstScreenBlock + 2 * (n - 1)) << 8) | 0x4000));
+    set_reg(io.data(), 0x10 + 4 * n, static_cast<std::uint16_t>(camera_x_ - margin_map_.first_tile_x * 8));
+    set_reg(io.data(), 0x12 + 4 * n,
+            static_cast<std::uint16_t>(placement_.origin_y + canvas_row - margin_map_.first_tile_y * 8));
+  }
+  if (windows_on(state.dispcnt) && (reg(io.data(), 0x4A) & 0x20) == 0) {
+    set_reg(io.data(), 0x50, 0); // outside the windows, colour effects are off
+  }
+  const gba::ScanlineSources sources{dispcnt, io.data(), private_vram_.data(), private_oam_.data(),
+                                     palette_.data()};
+  gba::render_scanline_margins(row_.data(), 0, sources, kCanvasWidth, placement_.left, true);
+}
+
+void TessalyView::compose_expanded(const gba::GbaPpu& ppu) {
+  const std::uint8_t* guest = ppu.presented_frame().data();
+  const int left = placement_.left, top = placement_.top;
+  const int world_right = world_.tiles_wide * 8 - 1;
+  const int world_bottom = world_.tiles_high * 8 - 65;
+  for (int r = 0; r < kCanvasHeight; ++r) {
+    const int line = r - top;
+    render_margin_row(r, lines_[static_cast<std::size_t>(std::clamp(line, 0, kGuestHeight - 1))]);
+    std::uint8_t* out = canvas_.data() + std::size_t{kCanvasWidth} * 3 * static_cast<std::size_t>(r);
+    if (line < 0 || line >= kGuestHeight) {
+      std::memcpy(out, row_.data(), row_.size());
+      continue;
+    }
+    std::memcpy(out, row_.data(), static_cast<std::size_t>(left) * 3);
+    const std::size_t right = static_cast<std::size_t>(left + kGuestWidth) * 3;
+    std::memcpy(out + right, row_.data() + right, row_.size() - right);
+    std::memcpy(out + static_cast<std::size_t>(left) * 3,
+                guest + std::size_t{kGuestWidth} * 3 * static_cast<std::size_t>(line),
+                std::size_t{kGuestWidth} * 3);
+    const int wy = camera_y_ + line;
+    for (int x = 0; x < kGuestWidth; ++x) {
+      const int wx = camera_x_ + x;
+      if (wx < 0 || wx >= world_right || wy < 32 || wy >= world_bottom) {
+        std::memcpy(out + static_cast<std::size_t>(left + x) * 3, kOutsideWorld, 3);
+      }
+    }
+  }
+  if (mosaic_.horizontal > 1 || mosaic_.vertical > 1) {
+    apply_mosaic();
+  }
+}
+
+void TessalyView::apply_mosaic() {
+  for (int y = 0; y < kCanvasHeight; ++y) {
+    const int source_y = y - y % mosaic_.vertical;
+    for (int x = 0; x < kCanvasWidth; ++x) {
+      const int source_x = x - x % mosaic_.horizontal;
+      if (source_x != x || source_y != y) {
+        std::memcpy(
+            canvas_.data() +
+                (std::size_t{kCanvasWidth} * static_cast<std::size_t>(y) + static_cast<std::size_t>(x)) * 3,
+            canvas_.data() + (std::size_t{kCanvasWidth} * static_cast<std::size_t>(source_y) +
+                              static_cast<std::size_t>(source_x)) *
+                                 3,
+            3);
+      }
+    }
+  }
+}
+
+void TessalyView::compose_centred(const gba::GbaPpu& ppu) {
+  std::fill(canvas_.begin(), canvas_.end(), std::uint8_t{0});
+  const std::uint8_t* guest = ppu.presented_frame().data();
+  for (int line = 0; line < kGuestHeight; ++line) {
+    std::memcpy(
+        canvas_.data() +
+            (std::size_t{kCanvasWidth} * static_cast<std::size_t>(line + kCentredTop) + kCentredLeft) * 3,
+        guest + std::size_t{kGuestWidth} * 3 * static_cast<std::size_t>(line), std::size_t{kGuestWidth} * 3);
+  }
+}
+
+void TessalyView::compose_combat(const gba::GbaPpu& ppu) {
+  const std::uint8_t* guest = ppu.presented_frame().data();
+  for (int y = 0; y < kCanvasHeight; ++y) {
+    const int gy = combat_mirror(y, kCentredTop, kGuestHeight);
+    for (int x = 0; x < kCanvasWidth; ++x) {
+      const int gx = combat_mirror(x, kCentredLeft, kGuestWidth);
+      std::memcpy(
+          canvas_.data() +
+              (std::size_t{kCanvasWidth} * static_cast<std::size_t>(y) + static_cast<std::size_t>(x)) * 3,
+          guest +
+              (std::size_t{kGuestWidth} * static_cast<std::size_t>(gy) + static_cast<std::size_t>(gx)) * 3,
+          3);
+    }
+  }
+}
+
+void TessalyView::on_frame() {
+  if (!enabled_ || ppu_ == nullptr) {
+    return;
+  }
+  const gba::GbaPpu& ppu = *ppu_;
+  if (ppu.frame_width() != static_cast<std::uint32_t>(kGuestWidth) ||
+      ppu.frame_height() != static_cast<std::uint32_t>(kGuestHeight)) {
+    return; // the picture unit draws its own margins: nothing to place
+  }
+  if (expanding_ && next_line_ != static_cast<std::uint32_t>(kGuestHeight)) {
+    give_up(); // lines went missing
+  }
+  const bool combat = kind_ == FrameKind::Combat;
+  if (combat) {
+    compose_combat(ppu);
+  } else if (expanding_) {
+    compose_expanded(ppu);
+  } else {
+    compose_centred(ppu);
+  }
+  shown_expanded_ = combat || expanding_;
+  shown_ = shown_expanded_ ? placement_ : CanvasPlacement{};
+  shown_blocked_ = blocked_bits_;
+  if (shown_expanded_) {
+    ++expanded_frames_;
+  }
+  next_line_ = 0;
+}
+
+void TessalyView::print_exit_line() const {
+  std::fprintf(stderr, "tessaly_expanded_view frames=%llu fallback=%llu\n",
+               static_cast<unsigned long long>(expanded_frames_),
+               static_cast<unsigned long long>(fallbacks_));
+}
+
+} // namespace velmora

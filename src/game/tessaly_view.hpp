@@ -1,0 +1,109 @@
+#pragma once
+// The expanded view: the battlefield shown on a 320 x 180 canvas instead
+// of the guest's 240 x 160 picture. It watches the picture unit line by
+// line; the columns and rows around the guest picture are drawn from the
+// game's own map data with the hardware's composition rules. A frame it
+// cannot reproduce exactly is shown as the guest drew it, centred.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "game/guest_memory.hpp"
+#include "game/margin_tiles.hpp"
+#include "game/view_geometry.hpp"
+#include "gba/gba_ppu.hpp"
+
+namespace velmora {
+
+// What keeps the camera layer from gliding a frame.
+enum CameraBlocked : std::uint32_t {
+  kBlockedNotSeparable = 2,
+  kBlockedCombat = 4,
+  kBlockedMenu = 8,
+  kBlockedSceneCut = 16,
+  kBlockedMosaic = 32,
+};
+
+class TessalyView final : public gba::GbaPpu::PresentationObserver {
+public:
+  using Unsupported = ViewUnsupported;
+
+  explicit TessalyView(const GuestMemory& live);
+  ~TessalyView() override;
+
+  // The expanded_view setting: off, the view does nothing.
+  void set_enabled(bool on) { enabled_ = on; }
+  bool enabled() const { return enabled_; }
+
+  void on_line(gba::GbaPpu& ppu, std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io,
+               const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette) override;
+  void on_frame() override;
+  void on_reset() override;
+
+  // The last finished canvas, 320 x 180 RGB24, and where the guest picture
+  // sits in it.
+  const std::vector<std::uint8_t>& canvas() const { return canvas_; }
+  CanvasPlacement placement() const { return shown_; }
+  // Whether the last finished frame was drawn wider than the guest's.
+  bool expanded() const { return shown_expanded_; }
+  std::uint32_t blocked() const { return shown_blocked_; }
+  std::uint64_t expanded_frames() const { return expanded_frames_; }
+  std::uint64_t fallbacks() const { return fallbacks_; }
+
+  // "tessaly_expanded_view frames=%llu fallback=%llu\n"
+  void print_exit_line() const;
+
+private:
+  struct LineState {
+    std::array<std::uint8_t, 0x60> io{}; // the display registers the line used
+    std::uint16_t dispcnt = 0;
+  };
+
+  void begin_frame(std::uint16_t dispcnt, const std::uint8_t* io, const std::uint8_t* palette);
+  void check_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io) const;
+  void give_up();
+  void prepare_private_vram();
+  void render_margin_row(int canvas_row, const LineState& state);
+  void compose_expanded(const gba::GbaPpu& ppu);
+  void compose_centred(const gba::GbaPpu& ppu);
+  void compose_combat(const gba::GbaPpu& ppu);
+  void apply_mosaic();
+
+  GuestMemory live_;
+  bool enabled_ = false;
+  GuestSnapshot snapshot_;
+  TileCache tiles_;
+  MarginTileMap margin_map_;
+  std::uint32_t map_identity_ = 0;
+  bool have_map_identity_ = false;
+
+  // The frame being drawn.
+  gba::GbaPpu* ppu_ = nullptr;
+  FrameKind kind_ = FrameKind::Other;
+  bool expanding_ = false;
+  CanvasPlacement placement_;
+  WorldGeometry world_;
+  int camera_x_ = 0, camera_y_ = 0;
+  MosaicSize mosaic_;
+  std::uint32_t blocked_bits_ = 0;
+  std::uint32_t next_line_ = 0;
+  std::array<LineState, 160> lines_{};
+  std::array<std::uint8_t, 1024> palette_{};
+
+  // What the margins are rendered from: the map's tiles as 8-bit tiles in
+  // a private VRAM, and no sprites yet.
+  std::vector<std::uint8_t> private_vram_;
+  std::vector<std::uint8_t> private_oam_;
+  std::vector<std::uint8_t> row_;
+
+  // The finished frame.
+  std::vector<std::uint8_t> canvas_;
+  CanvasPlacement shown_;
+  bool shown_expanded_ = false;
+  std::uint32_t shown_blocked_ = 0;
+  std::uint64_t expanded_frames_ = 0;
+  std::uint64_t fallbacks_ = 0;
+};
+
+} // namespace velmora

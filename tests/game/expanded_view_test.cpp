@@ -1,0 +1,230 @@
+// The expanded view on the fixture game, run on a whole machine: the
+// canvas around the guest picture must show what a larger screen would,
+// computed here from the world the fixture drew into VRAM (its 512 x 512
+// screens hold the whole map); frames the view cannot reproduce fall back
+// to the centred picture and are counted.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "fixture_game.hpp"
+#include "game/guest_addresses.hpp"
+#include "game/tessaly_view.hpp"
+#include "runtime/minimal_bios.hpp"
+#include "test_machine.hpp"
+
+namespace velmora {
+namespace {
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+constexpr std::uint16_t kRight = 0x010, kDown = 0x080, kUp = 0x040, kLeft = 0x020, kStart = 0x008;
+constexpr int kWorldWidth = 512, kWorldHeight = 384;
+
+class ExpandedView : public ::testing::Test {
+protected:
+  ExpandedView() {
+    view_.set_enabled(true);
+    m_.ppu.set_observer(&view_);
+  }
+  ~ExpandedView() override { m_.ppu.set_observer(nullptr); }
+
+  // Runs `frames` guest frames with `keys` held (active high).
+  void run_frames(int frames, std::uint16_t keys = 0) {
+    m_.bus->io.set_host_keys(static_cast<std::uint16_t>(~keys & 0x3FF));
+    const std::uint64_t target = g_runtime_clock.vblank_starts + static_cast<std::uint64_t>(frames);
+    while (g_runtime_clock.vblank_starts < target) {
+      machine_run(100000);
+    }
+  }
+
+  std::uint16_t io16(std::uint32_t offset) { return m_.bus->io.reg16(offset); }
+
+  Rgb colour(std::uint32_t index) {
+    const std::uint32_t c = m_.bus->palette()[2 * index] | (m_.bus->palette()[2 * index + 1] << 8);
+    auto widen = [](std::uint32_t v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); };
+    return {widen(c & 31), widen((c >> 5) & 31), widen((c >> 10) & 31)};
+  }
+
+  // The colour at world pixel (x, y) from BG1..BG3 as they lie in VRAM:
+  // the nearest opaque pixel by priority, else the backdrop.
+  Rgb world_pixel(int x, int y) {
+    if (x < 0 || y < 0 || x >= kWorldWidth || y >= kWorldHeight) {
+      return colour(0);
+    }
+    std::array<int, 3> order{1, 2, 3};
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return (io16(0x08 + 2 * a) & 3) < (io16(0x08 + 2 * b) & 3); });
+    for (const int n : order) {
+      const std::uint16_t cnt = io16(0x08 + 2 * static_cast<std::uint32_t>(n));
+      const std::uint32_t tx = static_cast<std::uint32_t>(x) / 8, ty = static_cast<std::uint32_t>(y) / 8;
+      const std::uint32_t block = ((cnt >> 8) & 31) + tx / 32 + 2 * (ty / 32);
+      const std::uint8_t* vram = m_.bus->vram();
+      const std::uint32_t at = block * 0x800 + ((ty % 32) * 32 + tx % 32) * 2;
+      const std::uint32_t entry = vram[at] | (vram[at + 1] << 8);
+      std::uint32_t px = static_cast<std::uint32_t>(x) % 8, py = static_cast<std::uint32_t>(y) % 8;
+      px = entry & 0x400 ? 7 - px : px;
+      py = entry & 0x800 ? 7 - py : py;
+      const std::uint32_t chars = ((cnt >> 2) & 3) * 0x4000;
+      std::uint32_t index;
+      if (cnt & 0x80) {
+        index = vram[chars + (entry & 0x3FF) * 64 + py * 8 + px];
+      } else {
+        const std::uint8_t pair = vram[chars + (entry & 0x3FF) * 32 + py * 4 + px / 2];
+        index = px % 2 ? pair >> 4 : pair & 15;
+        index = index != 0 ? (entry >> 12) * 16 + index : 0;
+      }
+      if (index != 0) {
+        return colour(index);
+      }
+    }
+    return colour(0);
+  }
+
+  Rgb canvas_pixel(int x, int y) {
+    const std::uint8_t* p = view_.canvas().data() +
+                            (static_cast<std::size_t>(y) * kCanvasWidth + static_cast<std::size_t>(x)) * 3;
+    return {p[0], p[1], p[2]};
+  }
+
+  // Whether world pixel (x, y) lies under one of the units or the cursor
+  // (sprites are not drawn into the margins yet).
+  bool under_actor(int x, int y) {
+    for (std::uint32_t a = 0; a < 4; ++a) {
+      const auto ax = static_cast<std::int32_t>(m_.bus->read32(0x02000000 + a * 0x140 + 32)) >> 16;
+      const auto ay = static_cast<std::int32_t>(m_.bus->read32(0x02000000 + a * 0x140 + 36)) >> 16;
+      if (x >= ax && x < ax + 16 && y >= ay && y < ay + 16) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Every margin pixel shows the world; the guest picture sits at the
+  // placement, with the world's border band replaced.
+  void expect_canvas_shows_the_world() {
+    ASSERT_TRUE(view_.expanded());
+    const CanvasPlacement at = view_.placement();
+    const int camera_x = at.origin_x + at.left, camera_y = at.origin_y + at.top;
+    EXPECT_EQ(camera_x, static_cast<int>(m_.bus->read32(guest::kCameraX)));
+    EXPECT_EQ(camera_y, static_cast<int>(m_.bus->read32(guest::kCameraY)));
+    int margin_checked = 0, mismatches = 0;
+    for (int y = 0; y < kCanvasHeight; ++y) {
+      for (int x = 0; x < kCanvasWidth; ++x) {
+        const int wx = at.origin_x + x, wy = at.origin_y + y;
+        const bool in_picture = x >= at.left && x < at.left + 240 && y >= at.top && y < at.top + 160;
+        Rgb expected;
+        if (in_picture) {
+          if (wx >= kWorldWidth - 1 || wy < 32 || wy >= kWorldHeight - 65) {
+            expected = {7, 11, 20};
+          } else {
+            const std::uint8_t* g =
+                m_.ppu.presented_frame().data() +
+                (static_cast<std::size_t>(y - at.top) * 240 + static_cast<std::size_t>(x - at.left)) * 3;
+            expected = {g[0], g[1], g[2]};
+          }
+        } else if (under_actor(wx, wy)) {
+          continue;
+        } else {
+          expected = world_pixel(wx, wy);
+          ++margin_checked;
+        }
+        if (canvas_pixel(x, y) != expected && ++mismatches <= 5) {
+          ADD_FAILURE() << "canvas (" << x << "," << y << ") world (" << wx << "," << wy << ")"
+                        << (in_picture ? " picture" : " margin");
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(margin_checked, 18000);
+  }
+
+  test::TestMachine m_{std::vector<std::uint8_t>(fixture_game.begin(), fixture_game.end()),
+                       minimal_bios_image()};
+  TessalyView view_{GuestMemory{m_.bus->iwram(), m_.bus->ewram(), fixture_game.data(),
+                                static_cast<std::uint32_t>(fixture_game.size())}};
+};
+
+TEST_F(ExpandedView, TheMarginsContinueTheWorldWhereverTheCameraGoes) {
+  run_frames(20); // start-up: the fixture draws its screens
+  const std::uint64_t fallbacks_after_boot = view_.fallbacks();
+  expect_canvas_shows_the_world(); // camera (96, 64): the picture in the middle
+  run_frames(60, kLeft | kUp);     // to the world's top-left corner
+  expect_canvas_shows_the_world();
+  EXPECT_EQ(view_.placement().left, 0);
+  EXPECT_EQ(view_.placement().top, 0);
+  run_frames(40, kRight | kDown); // moving: camera (80, 80), not tile aligned
+  run_frames(1, kRight);
+  expect_canvas_shows_the_world();
+  run_frames(150, kRight | kDown); // the bottom-right corner: the border band
+  expect_canvas_shows_the_world();
+  EXPECT_EQ(view_.placement().left, 80);
+  EXPECT_EQ(view_.fallbacks(), fallbacks_after_boot);
+}
+
+TEST_F(ExpandedView, FramesItCannotReproduceAreShownCentredAndCounted) {
+  run_frames(20);
+  struct Case {
+    const char* what;
+    std::uint32_t address;
+    std::uint16_t value;
+  };
+  const std::uint16_t dispcnt = io16(0x00);
+  const Case cases[] = {
+      {"OBJ window", 0x04000000, static_cast<std::uint16_t>(dispcnt | 0x8000)},
+      {"BG mode 1", 0x04000000, static_cast<std::uint16_t>(dispcnt | 1)},
+      {"BG1 mosaic", 0x0400000A, static_cast<std::uint16_t>(io16(0x0A) | 0x40)},
+      {"a window hiding BG2", 0x04000000, static_cast<std::uint16_t>(dispcnt | 0x2000)},
+  };
+  m_.bus->write16(0x0400004C, 0x0011); // mosaic sizes for the BG case (OBJ part 0: not full screen)
+  for (const Case& c : cases) {
+    const std::uint16_t before = m_.bus->read16(c.address);
+    const std::uint64_t fallbacks = view_.fallbacks();
+    m_.bus->write16(c.address, c.value);
+    run_frames(2);
+    EXPECT_EQ(view_.fallbacks(), fallbacks + 2) << c.what;
+    EXPECT_FALSE(view_.expanded()) << c.what;
+    EXPECT_EQ(view_.placement().left, 40) << c.what;
+    EXPECT_EQ(canvas_pixel(40, 10),
+              (Rgb{m_.ppu.presented_frame()[0], m_.ppu.presented_frame()[1], m_.ppu.presented_frame()[2]}))
+        << c.what;
+    EXPECT_EQ(canvas_pixel(0, 0), (Rgb{0, 0, 0})) << c.what;
+    m_.bus->write16(c.address, before);
+    run_frames(1);
+    EXPECT_TRUE(view_.expanded()) << c.what;
+  }
+}
+
+TEST_F(ExpandedView, CombatMirrorsThePictureIntoTheMargins) {
+  run_frames(20);
+  run_frames(1, kStart);
+  run_frames(2);
+  ASSERT_EQ(m_.bus->read32(guest::kScene), 8u);
+  EXPECT_TRUE(view_.expanded());
+  EXPECT_TRUE(view_.blocked() & kBlockedCombat);
+  auto guest = [&](int x, int y) {
+    const std::uint8_t* g = m_.ppu.presented_frame().data() +
+                            (static_cast<std::size_t>(y) * 240 + static_cast<std::size_t>(x)) * 3;
+    return Rgb{g[0], g[1], g[2]};
+  };
+  const int pairs[][4] = {
+      {0, 10, 39, 0}, {39, 10, 0, 0}, {319, 179, 200, 150}, {100, 0, 60, 9}, {279, 169, 239, 159}};
+  for (const auto& p : pairs) {
+    EXPECT_EQ(canvas_pixel(p[0], p[1]), guest(p[2], p[3])) << p[0] << "," << p[1];
+  }
+}
+
+TEST_F(ExpandedView, AnAllBlackPaletteBlocksTheCameraLayer) {
+  run_frames(20);
+  EXPECT_FALSE(view_.blocked() & kBlockedSceneCut);
+  run_frames(1, 0x200); // L: the fixture cuts to black
+  run_frames(2);
+  EXPECT_TRUE(view_.blocked() & kBlockedSceneCut);
+  run_frames(40);
+  EXPECT_FALSE(view_.blocked() & kBlockedSceneCut);
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,705 @@
+@ The fixture game: a small battlefield laid out the way the game layer
+@ expects the supported game's state, so the layer can be run and checked
+@ without that game.
+@
+@ - A world of 16 x 12 metatiles (64 x 48 tiles, 512 x 384 pixels) on BG1
+@   (8-bit tiles, priority 2), BG2 (4-bit tiles stored Huffman-coded in ROM
+@   and raw for VRAM, priority 1) and BG3 (8-bit tiles, priority 3), each
+@   drawn whole into a 512 x 512 screen at start-up from the metatile map,
+@   definitions and tilesets that the game's variables point at.
+@ - The camera follows the D-pad (2 pixels a frame) and drives the BG
+@   scroll; BG0 is a HUD bar fixed at the top of the screen.
+@ - An actor list in EWRAM: the cursor and three units (kinds 5, 6, 5),
+@   drawn as 16 x 16 sprites; unit 1 walks right while A is held; each
+@   frame every unit is passed to the guest draw routine at 0x08002240.
+@ - SELECT toggles a menu scene (2 over 1), START a combat scene (8), L
+@   cuts to an all-black palette for 30 frames.
+        .arm
+        .global _start
+        .equ    IO,             0x04000000
+        .equ    PALETTE,        0x05000000
+        .equ    VRAM,           0x06000000
+        .equ    OAM,            0x07000000
+
+        @ The game's variables (addresses the game layer reads).
+        .equ    SCENE,          0x03004840
+        .equ    UNDERLYING,     0x03004860
+        .equ    NEXT_SCENE,     0x03004880
+        .equ    SCENE_DATA_PTR, 0x03004898
+        .equ    ACTOR_HEAD,     0x03002E40
+        .equ    PLAYER,         0x03003536
+        .equ    CAMERA_X,       0x03001BB0
+        .equ    CAMERA_Y,       0x03001BB4
+        .equ    CURSOR_PTR,     0x03003A90
+        .equ    AI_PTR,         0x03007434
+        .equ    TILESET8_PTR,   0x03001BA0      @ + 4 * tileset: 8-bit tile pixels - 4
+        .equ    HUFF_STARTS,    0x03006D78      @ + 16 * tileset: start-bit table
+        .equ    HUFF_TABLE,     0x03006D7C      @ + 16 * tileset: code table
+        .equ    MAP_W_MT,       0x03006D50
+        .equ    MAP_H_MT,       0x0300701C
+        .equ    WORLD_W_TILES,  0x0300700C
+        .equ    WORLD_H_TILES,  0x03007004
+        .equ    LAYER_TILESET,  0x03007010      @ + 2 * layer
+        .equ    LAYER_MAP,      0x03007060      @ + 4 * layer
+        .equ    LAYER_DEFS,     0x03007070      @ + 4 * layer
+        .equ    LAYER_ON,       0x03007080      @ + layer
+        .equ    LAYER_ATTR,     0x03007090      @ + 4 * layer
+
+        @ Records in EWRAM.
+        .equ    ACTORS,         0x02000000      @ 4 actors of 0x140 bytes
+        .equ    SCENE_DATA,     0x02010000
+        .equ    AI_RECORD,      0x02011000
+
+        @ The fixture's own state.
+        .equ    STATE,          0x03000000      @ +0 previous keys, +4 black frames left, +8 frame
+        .equ    MAP_MT_W,       16
+        .equ    MAP_MT_H,       12
+        .equ    CAMERA_MAX_X,   512 - 240
+        .equ    CAMERA_MAX_Y,   384 - 160
+
+_start:
+        b       main
+        .space  0xAE                            @ cartridge header
+        .byte   0x96, 0x00                      @ fixed value, main unit code
+        .space  0x0C
+
+main:
+        mov     r4, #IO
+        mov     r0, #0x80                       @ forced blank while setting up
+        strh    r0, [r4]
+        bl      set_variables
+        bl      load_palette
+        bl      load_tiles
+        mov     r5, #1                          @ BG1..BG3 screens from the metatile maps
+3:      mov     r0, r5
+        bl      draw_layer
+        add     r5, r5, #1
+        cmp     r5, #4
+        blt     3b
+        bl      draw_hud
+
+        ldr     r0, =0xD082                     @ BG1: priority 2, 8-bit, screen 16, 512 x 512
+        strh    r0, [r4, #0x0A]
+        ldr     r0, =0xD405                     @ BG2: priority 1, 4-bit tiles at 0x4000, screen 20
+        strh    r0, [r4, #0x0C]
+        ldr     r0, =0xD883                     @ BG3: priority 3, 8-bit, screen 24
+        strh    r0, [r4, #0x0E]
+        ldr     r0, =0x1C04                     @ BG0 (HUD): priority 0, 4-bit tiles at 0x4000, screen 28
+        strh    r0, [r4, #0x08]
+        bl      update_scroll
+        ldr     r0, =0x1F40                     @ mode 0, BG0-3 and OBJ on, 1D OBJ tiles
+        strh    r0, [r4]
+
+frame_loop:
+        bl      wait_vblank
+        bl      read_keys                       @ r0: keys pressed now, r1: newly pressed
+        mov     r6, r0
+        mov     r7, r1
+        bl      handle_scene_keys
+        bl      move_camera
+        bl      walk_unit
+        bl      update_scroll
+        bl      update_black_cut
+        bl      draw_sprites
+        bl      call_draw_routine
+        ldr     r0, =STATE
+        ldr     r1, [r0, #8]
+        add     r1, r1, #1
+        str     r1, [r0, #8]
+        b       frame_loop
+
+@ Waits for the start of the next VBlank.
+wait_vblank:
+1:      ldrh    r0, [r4, #6]
+        cmp     r0, #160
+        beq     1b
+2:      ldrh    r0, [r4, #6]
+        cmp     r0, #160
+        bne     2b
+        bx      lr
+
+@ r0 = keys held (active high), r1 = keys pressed since last frame.
+read_keys:
+        add     r0, r4, #0x130
+        ldrh    r0, [r0]
+        ldr     r2, =0x3FF
+        eor     r0, r0, r2
+        ldr     r3, =STATE
+        ldr     r1, [r3]
+        str     r0, [r3]
+        bic     r1, r0, r1
+        bx      lr
+
+@ SELECT toggles the menu over the battlefield, START combat, L a cut to
+@ black.
+handle_scene_keys:
+        ldr     r0, =SCENE
+        ldr     r1, [r0]
+        tst     r7, #0x004                      @ SELECT
+        beq     1f
+        cmp     r1, #2
+        moveq   r2, #1
+        movne   r2, #2
+        cmp     r1, #8
+        moveq   r2, r1                          @ no menu during combat
+        str     r2, [r0]
+        str     r2, [r0, #NEXT_SCENE - SCENE]
+        mov     r3, #1
+        str     r3, [r0, #UNDERLYING - SCENE]
+        mov     r1, r2
+1:      tst     r7, #0x008                      @ START
+        beq     2f
+        cmp     r1, #8
+        moveq   r2, #1
+        movne   r2, #8
+        str     r2, [r0]
+        str     r2, [r0, #NEXT_SCENE - SCENE]
+        ldr     r3, =0x1F40                     @ the battlefield's layers
+        cmp     r2, #8
+        ldreq   r3, =0x1940                     @ combat: BG0, BG3 and OBJ
+        strh    r3, [r4]
+2:      tst     r7, #0x200                      @ L
+        bxeq    lr
+        ldr     r0, =STATE
+        mov     r1, #30
+        str     r1, [r0, #4]
+        bx      lr
+
+@ The D-pad moves the camera 2 pixels a frame inside the world (not in
+@ combat or a menu).
+move_camera:
+        ldr     r0, =SCENE
+        ldr     r0, [r0]
+        cmp     r0, #1
+        bxne    lr
+        ldr     r0, =CAMERA_X
+        ldr     r1, [r0]
+        ldr     r2, [r0, #4]
+        tst     r6, #0x010                      @ right
+        addne   r1, r1, #2
+        tst     r6, #0x020                      @ left
+        subne   r1, r1, #2
+        tst     r6, #0x040                      @ up
+        subne   r2, r2, #2
+        tst     r6, #0x080                      @ down
+        addne   r2, r2, #2
+        cmp     r1, #0
+        movlt   r1, #0
+        cmp     r1, #CAMERA_MAX_X
+        movgt   r1, #CAMERA_MAX_X
+        cmp     r2, #0
+        movlt   r2, #0
+        cmp     r2, #CAMERA_MAX_Y
+        movgt   r2, #CAMERA_MAX_Y
+        str     r1, [r0]
+        str     r2, [r0, #4]
+        bx      lr
+
+@ Unit 1 walks right while A is held, wrapping at the world's edge.
+walk_unit:
+        tst     r6, #0x001
+        bxeq    lr
+        ldr     r0, =ACTORS + 0x140
+        ldr     r1, [r0, #32]
+        add     r1, r1, #0x10000
+        cmp     r1, #0x01E00000                 @ 480 pixels
+        movge   r1, #0x00200000
+        str     r1, [r0, #32]
+        str     r1, [r0, #24]
+        bx      lr
+
+@ BG1..BG3 scroll with the camera.
+update_scroll:
+        ldr     r0, =CAMERA_X
+        ldr     r1, [r0]
+        ldr     r2, [r0, #4]
+        strh    r1, [r4, #0x14]
+        strh    r2, [r4, #0x16]
+        strh    r1, [r4, #0x18]
+        strh    r2, [r4, #0x1A]
+        strh    r1, [r4, #0x1C]
+        strh    r2, [r4, #0x1E]
+        bx      lr
+
+@ While frames of the cut remain the palette is black; the frame after
+@ the last one restores it.
+update_black_cut:
+        ldr     r0, =STATE
+        ldr     r1, [r0, #4]
+        cmp     r1, #0
+        bxeq    lr
+        subs    r1, r1, #1
+        str     r1, [r0, #4]
+        beq     load_palette
+        mov     r0, #PALETTE
+        mov     r2, #0
+        mov     r3, #0x400
+1:      subs    r3, r3, #4
+        str     r2, [r0, r3]
+        bne     1b
+        bx      lr
+
+@ OAM: the cursor and the units as 16 x 16 sprites at their positions on
+@ screen; the rest hidden.
+draw_sprites:
+        push    {r4-r8, lr}
+        ldr     r0, =CAMERA_X
+        ldr     r5, [r0]
+        ldr     r6, [r0, #4]
+        mov     r7, #OAM
+        ldr     r8, =ACTORS
+        mov     r4, #0
+1:      ldr     r0, [r8, #32]                   @ world x, 16.16
+        ldr     r1, [r8, #36]
+        mov     r0, r0, asr #16
+        mov     r1, r1, asr #16
+        sub     r0, r0, r5
+        sub     r1, r1, r6
+        @ Off screen (by more than the sprite): hidden.
+        mov     r2, #0x200                      @ attribute 0: hidden
+        cmn     r0, #16
+        ble     2f
+        cmp     r0, #240
+        bge     2f
+        cmn     r1, #16
+        ble     2f
+        cmp     r1, #160
+        bge     2f
+        and     r2, r1, #0xFF                   @ y, square shape, 4-bit
+2:      strh    r2, [r7]
+        ldr     r3, =0x1FF
+        and     r0, r0, r3
+        orr     r0, r0, #0x4000                 @ 16 x 16
+        strh    r0, [r7, #2]
+        ldrb    r0, [r8, #8]                    @ kind picks the tiles: 0 cursor, 5 and 6 units
+        mov     r1, #8
+        cmp     r0, #5
+        moveq   r1, #0
+        cmp     r0, #6
+        moveq   r1, #4
+        orr     r1, r1, #0x400                  @ priority 1
+        strh    r1, [r7, #4]
+        add     r7, r7, #8
+        add     r8, r8, #0x140
+        add     r4, r4, #1
+        cmp     r4, #4
+        blt     1b
+        mov     r2, #0x200
+        add     r3, r7, #0x400 - 4 * 8          @ the end of OAM
+3:      strh    r2, [r7], #8
+        cmp     r7, r3
+        blt     3b
+        pop     {r4-r8, lr}
+        bx      lr
+
+@ Every unit of the actor list goes through the guest draw routine.
+call_draw_routine:
+        push    {r4, r5, lr}
+        ldr     r4, =ACTOR_HEAD
+        ldr     r4, [r4]
+1:      cmp     r4, #0
+        beq     2f
+        ldrb    r0, [r4, #8]
+        cmp     r0, #5
+        cmpne   r0, #6
+        bne     3f
+        mov     r0, r4
+        ldr     r5, =draw_actor + 1
+        mov     lr, pc
+        bx      r5
+3:      ldr     r4, [r4]
+        b       1b
+2:      pop     {r4, r5, lr}
+        bx      lr
+
+@ The variables and records the game layer reads.
+set_variables:
+        ldr     r0, =SCENE
+        mov     r1, #1
+        str     r1, [r0]
+        str     r1, [r0, #NEXT_SCENE - SCENE]
+        str     r1, [r0, #UNDERLYING - SCENE]
+        ldr     r1, =SCENE_DATA
+        str     r1, [r0, #SCENE_DATA_PTR - SCENE]
+        mov     r2, #5                          @ set-up phase of player 0: the ordinary turn
+        strb    r2, [r1, #375]
+        ldr     r0, =PLAYER
+        mov     r1, #0
+        strb    r1, [r0]
+        ldr     r0, =CAMERA_X
+        mov     r1, #96
+        str     r1, [r0]
+        mov     r1, #64
+        str     r1, [r0, #4]
+        ldr     r0, =AI_PTR
+        ldr     r1, =AI_RECORD
+        str     r1, [r0]
+        ldr     r0, =CURSOR_PTR
+        ldr     r1, =ACTORS
+        str     r1, [r0]
+        ldr     r0, =ACTOR_HEAD
+        str     r1, [r0]
+
+        @ Actors from the table: kind, flags, x and y in world pixels.
+        ldr     r2, =actor_table
+        ldr     r3, =ACTORS
+        mov     r12, #0
+1:      ldr     r0, [r2], #4
+        strb    r0, [r3, #8]
+        ldr     r0, [r2], #4
+        str     r0, [r3, #12]
+        ldr     r0, [r2], #4
+        mov     r0, r0, lsl #16
+        str     r0, [r3, #24]
+        str     r0, [r3, #32]
+        ldr     r0, [r2], #4
+        mov     r0, r0, lsl #16
+        str     r0, [r3, #28]
+        str     r0, [r3, #36]
+        ldr     r0, =0x08000201                 @ an update routine
+        str     r0, [r3, #280]
+        add     r12, r12, #1
+        cmp     r12, #4
+        addlt   r0, r3, #0x140                  @ the link to the next actor
+        movge   r0, #0
+        str     r0, [r3]
+        add     r3, r3, #0x140
+        blt     1b
+        ldr     r1, =ACTORS + 0x140             @ the cursor points at unit 1
+        ldr     r0, =ACTORS
+        str     r1, [r0, #96]
+        mov     r1, #30                         @ the cursor's command: handed back
+        strb    r1, [r0, #77]
+
+        @ World and layers.
+        ldr     r0, =MAP_W_MT
+        mov     r1, #MAP_MT_W
+        strh    r1, [r0]
+        ldr     r0, =MAP_H_MT
+        mov     r1, #MAP_MT_H
+        strh    r1, [r0]
+        ldr     r0, =WORLD_W_TILES
+        mov     r1, #MAP_MT_W * 4
+        strh    r1, [r0]
+        ldr     r0, =WORLD_H_TILES
+        mov     r1, #MAP_MT_H * 4
+        strh    r1, [r0]
+        ldr     r0, =TILESET8_PTR
+        ldr     r1, =tiles8 - 4
+        str     r1, [r0]
+        ldr     r0, =HUFF_STARTS + 16
+        ldr     r1, =huffman_starts
+        str     r1, [r0]
+        ldr     r1, =huffman_table
+        str     r1, [r0, #HUFF_TABLE - HUFF_STARTS]
+        ldr     r2, =layer_table
+        mov     r3, #1
+2:      ldr     r0, =LAYER_ON
+        mov     r1, #1
+        strb    r1, [r0, r3]
+        ldr     r0, =LAYER_TILESET
+        ldr     r1, [r2], #4
+        add     r12, r0, r3, lsl #1
+        strh    r1, [r12]
+        ldr     r0, =LAYER_MAP
+        ldr     r1, [r2], #4
+        str     r1, [r0, r3, lsl #2]
+        ldr     r0, =LAYER_DEFS
+        ldr     r1, [r2], #4
+        str     r1, [r0, r3, lsl #2]
+        ldr     r0, =LAYER_ATTR
+        ldr     r1, [r2], #4
+        str     r1, [r0, r3, lsl #2]
+        add     r3, r3, #1
+        cmp     r3, #4
+        blt     2b
+        bx      lr
+
+@ BG palette: 256 colours from the index; OBJ palette bank 0: the units
+@ and the cursor.
+load_palette:
+        mov     r0, #PALETTE
+        mov     r1, #0
+1:      and     r2, r1, #31                     @ red
+        mov     r3, r1, lsl #1
+        add     r3, r3, r1
+        and     r3, r3, #31                     @ green = 3i
+        orr     r2, r2, r3, lsl #5
+        mov     r3, r1, lsl #3
+        sub     r3, r3, r1
+        and     r3, r3, #31                     @ blue = 7i
+        orr     r2, r2, r3, lsl #10
+        mov     r3, r1, lsl #1
+        strh    r2, [r0, r3]
+        add     r1, r1, #1
+        cmp     r1, #256
+        blt     1b
+        add     r0, r0, #0x200
+        ldr     r1, =0x001F                     @ red
+        strh    r1, [r0, #2]
+        ldr     r1, =0x7C00                     @ blue
+        strh    r1, [r0, #4]
+        ldr     r1, =0x7FFF                     @ white
+        strh    r1, [r0, #6]
+        bx      lr
+
+@ Tiles: 8-bit tileset at 0x06000000, 4-bit tileset (and the HUD's tiles)
+@ at 0x06004000, sprite tiles at 0x06010000.
+load_tiles:
+        push    {lr}
+        mov     r0, #VRAM
+        ldr     r1, =tiles8
+        mov     r2, #tiles8_end - tiles8
+        bl      copy_words
+        ldr     r0, =VRAM + 0x4000
+        ldr     r1, =tiles4
+        mov     r2, #tiles4_end - tiles4
+        bl      copy_words
+        ldr     r0, =VRAM + 0x10000
+        ldr     r1, =sprite_tiles
+        mov     r2, #sprite_tiles_end - sprite_tiles
+        bl      copy_words
+        pop     {lr}
+        bx      lr
+
+@ Copies r2 bytes (a multiple of 4) from r1 to r0.
+copy_words:
+1:      ldr     r3, [r1], #4
+        str     r3, [r0], #4
+        subs    r2, r2, #4
+        bgt     1b
+        bx      lr
+
+@ Draws layer r0 (1..3) into its 512 x 512 screen from the metatile map,
+@ as the game layer will read it.
+draw_layer:
+        push    {r4-r11, lr}
+        ldr     r1, =LAYER_MAP
+        ldr     r4, [r1, r0, lsl #2]            @ metatile map
+        ldr     r1, =LAYER_DEFS
+        ldr     r5, [r1, r0, lsl #2]            @ definitions
+        ldr     r6, =VRAM + 0x8000 - 0x2000
+        add     r6, r6, r0, lsl #13             @ screens 16, 20, 24: 0x2000 apart
+        mov     r8, #0                          @ v (tile row)
+1:      mov     r7, #0                          @ u (tile column)
+2:      mov     r0, r8, lsr #2                  @ metatile = map[(v / 4) * width + u / 4]
+        mov     r1, #MAP_MT_W
+        mul     r2, r0, r1
+        add     r2, r2, r7, lsr #2
+        mov     r2, r2, lsl #1
+        ldrh    r9, [r4, r2]
+        and     r0, r8, #3                      @ entry = defs[metatile * 16 + (v % 4) * 4 + u % 4]
+        and     r1, r7, #3
+        add     r0, r1, r0, lsl #2
+        add     r0, r0, r9, lsl #4
+        mov     r0, r0, lsl #1
+        ldrh    r10, [r5, r0]
+        @ Screen offset: block (u / 32) + 2 * (v / 32), entry (v % 32) * 32 + u % 32.
+        mov     r0, r7, lsr #5
+        mov     r1, r8, lsr #5
+        add     r0, r0, r1, lsl #1
+        mov     r0, r0, lsl #11
+        and     r1, r8, #31
+        and     r2, r7, #31
+        add     r1, r2, r1, lsl #5
+        add     r0, r0, r1, lsl #1
+        strh    r10, [r6, r0]
+        add     r7, r7, #1
+        cmp     r7, #MAP_MT_W * 4
+        blt     2b
+        add     r8, r8, #1
+        cmp     r8, #MAP_MT_H * 4
+        blt     1b
+        pop     {r4-r11, lr}
+        bx      lr
+
+@ BG0: a bar across the top two tile rows (4-bit tile 6, bank 0).
+draw_hud:
+        ldr     r0, =VRAM + 0xE000
+        mov     r1, #6
+        mov     r2, #0
+1:      mov     r3, r2, lsl #1
+        strh    r1, [r0, r3]
+        add     r2, r2, #1
+        cmp     r2, #64
+        blt     1b
+        bx      lr
+
+        .ltorg
+        .align  2
+@ kind, flags, x, y (world pixels)
+actor_table:
+        .word   0, 0x00000019, 120, 90          @ the cursor (shown: bit 0)
+        .word   5, 0x80000010, 160, 120
+        .word   6, 0x80000010, 200, 96
+        .word   5, 0x80000010, 300, 200
+@ tileset, map, definitions, attribute offset (from the definitions), for BG1..BG3
+layer_table:
+        .word   0, map1, defs1, attrs1 - defs1
+        .word   1, map2, defs2, attrs2 - defs2
+        .word   0, map3, defs3, attrs3 - defs3
+
+        .org    0x2240
+@ The guest draw routine: the game layer counts its calls per actor.
+        .thumb
+draw_actor:
+        bx      lr
+        .arm
+        .align  2
+
+@ 8-bit tiles: 0 empty, t = 1..7 diagonal stripes of colours 16t..16t+7.
+tiles8:
+        .set    t, 0
+        .rept   8
+        .set    y, 0
+        .rept   8
+        .set    x, 0
+        .rept   8
+        .if     t == 0
+        .byte   0
+        .else
+        .byte   16 * t + ((x + y + t) & 7)
+        .endif
+        .set    x, x + 1
+        .endr
+        .set    y, y + 1
+        .endr
+        .set    t, t + 1
+        .endr
+tiles8_end:
+
+@ 4-bit pixel of tile t at (x, y): a checker of colours t and t + 5 with
+@ every fourth diagonal transparent; tile 6 is solid colour 1 (the HUD).
+        .macro  pixel4 t, x, y
+        .if     \t == 6
+        .set    p, 1
+        .elseif \t == 0 || ((\x + \y) & 3) == 0
+        .set    p, 0
+        .elseif ((\x ^ \y) & 1) == 1
+        .set    p, \t
+        .else
+        .set    p, \t + 5
+        .endif
+        .endm
+
+        .macro  tile4_bytes reversed
+        .set    t, 0
+        .rept   7
+        .set    y, 0
+        .rept   8
+        .set    x, 0
+        .rept   4
+        pixel4  t, 2 * x, y
+        .set    lo, p
+        pixel4  t, 2 * x + 1, y
+        .set    b, lo | (p << 4)
+        .if     \reversed
+        .byte   ((b & 1) << 7) | ((b & 2) << 5) | ((b & 4) << 3) | ((b & 8) << 1) | ((b & 16) >> 1) | ((b & 32) >> 3) | ((b & 64) >> 5) | ((b & 128) >> 7)
+        .else
+        .byte   b
+        .endif
+        .set    x, x + 1
+        .endr
+        .set    y, y + 1
+        .endr
+        .set    t, t + 1
+        .endr
+        .endm
+
+tiles4:
+        tile4_bytes 0
+tiles4_end:
+
+@ The same tiles Huffman-coded: every byte one 8-bit code (lengths 1-7
+@ unused, 255 codes of length 8, one of length 9), codes read most
+@ significant bit first from a stream read least significant bit first,
+@ so each stream byte is its pixel byte reversed.
+huffman_stream:
+        tile4_bytes 1
+        .align  2
+huffman_starts:
+        .set    t, 0
+        .rept   7
+        .word   (huffman_stream - _start) * 8 + t * 256   @ bit offsets from the start of ROM
+        .set    t, t + 1
+        .endr
+huffman_table:
+        .byte   0, 0, 0, 0, 0, 0, 0, 255, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0   @ codes of each length
+        .byte   0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0   @ first symbol of each length
+        .set    s, 0
+        .rept   256
+        .byte   s
+        .set    s, s + 1
+        .endr
+        .align  2
+
+@ Metatile maps (16 x 12 metatile numbers each).
+        .macro  metatile_map a, b, m
+        .set    my, 0
+        .rept   MAP_MT_H
+        .set    mx, 0
+        .rept   MAP_MT_W
+        .hword  (mx * \a + my * \b) % \m
+        .set    mx, mx + 1
+        .endr
+        .set    my, my + 1
+        .endr
+        .endm
+map1:   metatile_map 3, 5, 8
+map2:   metatile_map 1, 2, 8
+map3:   metatile_map 1, 3, 7
+
+@ Definitions: 16 tile entries per metatile (4 x 4 tiles, rows first).
+@ BG1: 8-bit terrain with holes (tile 0) and flipped tiles.
+defs1:
+        .set    m, 0
+        .rept   8
+        .set    i, 0
+        .rept   16
+        .hword  ((m * 3 + i) % 8) | (((i >> 2) & 3) << 10)
+        .set    i, i + 1
+        .endr
+        .set    m, m + 1
+        .endr
+attrs1: .fill   8 * 16, 1, 1
+@ BG2: a few 4-bit features per metatile in palette banks 0-2, flipped on
+@ odd entries.
+defs2:
+        .set    m, 0
+        .rept   8
+        .set    i, 0
+        .rept   16
+        .if     i == 5 || i == 10 || (m == 3 && i == 0)
+        .hword  ((m % 5) + 1) | ((i & 1) << 10) | ((i & 2) << 10) | ((m % 3) << 12)
+        .else
+        .hword  0
+        .endif
+        .set    i, i + 1
+        .endr
+        .set    m, m + 1
+        .endr
+attrs2: .fill   8 * 16, 1, 2
+@ BG3: opaque 8-bit ground under everything.
+defs3:
+        .set    m, 0
+        .rept   8
+        .set    i, 0
+        .rept   16
+        .hword  (m % 7) + 1
+        .set    i, i + 1
+        .endr
+        .set    m, m + 1
+        .endr
+attrs3: .fill   8 * 16, 1, 3
+        .align  2
+
+@ Sprite tiles (4-bit, 1D): a red unit (tiles 0-3), a blue unit (4-7) and
+@ the white cursor frame (8-11).
+sprite_tiles:
+        .fill   4 * 8, 4, 0x11111111
+        .fill   4 * 8, 4, 0x22222222
+        .rept   4
+        .word   0x33333333, 0x00000003, 0x00000003, 0x00000003
+        .word   0x00000003, 0x00000003, 0x00000003, 0x00000003
+        .endr
+sprite_tiles_end:
