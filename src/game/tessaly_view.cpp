@@ -26,6 +26,16 @@ constexpr std::uint32_t kIdentitySecond = 0x03007060, kIdentitySecondEnd = 0x030
 
 constexpr std::uint8_t kOutsideWorld[3] = {7, 11, 20};
 
+// Bit 0: actors marked with display flag 0x20 are hidden.
+constexpr std::uint32_t kHiddenActorsWord = 0x03001948;
+// OBJ tiles of the private VRAM (1D mapping, 32-byte units).
+constexpr std::uint32_t kObjTiles = 0x10000;
+constexpr std::uint32_t kObjTileBytes = 0x8000;
+constexpr std::size_t kMostSprites = 128;
+// The margins are rendered in spans of at most half the canvas so that
+// every OBJ's x fits the 9-bit OBJ coordinate.
+constexpr int kHalfWidth = kCanvasWidth / 2;
+
 std::uint16_t reg(const std::uint8_t* io, std::uint32_t offset) {
   return static_cast<std::uint16_t>(io[offset] | (io[offset + 1] << 8));
 }
@@ -67,6 +77,8 @@ void TessalyView::give_up() {
 
 void TessalyView::begin_frame(std::uint16_t dispcnt, const std::uint8_t* io, const std::uint8_t* palette) {
   snapshot_.refresh(live_);
+  frame_draw_counts_.swap(draw_counts_);
+  draw_counts_.clear();
   expanding_ = false;
   placement_ = CanvasPlacement{};
   blocked_bits_ = kBlockedNotSeparable; // layers are not separated yet
@@ -128,6 +140,11 @@ void TessalyView::begin_frame(std::uint16_t dispcnt, const std::uint8_t* io, con
     build_margin_tile_map(snapshot_, world_, placement_.origin_x, placement_.origin_y, bgcnt, tiles_,
                           margin_map_);
     prepare_private_vram();
+    ActorFilter filter;
+    filter.cursor = snapshot_.read(guest::kCursorAddress + 16 * player, 4);
+    filter.hide_flagged = (snapshot_.read(kHiddenActorsWord, 4) & 1) != 0;
+    sprites_ = collect_margin_sprites(snapshot_, camera_x_, camera_y_, filter, sprite_resources_);
+    prepare_private_sprites();
   } catch (const Unsupported&) {
     give_up();
   }
@@ -180,6 +197,51 @@ void TessalyView::prepare_private_vram() {
   }
 }
 
+void TessalyView::prepare_private_sprites() {
+  if (sprites_.size() > kMostSprites) {
+    throw Unsupported("more sprites than OAM holds");
+  }
+  std::unordered_map<const std::vector<std::uint8_t>*, std::uint32_t> placed;
+  std::uint32_t used = 0;
+  sprite_tiles_.clear();
+  for (const MarginSprite& s : sprites_) {
+    auto [it, added] = placed.try_emplace(s.graphics, used / 32);
+    if (added) {
+      const std::uint32_t bytes = (static_cast<std::uint32_t>(s.graphics->size()) + 31) & ~31u;
+      if (used + bytes > kObjTileBytes) {
+        throw Unsupported("sprite graphics exceed OBJ VRAM");
+      }
+      std::copy(s.graphics->begin(), s.graphics->end(), private_vram_.begin() + kObjTiles + used);
+      used += bytes;
+    }
+    sprite_tiles_.push_back(it->second + s.first_tile);
+  }
+}
+
+void TessalyView::place_sprites(int world_row, int world_left, int width) {
+  for (std::size_t i = 0; i < kMostSprites; ++i) {
+    std::uint8_t* obj = private_oam_.data() + i * 8;
+    std::uint16_t attr0 = 0x0200; // disabled
+    if (i < sprites_.size()) {
+      const MarginSprite& s = sprites_[i];
+      const bool crosses = world_row >= s.y && world_row < s.y + s.height && s.x + s.width > world_left &&
+                           s.x < world_left + width;
+      if (crosses) {
+        // Line 0 of the render is `world_row`: the OBJ starts that far above.
+        attr0 = static_cast<std::uint16_t>(((s.y - world_row) & 0xFF) | (s.shape << 14) |
+                                           ((s.flags & 0x10) != 0 ? 0x2000 : 0));
+        const auto attr1 = static_cast<std::uint16_t>(((s.x - world_left) & 0x1FF) | ((s.flags & 1) << 12) |
+                                                      ((s.flags & 2) << 12) | (s.size << 14));
+        const auto attr2 = static_cast<std::uint16_t>((sprite_tiles_[i] & 0x3FF) |
+                                                      (((s.flags >> 2) & 3) << 10) | (s.bank << 12));
+        set_reg(obj, 2, attr1);
+        set_reg(obj, 4, attr2);
+      }
+    }
+    set_reg(obj, 0, attr0);
+  }
+}
+
 void TessalyView::check_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io) const {
   if (line != next_line_) {
     throw Unsupported("lines out of order");
@@ -229,8 +291,12 @@ void TessalyView::on_line(gba::GbaPpu& ppu, std::uint32_t line, std::uint16_t di
 void TessalyView::render_margin_row(int canvas_row, const LineState& state) {
   std::array<std::uint8_t, 1024> io{};
   std::memcpy(io.data(), state.io.data(), state.io.size());
-  // BG0 (the HUD), sprites and windows stay out of the margins.
-  std::uint16_t dispcnt = state.dispcnt & ~std::uint16_t{0xF100};
+  // BG0 (the HUD) and the windows stay out of the margins; sprites come
+  // from the actors, in 1D mapping.
+  std::uint16_t dispcnt = (state.dispcnt & ~std::uint16_t{0xE140}) | 0x0040;
+  if (sprites_.empty()) {
+    dispcnt &= static_cast<std::uint16_t>(~0x1000u);
+  }
   for (std::uint32_t n = 1; n <= 3; ++n) {
     if (!margin_map_.present[n]) {
       dispcnt &= static_cast<std::uint16_t>(~(0x100u << n));
@@ -238,16 +304,32 @@ void TessalyView::render_margin_row(int canvas_row, const LineState& state) {
     const std::uint16_t priority = reg(io.data(), 0x08 + 2 * n) & 3;
     set_reg(io.data(), 0x08 + 2 * n,
             static_cast<std::uint16_t>(priority | 0x80 | ((kFirstScreenBlock + 2 * (n - 1)) << 8) | 0x4000));
-    set_reg(io.data(), 0x10 + 4 * n, static_cast<std::uint16_t>(camera_x_ - margin_map_.first_tile_x * 8));
     set_reg(io.data(), 0x12 + 4 * n,
             static_cast<std::uint16_t>(placement_.origin_y + canvas_row - margin_map_.first_tile_y * 8));
   }
   if (windows_on(state.dispcnt) && (reg(io.data(), 0x4A) & 0x20) == 0) {
     set_reg(io.data(), 0x50, 0); // outside the windows, colour effects are off
   }
-  const gba::ScanlineSources sources{dispcnt, io.data(), private_vram_.data(), private_oam_.data(),
-                                     palette_.data()};
-  gba::render_scanline_margins(row_.data(), 0, sources, kCanvasWidth, placement_.left, true);
+  const int world_row = placement_.origin_y + canvas_row;
+  // Beside the picture only the margins are rendered; above and below it
+  // the whole row, in halves.
+  const int line = canvas_row - placement_.top;
+  const bool beside = line >= 0 && line < kGuestHeight;
+  const int spans[2][2] = {{0, beside ? placement_.left : kHalfWidth},
+                           {beside ? placement_.left + kGuestWidth : kHalfWidth, kCanvasWidth}};
+  for (const auto& [first, end] : spans) {
+    if (end <= first) {
+      continue;
+    }
+    const int world_left = placement_.origin_x + first;
+    for (std::uint32_t n = 1; n <= 3; ++n) {
+      set_reg(io.data(), 0x10 + 4 * n, static_cast<std::uint16_t>(world_left - margin_map_.first_tile_x * 8));
+    }
+    place_sprites(world_row, world_left, end - first);
+    const gba::ScanlineSources sources{dispcnt, io.data(), private_vram_.data(), private_oam_.data(),
+                                       palette_.data()};
+    gba::render_scanline_margins(row_.data() + first * 3, 0, sources, end - first, 0, false);
+  }
 }
 
 void TessalyView::compose_expanded(const gba::GbaPpu& ppu) {
@@ -354,6 +436,18 @@ void TessalyView::on_frame() {
     ++expanded_frames_;
   }
   next_line_ = 0;
+}
+
+void TessalyView::count_draw_call(std::uint32_t actor) {
+  if (draw_counts_.size() > 1023) {
+    draw_counts_.clear();
+  }
+  ++draw_counts_[actor];
+}
+
+std::uint32_t TessalyView::draw_count(std::uint32_t actor) const {
+  const auto it = frame_draw_counts_.find(actor);
+  return it == frame_draw_counts_.end() ? 0 : it->second;
 }
 
 void TessalyView::print_exit_line() const {

@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "game/guest_memory.hpp"
+#include "game/margin_sprites.hpp"
 #include "game/margin_tiles.hpp"
 #include "game/view_geometry.hpp"
 #include "gba/gba_ppu.hpp"
@@ -54,6 +56,12 @@ public:
   // "tessaly_expanded_view frames=%llu fallback=%llu\n"
   void print_exit_line() const;
 
+  // The game drew `actor` (its draw routine was entered) in this frame.
+  void count_draw_call(std::uint32_t actor);
+  // How often `actor` was drawn for the frame being shown (the calls
+  // before its first line).
+  std::uint32_t draw_count(std::uint32_t actor) const;
+
 private:
   struct LineState {
     std::array<std::uint8_t, 0x60> io{}; // the display registers the line used
@@ -64,7 +72,9 @@ private:
   void check_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io) const;
   void give_up();
   void prepare_private_vram();
+  void prepare_private_sprites();
   void render_margin_row(int canvas_row, const LineState& state);
+  void place_sprites(int world_row, int world_left, int width);
   void compose_expanded(const gba::GbaPpu& ppu);
   void compose_centred(const gba::GbaPpu& ppu);
   void compose_combat(const gba::GbaPpu& ppu);
@@ -91,11 +101,21 @@ private:
   std::array<LineState, 160> lines_{};
   std::array<std::uint8_t, 1024> palette_{};
 
-  // What the margins are rendered from: the map's tiles as 8-bit tiles in
-  // a private VRAM, and no sprites yet.
+  // The actors' sprites around the picture, nearest first.
+  SpriteResources sprite_resources_;
+  std::vector<MarginSprite> sprites_;
+  std::vector<std::uint32_t> sprite_tiles_; // each sprite's first OBJ tile in the private VRAM
+
+  // What the margins are rendered from: the map's tiles as 8-bit tiles and
+  // the sprites' graphics in a private VRAM, the sprites in a private OAM.
   std::vector<std::uint8_t> private_vram_;
   std::vector<std::uint8_t> private_oam_;
   std::vector<std::uint8_t> row_;
+
+  // Draw calls per actor in the current frame; emptied when more than
+  // 1,023 actors are tracked.
+  std::unordered_map<std::uint32_t, std::uint32_t> draw_counts_;
+  std::unordered_map<std::uint32_t, std::uint32_t> frame_draw_counts_;
 
   // The finished frame.
   std::vector<std::uint8_t> canvas_;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "armv4t/cpu_state.hpp"
-#include "game/tessaly_view.hpp"
+#include "game/game_layer.hpp"
 #include "launch/command_line.hpp"
 #include "launch/frame_loop.hpp"
 #include "launch/input_automation.hpp"
@@ -256,11 +256,12 @@ int developer_run(int argc, const char* const* argv) {
     return 1;
   }
   // The game layer reads the guest where the supported game keeps its state.
-  TessalyView view(GuestMemory{machine.bus().iwram(), machine.bus().ewram(), rom.data(),
-                               static_cast<std::uint32_t>(rom.size())});
+  std::optional<GameLayer> game;
   if (options.game_layer) {
-    view.set_enabled(true);
-    machine.ppu().set_observer(&view);
+    game.emplace(GuestMemory{machine.bus().iwram(), machine.bus().ewram(), rom.data(),
+                             static_cast<std::uint32_t>(rom.size())},
+                 machine.ppu());
+    game->set_expanded_view(true);
   }
   if (options.tcp_port != 0) {
     return run_tcp_debug_mode(machine, options.tcp_port, savestates);
@@ -285,7 +286,7 @@ int developer_run(int argc, const char* const* argv) {
     hooks.sample_sink = sink;
     hooks.savestates = &savestates;
     hooks.input = &input;
-    hooks.expanded_view = options.game_layer ? &view : nullptr;
+    hooks.expanded_view = game ? &game->view() : nullptr;
     ObserveServer observe(machine);
     if (options.observe_port != 0) {
       observe.start(options.observe_port);
@@ -313,12 +314,12 @@ int developer_run(int argc, const char* const* argv) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   FinalImage image;
-  if (options.game_layer) {
-    view.print_exit_line();
-    image = {view.canvas().data(), kCanvasWidth, kCanvasHeight};
+  if (game) {
+    game->view().print_exit_line();
+    image = {game->view().canvas().data(), kCanvasWidth, kCanvasHeight};
   }
   const bool saved = finish_run(machine, o, counters, image);
-  machine.ppu().set_observer(nullptr);
+  game.reset();
 
   if (!options.dump_ewram_path.empty()) {
     write_ewram(options.dump_ewram_path, machine.bus());

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "fixture_game.hpp"
+#include "game/game_layer.hpp"
 #include "game/guest_addresses.hpp"
 #include "game/tessaly_view.hpp"
 #include "runtime/minimal_bios.hpp"
@@ -89,17 +91,29 @@ protected:
     return {p[0], p[1], p[2]};
   }
 
-  // Whether world pixel (x, y) lies under one of the units or the cursor
-  // (sprites are not drawn into the margins yet).
-  bool under_actor(int x, int y) {
+  // The sprite pixel of an actor at world pixel (x, y), drawn as the
+  // fixture puts its actors in OAM: 16 x 16, 4-bit, 1D tiles by kind.
+  std::optional<Rgb> actor_pixel(int x, int y) {
     for (std::uint32_t a = 0; a < 4; ++a) {
-      const auto ax = static_cast<std::int32_t>(m_.bus->read32(0x02000000 + a * 0x140 + 32)) >> 16;
-      const auto ay = static_cast<std::int32_t>(m_.bus->read32(0x02000000 + a * 0x140 + 36)) >> 16;
-      if (x >= ax && x < ax + 16 && y >= ay && y < ay + 16) {
-        return true;
+      const std::uint32_t actor = 0x02000000 + a * 0x140;
+      const int lx = x - (static_cast<std::int32_t>(m_.bus->read32(actor + 32)) >> 16);
+      const int ly = y - (static_cast<std::int32_t>(m_.bus->read32(actor + 36)) >> 16);
+      if (lx < 0 || lx >= 16 || ly < 0 || ly >= 16) {
+        continue;
+      }
+      const std::uint32_t kind = m_.bus->read8(actor + 8);
+      const std::uint32_t tile = (kind == 5   ? 0u
+                                  : kind == 6 ? 4u
+                                              : 8u) +
+                                 static_cast<std::uint32_t>((ly / 8) * 2 + lx / 8);
+      const std::uint8_t pair =
+          m_.bus->vram()[0x10000 + tile * 32 + static_cast<std::uint32_t>((ly % 8) * 4 + (lx % 8) / 2)];
+      const std::uint32_t index = lx % 2 ? pair >> 4 : pair & 15;
+      if (index != 0) {
+        return colour(256 + index);
       }
     }
-    return false;
+    return std::nullopt;
   }
 
   // Every margin pixel shows the world; the guest picture sits at the
@@ -125,11 +139,11 @@ protected:
                 (static_cast<std::size_t>(y - at.top) * 240 + static_cast<std::size_t>(x - at.left)) * 3;
             expected = {g[0], g[1], g[2]};
           }
-        } else if (under_actor(wx, wy)) {
-          continue;
         } else {
-          expected = world_pixel(wx, wy);
+          const std::optional<Rgb> sprite = actor_pixel(wx, wy);
+          expected = sprite.value_or(world_pixel(wx, wy));
           ++margin_checked;
+          sprite_pixels_checked_ += sprite.has_value() ? 1 : 0;
         }
         if (canvas_pixel(x, y) != expected && ++mismatches <= 5) {
           ADD_FAILURE() << "canvas (" << x << "," << y << ") world (" << wx << "," << wy << ")"
@@ -141,6 +155,7 @@ protected:
     EXPECT_GT(margin_checked, 18000);
   }
 
+  int sprite_pixels_checked_ = 0;
   test::TestMachine m_{std::vector<std::uint8_t>(fixture_game.begin(), fixture_game.end()),
                        minimal_bios_image()};
   TessalyView view_{GuestMemory{m_.bus->iwram(), m_.bus->ewram(), fixture_game.data(),
@@ -151,12 +166,15 @@ TEST_F(ExpandedView, TheMarginsContinueTheWorldWhereverTheCameraGoes) {
   run_frames(20); // start-up: the fixture draws its screens
   const std::uint64_t fallbacks_after_boot = view_.fallbacks();
   expect_canvas_shows_the_world(); // camera (96, 64): the picture in the middle
-  run_frames(60, kLeft | kUp);     // to the world's top-left corner
+  run_frames(17, kRight);          // camera (130, 64): the cursor straddles the left edge
+  expect_canvas_shows_the_world();
+  EXPECT_GT(sprite_pixels_checked_, 16);
+  run_frames(80, kLeft | kUp); // to the world's top-left corner
   expect_canvas_shows_the_world();
   EXPECT_EQ(view_.placement().left, 0);
   EXPECT_EQ(view_.placement().top, 0);
-  run_frames(40, kRight | kDown); // moving: camera (80, 80), not tile aligned
-  run_frames(1, kRight);
+  run_frames(40, kRight | kDown); // moving: camera (80, 80)
+  run_frames(1, kRight);          // (82, 80): not tile aligned
   expect_canvas_shows_the_world();
   run_frames(150, kRight | kDown); // the bottom-right corner: the border band
   expect_canvas_shows_the_world();
@@ -224,6 +242,33 @@ TEST_F(ExpandedView, AnAllBlackPaletteBlocksTheCameraLayer) {
   EXPECT_TRUE(view_.blocked() & kBlockedSceneCut);
   run_frames(40);
   EXPECT_FALSE(view_.blocked() & kBlockedSceneCut);
+}
+
+} // namespace
+} // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(GameLayer, CountsTheGamesDrawCallsPerActor) {
+  test::TestMachine m{std::vector<std::uint8_t>(fixture_game.begin(), fixture_game.end()),
+                      minimal_bios_image()};
+  GameLayer layer(GuestMemory{m.bus->iwram(), m.bus->ewram(), fixture_game.data(),
+                              static_cast<std::uint32_t>(fixture_game.size())},
+                  m.ppu);
+  layer.set_expanded_view(true);
+  const std::uint64_t target = g_runtime_clock.vblank_starts + 30;
+  while (g_runtime_clock.vblank_starts < target) {
+    machine_run(100000);
+  }
+  // The fixture draws each unit once a frame; the cursor is not drawn.
+  EXPECT_EQ(layer.view().draw_count(0x02000000), 0u);
+  for (std::uint32_t unit = 1; unit <= 3; ++unit) {
+    EXPECT_EQ(layer.view().draw_count(0x02000000 + unit * 0x140), 1u) << "unit " << unit;
+  }
+  layer.set_expanded_view(false);
+  machine_run(300000);
+  EXPECT_EQ(layer.view().draw_count(0x02000140), 1u); // not counted while the view is off: unchanged
 }
 
 } // namespace

@@ -356,6 +356,10 @@ set_variables:
         mov     r0, r0, lsl #16
         str     r0, [r3, #28]
         str     r0, [r3, #36]
+        ldr     r0, [r2], #4                    @ the animation frame and the sprite graphics
+        str     r0, [r3, #48]
+        ldr     r0, [r2], #4
+        str     r0, [r3, #52]
         ldr     r0, =0x08000201                 @ an update routine
         str     r0, [r3, #280]
         add     r12, r12, #1
@@ -527,12 +531,12 @@ draw_hud:
 
         .ltorg
         .align  2
-@ kind, flags, x, y (world pixels)
+@ kind, flags, x, y (world pixels), animation frame, sprite graphics
 actor_table:
-        .word   0, 0x00000019, 120, 90          @ the cursor (shown: bit 0)
-        .word   5, 0x80000010, 160, 120
-        .word   6, 0x80000010, 200, 96
-        .word   5, 0x80000010, 300, 200
+        .word   0, 0x00000019, 120, 90, frame_16x16, cursor_graphics   @ the cursor (shown: bit 0)
+        .word   5, 0x80000010, 160, 120, frame_16x16, red_graphics
+        .word   6, 0x80000010, 200, 96, frame_16x16, blue_graphics
+        .word   5, 0x80000010, 300, 200, frame_16x16, red_graphics
 @ tileset, map, definitions, attribute offset (from the definitions), for BG1..BG3
 layer_table:
         .word   0, map1, defs1, attrs1 - defs1
@@ -703,3 +707,30 @@ sprite_tiles:
         .word   0x00000003, 0x00000003, 0x00000003, 0x00000003
         .endr
 sprite_tiles_end:
+
+@ What the game layer draws the actors from: one 16 x 16 cell at the
+@ actor's position (shape square, size 1, tile 0, priority 1, bank 0) ...
+frame_16x16:
+        .byte   1, 0, 0, 0
+        .byte   0, 0, 0, 1
+        .hword  0
+        .byte   1 << 2, 0
+@ ... and the graphics of the sprite tiles above: header word (format in
+@ the low byte, size above), stored or LZ77-coded.
+red_graphics:
+        .word   (128 << 8) | 0
+        .fill   4 * 8, 4, 0x11111111
+blue_graphics:
+        .word   (128 << 8) | 16
+        .byte   0x7F, 0x22                      @ a literal, then seven copies of 18 bytes at distance 1
+        .rept   7
+        .byte   0xF0, 0x00
+        .endr
+        .byte   0x00, 0x22                      @ the last literal
+        .align  2
+cursor_graphics:
+        .word   (128 << 8) | 0
+        .rept   4
+        .word   0x33333333, 0x00000003, 0x00000003, 0x00000003
+        .word   0x00000003, 0x00000003, 0x00000003, 0x00000003
+        .endr
