@@ -92,6 +92,8 @@ void TessalyView::begin_frame(std::uint16_t dispcnt, const std::uint8_t* io, con
   } else {
     mosaic_ = MosaicSize{};
   }
+  effect_trace_.on_frame_start(ppu_->frame_counter(), snapshot_, dispcnt, reg(io, 0x50), reg(io, 0x52),
+                               reg(io, 0x54));
   if (is_black_scene_cut(palette_, dispcnt, reg(io, 0x50), reg(io, 0x54))) {
     blocked_bits_ |= kBlockedSceneCut;
   }

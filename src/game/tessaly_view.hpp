@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "game/effect_trace.hpp"
 #include "game/guest_memory.hpp"
 #include "game/margin_sprites.hpp"
 #include "game/margin_tiles.hpp"
@@ -82,6 +83,7 @@ private:
 
   GuestMemory live_;
   bool enabled_ = false;
+  EffectTrace effect_trace_ = EffectTrace::from_environment();
   GuestSnapshot snapshot_;
   TileCache tiles_;
   MarginTileMap margin_map_;
