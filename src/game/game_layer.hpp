@@ -5,7 +5,10 @@
 // a plain function.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
+#include "game/game_state_profile.hpp"
 #include "game/guest_memory.hpp"
 #include "game/tessaly_view.hpp"
 
@@ -20,7 +23,8 @@ inline constexpr std::uint32_t kGuestDrawActor = 0x08002240; // Thumb: R0 is an 
 
 class GameLayer {
 public:
-  GameLayer(const GuestMemory& live, gba::GbaPpu& ppu);
+  // `profile` (optional) records a row at every VBlank.
+  GameLayer(const GuestMemory& live, gba::GbaPpu& ppu, std::unique_ptr<GameStateProfile> profile = nullptr);
   ~GameLayer();
   GameLayer(const GameLayer&) = delete;
   GameLayer& operator=(const GameLayer&) = delete;
@@ -28,14 +32,26 @@ public:
   // The expanded_view setting.
   void set_expanded_view(bool on) { view_.set_enabled(on); }
   TessalyView& view() { return view_; }
+  GameStateProfile* profile() { return profile_.get(); }
+  // The host's timings for the profile row of the frame being run.
+  void set_host_timings(const ProfileHostTimings& timings) { host_timings_ = timings; }
+
+  // End of run: the expanded view's line when it was on, the profile file.
+  void finish();
 
 private:
   static bool step_in(std::uint32_t pc);
+  static void observe_instruction();
   void on_draw_call();
+  void end_profile_frame();
 
   GuestMemory live_;
   gba::GbaPpu& ppu_;
   TessalyView view_;
+  std::unique_ptr<GameStateProfile> profile_;
+  ProfileHostTimings host_timings_;
+  std::function<void()> previous_on_vblank_;
+  std::uint64_t last_steps_ = 0, last_idle_cycles_ = 0;
 };
 
 } // namespace velmora

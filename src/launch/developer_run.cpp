@@ -258,9 +258,10 @@ int developer_run(int argc, const char* const* argv) {
   // The game layer reads the guest where the supported game keeps its state.
   std::optional<GameLayer> game;
   if (options.game_layer) {
+    // The layer is opened for this ROM: it counts as the layer's game.
     game.emplace(GuestMemory{machine.bus().iwram(), machine.bus().ewram(), rom.data(),
                              static_cast<std::uint32_t>(rom.size())},
-                 machine.ppu());
+                 machine.ppu(), GameStateProfile::from_environment(true));
     game->set_expanded_view(true);
   }
   if (options.tcp_port != 0) {
@@ -315,7 +316,7 @@ int developer_run(int argc, const char* const* argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   FinalImage image;
   if (game) {
-    game->view().print_exit_line();
+    game->finish();
     image = {game->view().canvas().data(), kCanvasWidth, kCanvasHeight};
   }
   const bool saved = finish_run(machine, o, counters, image);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "game/game_layer.hpp"
 #include "gba/gba_ppu.hpp"
 #include "launch/bios_image.hpp"
 #include "launch/command_line.hpp"
@@ -280,6 +281,11 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
   } else if (game.suspend_on_start) {
     savestates.resume_suspend();
   }
+  // The game layer: the release check above has made this the supported game.
+  GameLayer game_layer(GuestMemory{machine.bus().iwram(), machine.bus().ewram(), s.rom.data(),
+                                   static_cast<std::uint32_t>(s.rom.size())},
+                       machine.ppu(), GameStateProfile::from_environment(true));
+  game_layer.set_expanded_view(s.options.windowed && env.expanded_view);
   if (s.options.tcp_port >= 1) {
     return run_tcp_debug_mode(machine, s.options.tcp_port, savestates);
   }
@@ -302,6 +308,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
     FrameLoopHooks hooks;
     hooks.savestates = &savestates;
     hooks.input = &input;
+    hooks.expanded_view = game_layer.view().enabled() ? &game_layer.view() : nullptr;
     ObserveServer observe(machine);
     if (s.options.tcp_observe_port >= 1) {
       observe.start(s.options.tcp_observe_port);
@@ -316,7 +323,12 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
     hooks.input = &input;
     counters = run_headless(machine, s.options, env, hooks);
   }
-  return finish_run(machine, s.options, counters) ? 0 : kExitFailure;
+  game_layer.finish();
+  FinalImage image;
+  if (game_layer.view().enabled()) {
+    image = {game_layer.view().canvas().data(), kCanvasWidth, kCanvasHeight};
+  }
+  return finish_run(machine, s.options, counters, image) ? 0 : kExitFailure;
 }
 
 } // namespace

@@ -1,0 +1,119 @@
+// The game-state profile: the sampling stride and its per-frame restart,
+// the four busiest code regions, the ring of 32,768 rows and the CSV.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "captured_output.hpp"
+#include "game/game_state_profile.hpp"
+#include "platform/environment.hpp"
+#include "temp_dir.hpp"
+
+namespace velmora {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> fields_of(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string f; std::getline(in, f, ',');) {
+    fields.push_back(f);
+  }
+  return fields;
+}
+
+TEST(GameStateProfile, SamplesEvery1021InstructionsAndKeepsTheBusiestRegions) {
+  test::TempDir dir;
+  GameStateProfile profile(dir.str("profile.csv"), true);
+  // Frame 0 starts its countdown at 997: the 997th instruction is sampled,
+  // then every 1,021st.
+  std::uint64_t executed = 0;
+  auto run = [&](std::uint32_t pc, int count) {
+    for (int i = 0; i < count; ++i, ++executed) {
+      profile.on_instruction(pc);
+    }
+  };
+  run(0x08001234, 997);      // 1 sample in 0x08001200
+  run(0x08005000, 1021 * 3); // 3 samples in 0x08005000
+  run(0x03000010, 1021 * 2); // 2 in 0x03000000
+  run(0x08001280, 1021);     // 0x08001200 again: 2
+  run(0x02000000, 1021);     // 1 in 0x02000000 (its slot is taken: the next one)
+  run(0x02000100, 1021);     // 1 in 0x02000100, a later slot
+  ProfileMachineCounters m;
+  m.frame = 0;
+  m.pc = 0x08000100;
+  GameStateSample s;
+  profile.end_frame(m, s, {});
+  m.frame = 1;
+  run(0x08000000, 1043); // frame 1 starts at 1 % 47 + 997 = 998: one sample
+  profile.end_frame(m, s, {});
+  const test::Captured written = test::capture_output([&] { return profile.write() ? 0 : 1; });
+  EXPECT_EQ(written.result, 0);
+  EXPECT_EQ(written.err, "[tessaly-profile] saved rows=2 total=2 dropped_old_rows=0 pc_stride=1021 "
+                         "buckets=256B top=4 -> " +
+                             dir.str("profile.csv") + "\n");
+  const std::vector<std::string> lines = lines_of(test::read_text(dir.path() / "profile.csv"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(fields_of(lines[0]).size(), 51u);
+  const std::vector<std::string> row0 = fields_of(lines[1]);
+  ASSERT_EQ(row0.size(), 51u);
+  EXPECT_EQ(row0[6], "9");   // pc_samples
+  EXPECT_EQ(row0[16], "-1"); // player default
+  const std::vector<std::string> top(row0.begin() + 39, row0.begin() + 47);
+  const std::vector<std::string> expected_top = {
+      std::to_string(0x08005000), "3", std::to_string(0x03000000), "2",
+      std::to_string(0x08001200), "2", std::to_string(0x02000000), "1"};
+  // Equal counts keep the order of their slots: 0x03000000 in slot 0 before
+  // 0x08001200 in slot 626, 0x02000000 in slot 1 before 0x02000100 in 433.
+  EXPECT_EQ(top, expected_top);
+  EXPECT_EQ(fields_of(lines[2])[6], "1");
+  EXPECT_EQ(fields_of(lines[2])[39], std::to_string(0x08000000));
+}
+
+TEST(GameStateProfile, KeepsTheLast32768Rows) {
+  test::TempDir dir;
+  GameStateProfile profile(dir.str("profile.csv"), false);
+  ProfileMachineCounters m;
+  for (std::uint64_t frame = 0; frame < GameStateProfile::kCapacity + 3; ++frame) {
+    m.frame = frame;
+    profile.end_frame(m, {}, {});
+  }
+  const test::Captured written = test::capture_output([&] { return profile.write() ? 0 : 1; });
+  EXPECT_EQ(written.result, 0);
+  EXPECT_NE(written.err.find("rows=32768 total=32771 dropped_old_rows=3"), std::string::npos);
+  const std::string text = test::read_text(dir.path() / "profile.csv");
+  const std::size_t first_row = text.find('\n') + 1;
+  EXPECT_EQ(text.substr(first_row, 2), "3,");
+  EXPECT_EQ(lines_of(text).back().substr(0, 6), "32770,");
+}
+
+TEST(GameStateProfile, IsRefusedOutsideItsGameAndReportsAFileItCannotWrite) {
+  test::TempDir dir;
+  GameStateProfile profile(dir.str("missing/dir/profile.csv"), false);
+  const test::Captured failed = test::capture_output([&] { return profile.write() ? 0 : 1; });
+  EXPECT_EQ(failed.result, 1);
+  EXPECT_EQ(failed.err, "[tessaly-profile] cannot write " + dir.str("missing/dir/profile.csv") + "\n");
+
+  platform::set_environment("VELMORA_TESSALY_PROFILE", dir.str("p.csv").c_str());
+  std::unique_ptr<GameStateProfile> refused;
+  const test::Captured outside = test::capture_output([&] {
+    refused = GameStateProfile::from_environment(false);
+    return 0;
+  });
+  platform::set_environment("VELMORA_TESSALY_PROFILE", ""); // empty: off
+  EXPECT_EQ(refused, nullptr);
+  EXPECT_EQ(outside.err, "[tessaly-profile] requires supported ROM and forced interpreter; disabled\n");
+}
+
+} // namespace
+} // namespace velmora
