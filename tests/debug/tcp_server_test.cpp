@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <thread>
 
 #include "debug/tcp_server.hpp"
+#include "line_client.hpp"
 #include "platform/tcp_socket.hpp"
 
 namespace velmora {
@@ -27,26 +27,6 @@ protected:
     server_thread_.join();
   }
 
-  platform::SocketHandle connect() {
-    const platform::SocketHandle s = platform::connect_loopback(server_.port());
-    EXPECT_NE(s, platform::kNoSocket);
-    return s;
-  }
-
-  // Reads until `lines` line ends arrived or the server closed.
-  static std::string read_lines(platform::SocketHandle s, int lines) {
-    std::string text;
-    char chunk[4096];
-    while (std::count(text.begin(), text.end(), '\n') < lines) {
-      const long n = platform::receive_some(s, chunk, sizeof chunk);
-      if (n <= 0) {
-        break;
-      }
-      text.append(chunk, static_cast<std::size_t>(n));
-    }
-    return text;
-  }
-
   TcpDebugServer server_;
   std::thread server_thread_;
   bool served_ = false;
@@ -56,32 +36,34 @@ constexpr const char* kPong = R"({"ok":true,"who":"velmora_native"})";
 constexpr const char* kUnknown = R"({"ok":false,"error":"unknown command"})";
 
 TEST_F(TcpServerTest, AnswersEachLineInOrder) {
-  const platform::SocketHandle s = connect();
-  ASSERT_TRUE(platform::send_all(s, "{\"cmd\":\"pi"));
-  ASSERT_TRUE(platform::send_all(s, "ng\"}\r\nping\n{\"cmd\":\"fly\"}\n"));
-  EXPECT_EQ(read_lines(s, 3), std::string(kPong) + "\n" + kPong + "\n" + kUnknown + "\n");
-  platform::close_socket(s);
+  test::LineClient client;
+  ASSERT_TRUE(client.connect(server_.port()));
+  ASSERT_TRUE(client.send("{\"cmd\":\"pi"));
+  ASSERT_TRUE(client.send("ng\"}\r\nping\n{\"cmd\":\"fly\"}\n"));
+  EXPECT_EQ(client.read_line(), kPong);
+  EXPECT_EQ(client.read_line(), kPong);
+  EXPECT_EQ(client.read_line(), kUnknown);
+  client.close();
   // The next client is served once the first has gone.
-  const platform::SocketHandle t = connect();
-  ASSERT_TRUE(platform::send_all(t, "ping\n"));
-  EXPECT_EQ(read_lines(t, 1), std::string(kPong) + "\n");
-  platform::close_socket(t);
+  ASSERT_TRUE(client.connect(server_.port()));
+  EXPECT_EQ(client.ask("ping"), kPong);
 }
 
 TEST_F(TcpServerTest, AnOverlongLineClosesTheClient) {
-  const platform::SocketHandle s = connect();
-  ASSERT_TRUE(platform::send_all(s, std::string(300000, 'x')));
-  EXPECT_EQ(read_lines(s, 2), R"({"ok":false,"error":"line too long"})"
-                              "\n"); // and then closed
-  platform::close_socket(s);
+  test::LineClient client;
+  ASSERT_TRUE(client.connect(server_.port()));
+  ASSERT_TRUE(client.send(std::string(300000, 'x')));
+  EXPECT_EQ(client.read_line(), R"({"ok":false,"error":"line too long"})");
+  EXPECT_EQ(client.read_line(), std::nullopt); // and then closed
 }
 
 TEST_F(TcpServerTest, QuitEndsTheServer) {
-  const platform::SocketHandle s = connect();
-  ASSERT_TRUE(platform::send_all(s, "{\"cmd\":\"quit\"}\nping\n"));
-  EXPECT_EQ(read_lines(s, 2), R"({"ok":true,"bye":true})"
-                              "\n"); // nothing after quit
-  platform::close_socket(s);
+  test::LineClient client;
+  ASSERT_TRUE(client.connect(server_.port()));
+  ASSERT_TRUE(client.send("{\"cmd\":\"quit\"}\nping\n"));
+  EXPECT_EQ(client.read_line(), R"({"ok":true,"bye":true})");
+  EXPECT_EQ(client.read_line(), std::nullopt); // nothing after quit
+  client.close();
   server_thread_.join();
   EXPECT_TRUE(served_);
   server_thread_ = std::thread([] {}); // for TearDown
