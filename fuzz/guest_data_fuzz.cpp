@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::vector<std::uint8_t> iwram(0x8000), ewram(0x40000);
   std::fill(iwram.begin(), iwram.end(), 0);
   std::fill(ewram.begin(), ewram.end(), 0);
-  std::vector<std::uint8_t> rom = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 4096));
+  std::vector<std::uint8_t> rom =
+      in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 4096));
   const auto rom_size = static_cast<std::uint32_t>(rom.size());
 
   // The variables the readers start from.
@@ -63,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::uint32_t n = 1; n <= 3; ++n) {
     put(iwram, 0x7080 + n, in.ConsumeIntegral<std::uint8_t>(), 1);
   }
-  const std::vector<std::uint8_t> ram = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 8192));
+  const std::vector<std::uint8_t> ram =
+      in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 8192));
   std::copy(ram.begin(), ram.end(), ewram.begin());
   const std::uint32_t probe = guest_address(in, rom_size);
   const int camera_x = in.ConsumeIntegralInRange(-300, 9000);
@@ -84,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     velmora::TileCache tiles;
     velmora::MarginTileMap map;
-    velmora::build_margin_tile_map(guest, velmora::read_world_geometry(guest), camera_x, camera_y, bgcnt, tiles, map);
+    velmora::build_margin_tile_map(guest, velmora::read_world_geometry(guest), camera_x, camera_y, bgcnt,
+                                   tiles, map);
   } catch (const velmora::ViewUnsupported&) {
   }
   try {
