@@ -86,6 +86,9 @@ bool CoreRunner::with_parked(const std::function<void()>& read, std::string& err
     was_running = state_ == CoreRunState::Run;
   }
   if (!park()) {
+    if (was_running) {
+      resume(); // a read leaves the run state as it found it
+    }
     error = kCoreNotParked;
     return false;
   }

@@ -80,6 +80,7 @@ TEST_F(CoreRunnerTest, ACoreThatDoesNotParkIsReportedAfterTheLimit) {
   EXPECT_FALSE(core_.with_parked([&] { read = true; }, error));
   EXPECT_FALSE(read);
   EXPECT_EQ(error, "core not parked (running/wedged) \xE2\x80\x94 pause first");
+  EXPECT_EQ(core_.state(), CoreRunState::Run); // the failed read did not pause it
   guest_.wedged = false;
   EXPECT_TRUE(core_.park());
 }
