@@ -11,10 +11,12 @@
 
 namespace {
 
-void run_frames(velmora::bench::BenchMachine& m, benchmark::State& state, bool view_on) {
+void run_frames(velmora::bench::BenchMachine& m, benchmark::State& state, bool view_on,
+                bool layering = false) {
   velmora::TessalyView view(velmora::GuestMemory{m.bus->iwram(), m.bus->ewram(), m.rom.data(),
                                                  static_cast<std::uint32_t>(m.rom.size())});
   view.set_enabled(view_on);
+  view.set_layering(layering);
   m.ppu.set_observer(&view);
   m.frames_ahead(20); // start-up
   int frame = 0;
@@ -40,5 +42,15 @@ void BM_FixtureFrameViewOn(benchmark::State& state) {
   run_frames(m, state, true);
 }
 BENCHMARK(BM_FixtureFrameViewOn)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+void BM_FixtureFrameViewLayered(benchmark::State& state) {
+  velmora::bench::BenchMachine m(fixture_game);
+  run_frames(m, state, true, true);
+}
+BENCHMARK(BM_FixtureFrameViewLayered)->Unit(benchmark::kMicrosecond);
 
 } // namespace

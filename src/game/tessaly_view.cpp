@@ -25,6 +25,7 @@ constexpr std::uint32_t kIdentityFirst = 0x03006D70, kIdentityFirstEnd = 0x03006
 constexpr std::uint32_t kIdentitySecond = 0x03007060, kIdentitySecondEnd = 0x030070A0;
 
 constexpr std::uint8_t kOutsideWorld[3] = {7, 11, 20};
+constexpr std::uint32_t kLayerEnabledBytes = 0x03007080; // + layer
 
 // Bit 0: actors marked with display flag 0x20 are hidden.
 constexpr std::uint32_t kHiddenActorsWord = 0x03001948;
@@ -51,7 +52,10 @@ bool windows_on(std::uint16_t dispcnt) { return (dispcnt & 0x6000) != 0; }
 
 TessalyView::TessalyView(const GuestMemory& live)
     : live_(live), private_vram_(0x18000), private_oam_(1024), row_(kCanvasWidth * 3),
-      canvas_(std::size_t{kCanvasWidth} * kCanvasHeight * 3) {
+      guest_base_(std::size_t{kGuestWidth} * kGuestHeight * 3),
+      guest_hud_(std::size_t{kGuestWidth} * kGuestHeight), line_full_(kGuestWidth * 3),
+      line_base_(kGuestWidth * 3), canvas_(std::size_t{kCanvasWidth} * kCanvasHeight * 3),
+      base_(canvas_.size()), hud_mask_(std::size_t{kCanvasWidth} * kCanvasHeight) {
   for (std::size_t i = 0; i < private_oam_.size(); i += 8) {
     private_oam_[i + 1] = 0x02; // every OBJ disabled
   }
@@ -72,7 +76,6 @@ void TessalyView::give_up() {
   }
   expanding_ = false;
   placement_ = CanvasPlacement{};
-  blocked_bits_ |= kBlockedNotSeparable;
 }
 
 void TessalyView::begin_frame(std::uint16_t dispcnt, const std::uint8_t* io, const std::uint8_t* palette) {
@@ -81,7 +84,8 @@ void TessalyView::begin_frame(std::uint16_t dispcnt, const std::uint8_t* io, con
   draw_counts_.clear();
   expanding_ = false;
   placement_ = CanvasPlacement{};
-  blocked_bits_ = kBlockedNotSeparable; // layers are not separated yet
+  blocked_bits_ = 0;
+  separable_ = layering_;
   next_line_ = 0;
   std::memcpy(palette_.data(), palette, palette_.size());
 
@@ -267,9 +271,42 @@ void TessalyView::check_line(std::uint32_t line, std::uint16_t dispcnt, const st
   }
 }
 
+void TessalyView::separate_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io,
+                                const std::uint8_t* vram, const std::uint8_t* oam,
+                                const std::uint8_t* palette) {
+  // A layer the hardware shows but the game does not draw from its map
+  // cannot be told apart from the terrain.
+  for (std::uint32_t n = 1; n <= 3; ++n) {
+    if ((dispcnt & (0x100u << n)) != 0 && snapshot_.read(kLayerEnabledBytes + n, 1) == 0) {
+      separable_ = false;
+      return;
+    }
+  }
+  std::memcpy(separation_palette_.data(), palette, separation_palette_.size());
+  set_reg(separation_palette_.data(), 0, 0x0821); // backdrop pixels become recognisable
+  std::memcpy(separation_oam_.data(), oam, separation_oam_.size());
+  for (std::size_t i = 0; i < separation_oam_.size(); i += 8) {
+    if (((reg(separation_oam_.data(), static_cast<std::uint32_t>(i) + 4) >> 10) & 3) == 0) {
+      const auto attr0 = static_cast<std::uint16_t>(
+          (reg(separation_oam_.data(), static_cast<std::uint32_t>(i)) & ~0x0300u) | 0x0200u);
+      set_reg(separation_oam_.data(), static_cast<std::uint32_t>(i), attr0);
+    }
+  }
+  const auto without_hud = static_cast<std::uint16_t>(dispcnt & ~0x0100u);
+  gba::render_scanline(line_full_.data(), static_cast<int>(line),
+                       {dispcnt, io, vram, oam, separation_palette_.data()});
+  gba::render_scanline(line_base_.data(), static_cast<int>(line),
+                       {without_hud, io, vram, separation_oam_.data(), separation_palette_.data()});
+  std::uint8_t* hud = guest_hud_.data() + std::size_t{kGuestWidth} * line;
+  for (int x = 0; x < kGuestWidth; ++x) {
+    hud[x] = std::memcmp(line_full_.data() + x * 3, line_base_.data() + x * 3, 3) != 0 ? 1 : 0;
+  }
+  gba::render_scanline(guest_base_.data() + std::size_t{kGuestWidth} * 3 * line, static_cast<int>(line),
+                       {without_hud, io, vram, separation_oam_.data(), palette});
+}
+
 void TessalyView::on_line(gba::GbaPpu& ppu, std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io,
-                          const std::uint8_t* /*vram*/, const std::uint8_t* /*oam*/,
-                          const std::uint8_t* palette) {
+                          const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette) {
   if (!enabled_) {
     return;
   }
@@ -283,6 +320,9 @@ void TessalyView::on_line(gba::GbaPpu& ppu, std::uint32_t line, std::uint16_t di
       LineState& state = lines_[line];
       std::memcpy(state.io.data(), io, state.io.size());
       state.dispcnt = dispcnt;
+      if (separable_ && kind_ == FrameKind::Battlefield) {
+        separate_line(line, dispcnt, io, vram, oam, palette);
+      }
     } catch (const Unsupported&) {
       give_up();
     }
@@ -343,9 +383,21 @@ void TessalyView::compose_expanded(const gba::GbaPpu& ppu) {
     const int line = r - top;
     render_margin_row(r, lines_[static_cast<std::size_t>(std::clamp(line, 0, kGuestHeight - 1))]);
     std::uint8_t* out = canvas_.data() + std::size_t{kCanvasWidth} * 3 * static_cast<std::size_t>(r);
+    std::uint8_t* base = base_.data() + std::size_t{kCanvasWidth} * 3 * static_cast<std::size_t>(r);
+    std::uint8_t* hud = hud_mask_.data() + std::size_t{kCanvasWidth} * static_cast<std::size_t>(r);
+    std::fill(hud, hud + kCanvasWidth, std::uint8_t{0});
     if (line < 0 || line >= kGuestHeight) {
       std::memcpy(out, row_.data(), row_.size());
+      std::memcpy(base, row_.data(), row_.size());
       continue;
+    }
+    if (separable_) {
+      std::memcpy(base, row_.data(), row_.size());
+      std::memcpy(base + static_cast<std::size_t>(left) * 3,
+                  guest_base_.data() + std::size_t{kGuestWidth} * 3 * static_cast<std::size_t>(line),
+                  std::size_t{kGuestWidth} * 3);
+      std::memcpy(hud + left, guest_hud_.data() + std::size_t{kGuestWidth} * static_cast<std::size_t>(line),
+                  kGuestWidth);
     }
     std::memcpy(out, row_.data(), static_cast<std::size_t>(left) * 3);
     const std::size_t right = static_cast<std::size_t>(left + kGuestWidth) * 3;
@@ -358,6 +410,7 @@ void TessalyView::compose_expanded(const gba::GbaPpu& ppu) {
       const int wx = camera_x_ + x;
       if (wx < 0 || wx >= world_right || wy < 32 || wy >= world_bottom) {
         std::memcpy(out + static_cast<std::size_t>(left + x) * 3, kOutsideWorld, 3);
+        std::memcpy(base + static_cast<std::size_t>(left + x) * 3, kOutsideWorld, 3);
       }
     }
   }
@@ -433,7 +486,8 @@ void TessalyView::on_frame() {
   }
   shown_expanded_ = combat || expanding_;
   shown_ = shown_expanded_ ? placement_ : CanvasPlacement{};
-  shown_blocked_ = blocked_bits_;
+  const bool layered = separable_ && expanding_ && kind_ == FrameKind::Battlefield;
+  shown_blocked_ = blocked_bits_ | (layered ? 0u : std::uint32_t{kBlockedNotSeparable});
   if (shown_expanded_) {
     ++expanded_frames_;
   }

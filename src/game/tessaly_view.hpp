@@ -44,6 +44,14 @@ public:
   void on_frame() override;
   void on_reset() override;
 
+  // Layer separation for camera smoothing: off, no layers are made.
+  void set_layering(bool on) { layering_ = on; }
+  // The last finished frame's terrain and sprites without the HUD (320 x 180
+  // RGB24) and the HUD's pixels (one byte per canvas pixel, 1 = HUD); valid
+  // when blocked() lacks kBlockedNotSeparable.
+  const std::vector<std::uint8_t>& base() const { return base_; }
+  const std::vector<std::uint8_t>& hud_mask() const { return hud_mask_; }
+
   // The last finished canvas, 320 x 180 RGB24, and where the guest picture
   // sits in it.
   const std::vector<std::uint8_t>& canvas() const { return canvas_; }
@@ -72,6 +80,8 @@ private:
   void begin_frame(std::uint16_t dispcnt, const std::uint8_t* io, const std::uint8_t* palette);
   void check_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io) const;
   void give_up();
+  void separate_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io,
+                     const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette);
   void prepare_private_vram();
   void prepare_private_sprites();
   void render_margin_row(int canvas_row, const LineState& state);
@@ -119,8 +129,19 @@ private:
   std::unordered_map<std::uint32_t, std::uint32_t> draw_counts_;
   std::unordered_map<std::uint32_t, std::uint32_t> frame_draw_counts_;
 
+  // Layer separation of the guest picture, line by line.
+  bool layering_ = false;
+  bool separable_ = false;
+  std::vector<std::uint8_t> guest_base_; // 240 x 160 RGB24 without BG0 and priority-0 sprites
+  std::vector<std::uint8_t> guest_hud_;  // 240 x 160, 1 = HUD
+  std::array<std::uint8_t, 1024> separation_oam_{};
+  std::array<std::uint8_t, 1024> separation_palette_{};
+  std::vector<std::uint8_t> line_full_, line_base_;
+
   // The finished frame.
   std::vector<std::uint8_t> canvas_;
+  std::vector<std::uint8_t> base_;
+  std::vector<std::uint8_t> hud_mask_;
   CanvasPlacement shown_;
   bool shown_expanded_ = false;
   std::uint32_t shown_blocked_ = 0;

@@ -182,6 +182,37 @@ TEST_F(ExpandedView, TheMarginsContinueTheWorldWhereverTheCameraGoes) {
   EXPECT_EQ(view_.fallbacks(), fallbacks_after_boot);
 }
 
+TEST_F(ExpandedView, SeparatesTheHudFromTheTerrain) {
+  view_.set_layering(true);
+  run_frames(20);
+  ASSERT_TRUE(view_.expanded());
+  EXPECT_EQ(view_.blocked() & kBlockedNotSeparable, 0u);
+  const CanvasPlacement at = view_.placement();
+  int hud_mismatches = 0, base_mismatches = 0, hud_pixels = 0;
+  for (int y = 0; y < kCanvasHeight; ++y) {
+    for (int x = 0; x < kCanvasWidth; ++x) {
+      const bool in_picture = x >= at.left && x < at.left + 240 && y >= at.top && y < at.top + 160;
+      const int wx = at.origin_x + x, wy = at.origin_y + y;
+      const std::uint8_t* b = view_.base().data() +
+                              (static_cast<std::size_t>(y) * kCanvasWidth + static_cast<std::size_t>(x)) * 3;
+      const Rgb expected = actor_pixel(wx, wy).value_or(world_pixel(wx, wy));
+      // The fixture's HUD is an opaque bar of colour 1 over the picture's top
+      // 16 lines; where the terrain has that very colour nothing differs.
+      const bool hud = in_picture && y - at.top < 16 && expected != colour(1);
+      hud_pixels += view_.hud_mask()[static_cast<std::size_t>(y * kCanvasWidth + x)];
+      hud_mismatches += (view_.hud_mask()[static_cast<std::size_t>(y * kCanvasWidth + x)] != 0) != hud;
+      base_mismatches += Rgb{b[0], b[1], b[2]} != expected;
+    }
+  }
+  EXPECT_GT(hud_pixels, 240 * 14);
+  EXPECT_EQ(hud_mismatches, 0);
+  EXPECT_EQ(base_mismatches, 0); // under the HUD too: the terrain the HUD covers
+
+  m_.bus->write8(0x03007081, 0); // BG1 shown, but the game no longer draws it from its map
+  run_frames(2);
+  EXPECT_NE(view_.blocked() & kBlockedNotSeparable, 0u);
+}
+
 TEST_F(ExpandedView, FramesItCannotReproduceAreShownCentredAndCounted) {
   run_frames(20);
   struct Case {
