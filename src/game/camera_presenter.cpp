@@ -1,0 +1,63 @@
+#include "game/camera_presenter.hpp"
+
+#include <cmath>
+
+#include "game/view_geometry.hpp"
+
+namespace velmora {
+
+namespace {
+
+int layout_pixels(double canvas_pixels, int layout, int canvas) {
+  return static_cast<int>(std::lround(layout * canvas_pixels / canvas));
+}
+
+} // namespace
+
+void CameraPresenter::prepare(const PresenterFrame& frame, std::int64_t now_ns) {
+  if (!frame.layered) {
+    layered_ = false;
+    history_depth_ = 0;
+    return;
+  }
+  if (layered_) {
+    for (int i = 2; i > 0; --i) {
+      origin_x_[static_cast<std::size_t>(i)] = origin_x_[static_cast<std::size_t>(i - 1)];
+      origin_y_[static_cast<std::size_t>(i)] = origin_y_[static_cast<std::size_t>(i - 1)];
+    }
+    history_depth_ = history_depth_ < 2 ? history_depth_ + 1 : 2;
+  }
+  layered_ = true;
+  origin_x_[0] = frame.origin_x;
+  origin_y_[0] = frame.origin_y;
+  tween_.update(frame.frame, frame.source, frame.origin_x, frame.origin_y, now_ns);
+}
+
+std::vector<DrawOp> CameraPresenter::plan(std::int64_t now_ns, int width, int height) const {
+  if (!layered_) {
+    return {{DrawKind::Composed, 0, 0, 0}};
+  }
+  const double lag_x = tween_.offset_x(now_ns), lag_y = tween_.offset_y(now_ns);
+  const int dx = layout_pixels(lag_x, width, kCanvasWidth);
+  const int dy = layout_pixels(lag_y, height, kCanvasHeight);
+  if (dx == 0 && dy == 0) {
+    return {{DrawKind::Composed, 0, 0, 0}};
+  }
+  std::vector<DrawOp> ops;
+  // Under the shifted image: the current one in place, then the earlier ones
+  // where their own camera puts them, so the leading edge shows no stale strip.
+  ops.push_back({DrawKind::Base, 0, 0, 0});
+  const double shown_x = origin_x_[0] - lag_x, shown_y = origin_y_[0] - lag_y;
+  for (int i = history_depth_; i >= 1; --i) {
+    const auto at = static_cast<std::size_t>(i);
+    ops.push_back({DrawKind::Base, i, layout_pixels(shown_x - origin_x_[at], width, kCanvasWidth) * -1,
+                   layout_pixels(shown_y - origin_y_[at], height, kCanvasHeight) * -1});
+  }
+  ops.push_back({DrawKind::Base, 0, dx, dy});
+  ops.push_back({DrawKind::Hud, 0, 0, 0});
+  return ops;
+}
+
+void CameraPresenter::reset() { *this = CameraPresenter(); }
+
+} // namespace velmora

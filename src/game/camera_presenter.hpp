@@ -1,0 +1,57 @@
+#pragma once
+// What the host draws when it presents faster than the guest draws: per
+// new guest frame the camera tween moves towards the frame's canvas
+// origin, and per present a list of draws (the base images shifted by the
+// camera's lag, the HUD fixed on top) that the window carries out with its
+// textures. Without layers the frame is drawn as it is.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "game/camera_tween.hpp"
+
+namespace velmora {
+
+struct PresenterFrame {
+  std::uint64_t frame = 0;
+  std::uint64_t source = 0; // the view's identity mixed with the emulation epoch
+  int origin_x = 0, origin_y = 0;
+  bool layered = false; // base image and HUD mask supplied
+};
+
+enum class DrawKind { Composed, Base, Hud };
+
+struct DrawOp {
+  DrawKind kind = DrawKind::Composed;
+  int history = 0;    // base images: 0 the current one, 1 and 2 the earlier ones
+  int dx = 0, dy = 0; // layout pixels
+  bool operator==(const DrawOp&) const = default;
+};
+
+// The source identity of a view's frames: a savestate load starts another.
+inline std::uint64_t presenter_source(std::uint64_t view_id, std::uint64_t epoch) {
+  return view_id ^ ((epoch + 1) * 0x9E3779B97F4A7C15ull);
+}
+
+class CameraPresenter {
+public:
+  // A new guest frame: the tween takes its origin as the target. Earlier
+  // base images shift one place in the history.
+  void prepare(const PresenterFrame& frame, std::int64_t now_ns);
+  // The draws of one present into a `width` x `height` layout.
+  std::vector<DrawOp> plan(std::int64_t now_ns, int width, int height) const;
+  void reset();
+
+  int history_depth() const { return history_depth_; }
+  const CameraTween& tween() const { return tween_; }
+
+private:
+  CameraTween tween_;
+  bool layered_ = false;
+  int history_depth_ = 0;
+  // The canvas origins of the current and the two earlier base images.
+  std::array<int, 3> origin_x_{}, origin_y_{};
+};
+
+} // namespace velmora
