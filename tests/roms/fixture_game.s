@@ -459,9 +459,15 @@ load_tiles:
         ldr     r1, =tiles4
         mov     r2, #tiles4_end - tiles4
         bl      copy_words
-        ldr     r0, =VRAM + 0x10000
-        ldr     r1, =sprite_tiles
-        mov     r2, #sprite_tiles_end - sprite_tiles
+        ldr     r0, =VRAM + 0x10000             @ the sprites' graphics, stored ones as they are
+        ldr     r1, =red_graphics + 4
+        mov     r2, #128
+        bl      copy_words
+        ldr     r1, =blue_tiles
+        mov     r2, #128
+        bl      copy_words
+        ldr     r1, =cursor_graphics + 4
+        mov     r2, #128
         bl      copy_words
         pop     {lr}
         bx      lr
@@ -697,16 +703,11 @@ defs3:
 attrs3: .fill   8 * 16, 1, 3
         .align  2
 
-@ Sprite tiles (4-bit, 1D): a red unit (tiles 0-3), a blue unit (4-7) and
-@ the white cursor frame (8-11).
-sprite_tiles:
-        .fill   4 * 8, 4, 0x11111111
+@ Sprite tiles (4-bit, 1D) in VRAM: a red unit (tiles 0-3), a blue unit
+@ (4-7) and the white cursor frame (8-11); the blue ones raw here, since
+@ the game layer gets them LZ77-coded.
+blue_tiles:
         .fill   4 * 8, 4, 0x22222222
-        .rept   4
-        .word   0x33333333, 0x00000003, 0x00000003, 0x00000003
-        .word   0x00000003, 0x00000003, 0x00000003, 0x00000003
-        .endr
-sprite_tiles_end:
 
 @ What the game layer draws the actors from: one 16 x 16 cell at the
 @ actor's position (shape square, size 1, tile 0, priority 1, bank 0) ...
