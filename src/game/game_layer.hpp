@@ -33,7 +33,8 @@ public:
   void set_expanded_view(bool on) { view_.set_enabled(on); }
   TessalyView& view() { return view_; }
   GameStateProfile* profile() { return profile_.get(); }
-  // The host's timings for the profile row of the frame being run.
+  // The host's timings of the frame it handled last, for the next profile
+  // row (rows are stored at VBlank, before the host handles that frame).
   void set_host_timings(const ProfileHostTimings& timings) { host_timings_ = timings; }
 
   // End of run: the expanded view's line when it was on, the profile file.

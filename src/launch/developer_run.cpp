@@ -288,6 +288,7 @@ int developer_run(int argc, const char* const* argv) {
     hooks.savestates = &savestates;
     hooks.input = &input;
     hooks.expanded_view = game ? &game->view() : nullptr;
+    hooks.game_layer = game ? &*game : nullptr;
     ObserveServer observe(machine);
     if (options.observe_port != 0) {
       observe.start(options.observe_port);

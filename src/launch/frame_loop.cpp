@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "debug/guest_call_queue.hpp"
+#include "game/game_layer.hpp"
 #include "game/tessaly_view.hpp"
 #include "launch/frame_dump.hpp"
 #include "launch/frame_phase.hpp"
@@ -43,7 +44,7 @@ public:
         host_input_(input, window), poll_(std::move(hooks.poll_input)),
         sample_sink_(std::move(hooks.sample_sink)), savestates_(hooks.savestates),
         remote_savestates_(hooks.remote_savestates), guest_calls_(hooks.guest_calls),
-        view_(hooks.expanded_view), input_(hooks.input),
+        view_(hooks.expanded_view), game_layer_(hooks.game_layer), input_(hooks.input),
         pacer_(0, hooks.pacer_clock ? std::move(*hooks.pacer_clock) : system_pacer_clock()),
         fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)) {
     if (!poll_) {
@@ -95,6 +96,7 @@ private:
   RemoteSavestateQueue* remote_savestates_;
   GuestCallQueue* guest_calls_;
   TessalyView* view_;
+  GameLayer* game_layer_;
   InputAutomation* input_;
   bool suspend_written_ = false;
   FramePacer pacer_;
@@ -141,15 +143,18 @@ void FrameLoop::show(std::uint64_t frame) {
 }
 
 void FrameLoop::handle_completed_frame(std::uint64_t frame) {
-  const bool timed = phases_.has_value();
+  const bool profiled = game_layer_ != nullptr && game_layer_->profile() != nullptr;
+  const bool timed = phases_.has_value() || profiled;
   FramePhaseRecord phase;
   const std::int64_t start = timed ? now_ns() : 0;
 
   const bool present = presents_frame(frame, fast_forward_, fast_forward_factor_);
   std::int64_t presented_at = start;
+  std::int64_t waited_before_present_ns = 0;
   if (present) {
     if (settings_.completed_image_pacing) {
       pacer_.wait(); // pre-present deadline
+      waited_before_present_ns = timed ? now_ns() - start : 0;
     }
     show(frame);
     if (dumper_ && view_ != nullptr && view_->enabled()) {
@@ -190,7 +195,22 @@ void FrameLoop::handle_completed_frame(std::uint64_t frame) {
     phase.guest_interval_ns = static_cast<std::uint64_t>(start - guest_since_ns_);
     phase.guest_exclusive_ns = phase.guest_interval_ns;
     phase.pacer_service_ns = static_cast<std::uint64_t>(end - serviced_at);
-    phases_->record(phase);
+    if (phases_) {
+      phases_->record(phase);
+    }
+    if (profiled) {
+      ProfileHostTimings host;
+      host.presented = present ? 1 : 0;
+      host.fast_forward = fast_forward_ ? 1 : 0;
+      host.work_devices_us = phase.guest_us;
+      host.present_us = phase.present_us;
+      host.audio_push_us = phase.audio_us;
+      host.input_us = phase.pump_us;
+      host.pacer_us = phase.pacer_us;
+      host.completed_image_clock = settings_.completed_image_pacing ? 1 : 0;
+      host.wait_before_present_us = static_cast<std::uint64_t>(waited_before_present_ns / 1000);
+      game_layer_->set_host_timings(host);
+    }
     guest_since_ns_ = end;
   }
 }

@@ -19,6 +19,7 @@ class SavestateServices;
 class RemoteSavestateQueue;
 class GuestCallQueue;
 class TessalyView;
+class GameLayer;
 struct InputAutomation;
 
 struct FrameLoopSettings {
@@ -48,6 +49,9 @@ struct FrameLoopHooks {
   GuestCallQueue* guest_calls = nullptr;
   // The expanded view: its canvas is shown instead of the guest picture.
   TessalyView* expanded_view = nullptr;
+  // The game layer, told the host's timings of each handled frame for its
+  // profile.
+  GameLayer* game_layer = nullptr;
   // Recorded, replayed and scripted input; none without.
   InputAutomation* input = nullptr;
 };

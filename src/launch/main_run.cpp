@@ -309,6 +309,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
     hooks.savestates = &savestates;
     hooks.input = &input;
     hooks.expanded_view = game_layer.view().enabled() ? &game_layer.view() : nullptr;
+    hooks.game_layer = &game_layer;
     ObserveServer observe(machine);
     if (s.options.tcp_observe_port >= 1) {
       observe.start(s.options.tcp_observe_port);

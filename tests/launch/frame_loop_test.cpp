@@ -14,6 +14,7 @@
 
 #include "captured_output.hpp"
 #include "demo_machine.hpp"
+#include "game/game_layer.hpp"
 #include "launch/frame_loop.hpp"
 #include "launch/input_automation.hpp"
 #include "persist/savestate_paths.hpp"
@@ -341,6 +342,35 @@ TEST_F(FrameLoopTest, FramePhaseCsvHasARowPerHandledFrame) {
     ++rows;
   }
   EXPECT_EQ(rows, 5);
+}
+
+TEST_F(FrameLoopTest, ProfileRowsCarryTheHostTimingsOfTheHandledFrames) {
+  const std::string csv = temp.str("profile.csv");
+  GameLayer layer(GuestMemory{machine.bus().iwram(), machine.bus().ewram(), demo.rom.data(),
+                              static_cast<std::uint32_t>(demo.rom.size())},
+                  machine.ppu(), std::make_unique<GameStateProfile>(csv, false));
+  LaunchOptions run_options = demo.options;
+  run_options.frames_given = true;
+  run_options.frames = 4;
+  FrameLoopHooks h = hooks([] { return HostInputFrame{}; });
+  h.game_layer = &layer;
+  run_frame_loop(machine, run_options, window, default_input_config(true, 4), {}, h);
+  layer.finish();
+  std::istringstream lines(test::read_text(csv));
+  std::string row;
+  std::getline(lines, row); // the header
+  int presented_rows = 0;
+  while (std::getline(lines, row)) {
+    std::vector<std::string> fields;
+    std::istringstream in(row);
+    for (std::string f; std::getline(in, f, ',');) {
+      fields.push_back(f);
+    }
+    ASSERT_EQ(fields.size(), 51u) << row;
+    presented_rows += fields[30] == "1"; // presented
+  }
+  // Every row after the first handled frame carries that frame's timings.
+  EXPECT_GE(presented_rows, 3);
 }
 
 } // namespace
