@@ -65,10 +65,4 @@ std::string JsonObject::done() {
   return std::move(text_);
 }
 
-std::string quoted_hex32(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "\"0x%08X\"", value);
-  return text;
-}
-
 } // namespace velmora

@@ -34,7 +34,4 @@ private:
   bool empty_ = false;
 };
 
-// "0x%08X", quoted.
-std::string quoted_hex32(std::uint32_t value);
-
 } // namespace velmora

@@ -48,7 +48,7 @@ GameLayer::~GameLayer() {
     g_runtime_callbacks.on_vblank = previous_on_vblank_;
   }
   runtime_set_step_in_hook(nullptr);
-  runtime_clear_code_sites();
+  runtime_unwatch_code_site(kGuestDrawActor, kSiteStepIn);
   ppu_.set_observer(nullptr);
   g_layer = nullptr;
 }

@@ -25,7 +25,6 @@ constexpr std::uint32_t kIdentityFirst = 0x03006D70, kIdentityFirstEnd = 0x03006
 constexpr std::uint32_t kIdentitySecond = 0x03007060, kIdentitySecondEnd = 0x030070A0;
 
 constexpr std::uint8_t kOutsideWorld[3] = {7, 11, 20};
-constexpr std::uint32_t kLayerEnabledBytes = 0x03007080; // + layer
 
 // Bit 0: actors marked with display flag 0x20 are hidden.
 constexpr std::uint32_t kHiddenActorsWord = 0x03001948;
@@ -277,7 +276,7 @@ void TessalyView::separate_line(std::uint32_t line, std::uint16_t dispcnt, const
   // A layer the hardware shows but the game does not draw from its map
   // cannot be told apart from the terrain.
   for (std::uint32_t n = 1; n <= 3; ++n) {
-    if ((dispcnt & (0x100u << n)) != 0 && snapshot_.read(kLayerEnabledBytes + n, 1) == 0) {
+    if ((dispcnt & (0x100u << n)) != 0 && !margin_map_.present[n]) {
       separable_ = false;
       return;
     }

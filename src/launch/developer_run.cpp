@@ -21,7 +21,6 @@
 #include "runtime/clock.hpp"
 #include "runtime/machine_step.hpp"
 #include "runtime/minimal_bios.hpp"
-#include "runtime/yield.hpp"
 #include "support/digest.hpp"
 #include "support/file_bytes.hpp"
 #include "support/utf8_path.hpp"
@@ -167,10 +166,7 @@ void write_ewram(const std::string& path, gba::GbaBus& bus) {
 // completed is behind (a restored machine starts without one), counting the
 // steps that takes.
 void save_state_now(SavestateServices& savestates, const std::string& path, std::uint64_t& steps) {
-  for (std::uint64_t i = 0; i < gba::kCyclesPerFrame && runtime_vblank_hand_off_pending(); ++i) {
-    machine_step();
-    ++steps;
-  }
+  steps += machine_run_past_vblank_hand_off(gba::kCyclesPerFrame);
   savestates.note_steps(steps);
   std::string error;
   if (savestates.save_savestate(path, error)) {

@@ -9,7 +9,6 @@
 #include "persist/savestate_services.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/machine_step.hpp"
-#include "runtime/yield.hpp"
 
 namespace velmora {
 
@@ -30,13 +29,9 @@ bool run_debug_frame(Machine& machine) {
   while (g_runtime_clock.vblank_starts == start && steps < kFrameStepLimit) {
     steps += machine_run(kFrameStepLimit - steps);
   }
-  // Frames end where the hand-off of their VBlank is behind, so a
-  // savestate taken between frames resumes exactly like the run it came
-  // from.
-  while (runtime_vblank_hand_off_pending() && steps < kFrameStepLimit) {
-    machine_step();
-    ++steps;
-  }
+  // Frames end where the hand-off of their VBlank is behind: a savestate
+  // taken between frames resumes exactly.
+  steps += machine_run_past_vblank_hand_off(kFrameStepLimit - steps);
   machine.battery().flush_if_due(g_runtime_clock.vblank_starts);
   return g_runtime_clock.vblank_starts != start;
 }

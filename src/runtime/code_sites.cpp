@@ -38,6 +38,20 @@ void runtime_watch_code_site(std::uint32_t address, std::uint8_t flags) {
   decode_cache_clear();
 }
 
+void runtime_unwatch_code_site(std::uint32_t address, std::uint8_t flags) {
+  std::vector<CodeSite>& list = sites();
+  const auto at = std::lower_bound(list.begin(), list.end(), address,
+                                   [](const CodeSite& s, std::uint32_t a) { return s.address < a; });
+  if (at == list.end() || at->address != address) {
+    return;
+  }
+  at->flags = static_cast<std::uint8_t>(at->flags & ~flags);
+  if (at->flags == 0) {
+    list.erase(at);
+  }
+  decode_cache_clear();
+}
+
 void runtime_clear_code_sites() {
   sites().clear();
   decode_cache_clear();

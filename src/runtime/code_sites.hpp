@@ -22,6 +22,8 @@ enum CodeSiteFlag : std::uint8_t {
 
 // Adds `flags` to the site at `address` (Thumb and ARM alike).
 void runtime_watch_code_site(std::uint32_t address, std::uint8_t flags);
+// Takes `flags` off the site at `address`; a site left without flags goes.
+void runtime_unwatch_code_site(std::uint32_t address, std::uint8_t flags);
 void runtime_clear_code_sites();
 // The flags of the site at `address`, 0 when it is not watched.
 std::uint8_t runtime_code_site_flags(std::uint32_t address);

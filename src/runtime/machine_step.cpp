@@ -8,6 +8,7 @@
 #include "runtime/clock.hpp"
 #include "runtime/code_sites.hpp"
 #include "runtime/interpret.hpp"
+#include "runtime/yield.hpp"
 
 namespace velmora {
 
@@ -59,6 +60,15 @@ bool machine_step() {
   c.last_step_cycles = static_cast<std::uint32_t>(c.cycles_elapsed - before);
   publish_frame_counter();
   return true;
+}
+
+std::uint64_t machine_run_past_vblank_hand_off(std::uint64_t max_steps) {
+  std::uint64_t steps = 0;
+  while (steps < max_steps && runtime_vblank_hand_off_pending()) {
+    machine_step();
+    ++steps;
+  }
+  return steps;
 }
 
 std::uint64_t machine_run(std::uint64_t max_steps) {

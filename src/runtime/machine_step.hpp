@@ -17,4 +17,9 @@ bool machine_step();
 // act on those as it would after a single step.
 std::uint64_t machine_run(std::uint64_t max_steps);
 
+// Steps (at most `max_steps`) until the hand-off of the VBlank that just
+// started is behind, so that a savestate taken now resumes exactly like the
+// run it came from; returns the steps run.
+std::uint64_t machine_run_past_vblank_hand_off(std::uint64_t max_steps);
+
 } // namespace velmora

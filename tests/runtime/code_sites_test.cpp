@@ -96,6 +96,21 @@ TEST_F(CodeSitesTest, AStepInSiteIsOfferedBeforeEachVisit) {
   EXPECT_GT(g_runtime_clock.cycles_elapsed, cycles_before);
 }
 
+TEST_F(CodeSitesTest, UnwatchingTakesOffOnlyTheFlagsGiven) {
+  runtime_watch_code_site(kAdd, kSiteStepIn | kSiteLoad);
+  runtime_watch_code_site(kLoop, kSiteStepIn);
+  runtime_set_step_in_hook(take_first_add);
+  machine_run(3); // the decode cache now holds the site's flags
+  runtime_unwatch_code_site(kAdd, kSiteStepIn);
+  EXPECT_EQ(runtime_code_site_flags(kAdd), kSiteLoad);
+  EXPECT_EQ(runtime_code_site_flags(kLoop), kSiteStepIn); // another site keeps its flags
+  const int offers = g_hook_calls;
+  machine_run(30);
+  EXPECT_EQ(g_hook_calls, offers) << "no offers at the unwatched site, even from cached decodes";
+  runtime_unwatch_code_site(kAdd, kSiteLoad);
+  EXPECT_EQ(runtime_code_site_flags(kAdd), 0);
+}
+
 TEST_F(CodeSitesTest, TheObserverSeesEveryInstruction) {
   runtime_set_instruction_observer(count_instruction);
   EXPECT_EQ(machine_run(30), 30u);
