@@ -264,15 +264,16 @@ std::pair<int, int> HostWindow::drawable_size() const {
   return {w, h};
 }
 
+bool HostWindow::presentation_due(std::uint64_t now) const {
+  return !(period_ns_ != 0 && settings_attached_ && deadline_ns_ != 0 && deadline_ns_ > now);
+}
+
+// The image is taken in every call; before the presentation deadline it
+// waits in the texture for the next present (`present_again`).
 void HostWindow::present(const std::uint8_t* frame, std::int64_t sequence) {
   if (!created() || frame == nullptr) {
     return;
   }
-  const std::uint64_t start_ns = steady_now_ns();
-  if (period_ns_ != 0 && settings_attached_ && deadline_ns_ != 0 && deadline_ns_ > start_ns) {
-    return;
-  }
-
   const auto fw = static_cast<std::uint32_t>(frame_w_);
   const auto fh = static_cast<std::uint32_t>(frame_h_);
   const std::uint8_t* pixels = blender_.blend(frame, fw, fh, sequence);
@@ -281,6 +282,40 @@ void HostWindow::present(const std::uint8_t* frame, std::int64_t sequence) {
     pixels = colour_scratch_.data();
   }
   SDL_UpdateTexture(texture_, nullptr, pixels, frame_w_ * 3);
+  has_image_ = true;
+  image_sequence_ = sequence;
+  if (presentation_due(steady_now_ns())) {
+    draw_and_present(sequence);
+  }
+}
+
+void HostWindow::present_again() {
+  if (!created() || !has_image_ || period_ns_ == 0 || !settings_attached_ ||
+      !presentation_due(steady_now_ns())) {
+    return;
+  }
+  draw_and_present(image_sequence_);
+}
+
+void HostWindow::submit_camera_frame(const CameraSubmission& frame) {
+  if (!created()) {
+    return;
+  }
+  CameraSubmission shown = frame;
+  if (colour_table_ && frame.base != nullptr && frame.composed != nullptr) {
+    constexpr std::size_t kPixels = std::size_t{kLayerCanvasWidth} * kLayerCanvasHeight;
+    camera_base_scratch_.resize(kPixels * 3);
+    camera_composed_scratch_.resize(kPixels * 3);
+    colour_table_->apply(frame.base, camera_base_scratch_.data(), kPixels);
+    colour_table_->apply(frame.composed, camera_composed_scratch_.data(), kPixels);
+    shown.base = camera_base_scratch_.data();
+    shown.composed = camera_composed_scratch_.data();
+  }
+  camera_.prepare(renderer_, shown, static_cast<std::int64_t>(steady_now_ns()));
+}
+
+void HostWindow::draw_and_present(std::int64_t sequence) {
+  const std::uint64_t start_ns = steady_now_ns();
   SDL_SetRenderDrawColor(renderer_, 7, 11, 20, 255);
   SDL_RenderClear(renderer_);
 
@@ -294,10 +329,13 @@ void HostWindow::present(const std::uint8_t* frame, std::int64_t sequence) {
   layout_ = compute_present_layout(dw, dh, frame_w_, frame_h_, kind);
   log_layout_change(dw, dh);
 
-  if (!expanded_ && !adaptive_) {
+  const SDL_Rect dst{layout_.x, layout_.y, layout_.w, layout_.h};
+  const bool camera_active = period_ns_ != 0 && expanded_ && !adaptive_ && frame_w_ == kLayerCanvasWidth &&
+                             frame_h_ == kLayerCanvasHeight;
+  const bool camera_drew = camera_active && camera_.draw(renderer_, dst, static_cast<std::int64_t>(start_ns));
+  if (!camera_drew && !expanded_ && !adaptive_) {
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  } else if (layout_.w >= 1 && layout_.h >= 1) {
-    const SDL_Rect dst{layout_.x, layout_.y, layout_.w, layout_.h};
+  } else if (!camera_drew && layout_.w >= 1 && layout_.h >= 1) {
     if (!(sharp_ && layout_.integer_scale < 1 && copy_through_sharp_target(dst))) {
       SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     }
@@ -310,7 +348,7 @@ void HostWindow::present(const std::uint8_t* frame, std::int64_t sequence) {
   }
 
   if (period_ns_ != 0) {
-    // The gate above guarantees the deadline is not after `now`.
+    // Only called when due: the deadline is not after `now`.
     const std::uint64_t now = steady_now_ns();
     if (deadline_ns_ != 0 && now - deadline_ns_ <= period_ns_) {
       while (deadline_ns_ <= now) {
@@ -321,7 +359,8 @@ void HostWindow::present(const std::uint8_t* frame, std::int64_t sequence) {
     }
   }
   const std::uint64_t end_ns = steady_now_ns();
-  trace_.on_present(end_ns, static_cast<std::uint32_t>((end_ns - start_ns) / 1000), sequence);
+  trace_.on_present(end_ns, static_cast<std::uint32_t>((end_ns - start_ns) / 1000), sequence,
+                    camera_active ? camera_.trace() : PresentTraceCamera{});
   update_title();
 }
 
@@ -350,6 +389,7 @@ void HostWindow::apply_settings(const PresentationSettings& settings) {
   if (period != period_ns_) {
     period_ns_ = period;
     deadline_ns_ = 0;
+    camera_.reset();
     log_line("tessaly_presentation smoothing=%s target_hz=%d\n", target != 0 ? "ON" : "OFF", target);
   }
   if (settings.smooth != linear_) {
@@ -553,6 +593,7 @@ void HostWindow::shutdown() {
   audio_.close();
   devices_.close();
   drop_sharp_target();
+  camera_.release();
   if (texture_ != nullptr) {
     SDL_DestroyTexture(texture_);
     texture_ = nullptr;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/camera_layers.hpp"
 #include "host/frame_blender.hpp"
 #include "host/host_audio.hpp"
 #include "host/input_devices.hpp"
@@ -63,6 +64,12 @@ public:
   // Draws one RGB24 image (frame width x height) and presents it.
   // `sequence` is the guest frame number, -1 when unknown.
   void present(const std::uint8_t* frame, std::int64_t sequence);
+  // Shows the last image again once the presentation period has passed:
+  // between guest frames the camera glides. Nothing without a rate.
+  void present_again();
+  // A new guest frame of the expanded view, before its present; its layers
+  // glide while a presentation rate is set.
+  void submit_camera_frame(const CameraSubmission& frame);
   bool set_window_mode(int mode);
   bool resize_frame(int width, int height);
   // 320 x 180 frames with the 240 x 160 picture at (left, top), or back.
@@ -86,6 +93,7 @@ public:
   int volume() const { return audio_.volume(); }
   HostAudio& audio() { return audio_; }
   bool fps_in_title() const { return fps_in_title_; }
+  const CameraLayers& camera_layers() const { return camera_; }
 
   InputDevices& devices() { return devices_; }
   // The drawable size the current layout was computed for.
@@ -114,6 +122,8 @@ private:
   bool copy_through_sharp_target(const SDL_Rect& dst);
   void drop_sharp_target();
   void log_layout_change(int dw, int dh);
+  void draw_and_present(std::int64_t sequence);
+  bool presentation_due(std::uint64_t now) const;
   void record_cadence(std::uint64_t before, std::uint64_t after);
   void set_texture_filter();
   void update_title();
@@ -140,6 +150,10 @@ private:
   bool settings_attached_ = false;
 
   Margins margins_;
+  CameraLayers camera_;
+  std::vector<std::uint8_t> camera_base_scratch_, camera_composed_scratch_;
+  bool has_image_ = false;
+  std::int64_t image_sequence_ = -1;
 
   std::optional<PresentCadence> cadence_;
   std::unique_ptr<platform::CompositorClock> compositor_;

@@ -14,6 +14,7 @@
 #include "launch/input_automation.hpp"
 #include "launch/number_text.hpp"
 #include "launch/observe_server.hpp"
+#include "launch/presentation_start.hpp"
 #include "launch/session.hpp"
 #include "launch/tcp_debug_mode.hpp"
 #include "launch/wav_writer.hpp"
@@ -274,6 +275,10 @@ int developer_run(int argc, const char* const* argv) {
     shape.title = header.title.empty() ? "velmora-run" : "velmora-run: " + header.title;
     if (!window.create(shape)) {
       return 1;
+    }
+    if (game) {
+      // The layer's camera glides at the rate TESSALY_PRESENT_HZ asks for.
+      window.apply_settings(starting_presentation(o, window.blending()));
     }
     FrameLoopSettings loop;
     loop.gyro_sensitivity = o.gyro_sensitivity;

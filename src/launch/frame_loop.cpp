@@ -18,6 +18,7 @@
 #include "persist/remote_savestate_queue.hpp"
 #include "persist/savestate_services.hpp"
 #include "runtime/clock.hpp"
+#include "runtime/emulation_epoch.hpp"
 #include "runtime/machine_step.hpp"
 
 namespace velmora {
@@ -50,6 +51,10 @@ public:
     if (!poll_) {
       poll_ = [this] { return host_input_.poll_input(); };
     }
+    // Waiting for the guest's next frame, the window presents at its own
+    // rate when it has one.
+    pacer_.set_idle_callback([this] { window_.present_again(); },
+                             [this](std::int64_t) { return window_.presentation_period() != 0; });
     if (auto dump = read_frame_dump_settings()) {
       dumper_.emplace(std::move(*dump));
     }
@@ -136,6 +141,24 @@ void FrameLoop::show(std::uint64_t frame) {
   if (view_ != nullptr && view_->enabled()) {
     const CanvasPlacement at = view_->placement();
     window_.set_expanded_view(true, at.left, at.top, sequence);
+    // With a presentation rate the view separates its frames into layers,
+    // and the window glides the camera between them.
+    const bool layering = window_.presentation_period() != 0;
+    view_->set_layering(layering);
+    if (layering) {
+      CameraSubmission layers;
+      layers.frame = frame;
+      layers.source = presenter_source(reinterpret_cast<std::uintptr_t>(view_), g_emulation_epoch);
+      layers.origin_x = at.origin_x;
+      layers.origin_y = at.origin_y;
+      layers.blocked = view_->blocked();
+      layers.composed = view_->canvas().data();
+      if (layers.blocked == 0) {
+        layers.base = view_->base().data();
+        layers.hud_mask = view_->hud_mask().data();
+      }
+      window_.submit_camera_frame(layers);
+    }
     window_.present(view_->canvas().data(), sequence);
     return;
   }
@@ -385,6 +408,9 @@ RunCounters FrameLoop::run() {
       if (!settings_.throttle_host_services || now_ns() - last_services_ns_ >= 8'000'000) {
         run_host_services();
       }
+      // A guest frame that takes longer than the presentation period still
+      // shows the camera's glide at the window's rate.
+      window_.present_again();
       since_handled = 0;
     }
     if (handle_new_frame()) {

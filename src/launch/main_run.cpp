@@ -17,6 +17,7 @@
 #include "launch/input_automation.hpp"
 #include "launch/launch_options.hpp"
 #include "launch/observe_server.hpp"
+#include "launch/presentation_start.hpp"
 #include "launch/rom_header.hpp"
 #include "launch/session.hpp"
 #include "launch/startup_environment.hpp"
@@ -184,15 +185,7 @@ bool open_host_window(const Startup& s, const Machine& machine, HostWindow& wind
     return false;
   }
   // The settings record's start values for what the window shows.
-  PresentationSettings settings;
-  const auto hz = platform::get_environment("TESSALY_PRESENT_HZ");
-  const std::uint64_t period = presentation_period_ns(hz ? hz->c_str() : nullptr);
-  settings.camera_smoothing = period != 0;
-  settings.presentation_hz = period != 0 ? std::atoi(hz->c_str()) : 165;
-  settings.smooth = o.linear_filter;
-  settings.blend = window.blending(); // VELMORA_FRAME_BLEND
-  settings.volume = static_cast<int>(std::min<std::uint32_t>(o.volume, 100));
-  window.apply_settings(settings);
+  window.apply_settings(starting_presentation(o, window.blending()));
   if (o.fullscreen_mode != 0) {
     window.set_window_mode(o.fullscreen_mode);
   }

@@ -171,6 +171,11 @@ TEST_F(HostWindowTest, PresentationRateGateSkipsEarlyImages) {
   draw(solid(240, 160, 50, 50, 50), -1);
   draw(solid(240, 160, 90, 90, 90), -1); // within the same 1/60 s: not drawn
   EXPECT_EQ(pixel_at(5, 5), (std::array<int, 3>{50, 50, 50}));
+  window.present_again(); // still early
+  EXPECT_EQ(pixel_at(5, 5), (std::array<int, 3>{50, 50, 50}));
+  SDL_Delay(20);
+  window.present_again(); // the image that came early is shown at the next deadline
+  EXPECT_EQ(pixel_at(5, 5), (std::array<int, 3>{90, 90, 90}));
 
   settings.camera_smoothing = false; // no target rate
   window.apply_settings(settings);
@@ -219,6 +224,79 @@ TEST_F(HostWindowTest, ExpandedViewSwitchesTextureAndMargins) {
   EXPECT_EQ(window.frame_width(), 240);
   EXPECT_FALSE(window.expanded());
   EXPECT_EQ(window.margins().right, 0);
+}
+
+// Canvas images of the camera test: the base's red channel is the world
+// column it shows, so a read-back tells where the camera was drawn; the HUD
+// is a yellow box in the top-left corner.
+struct CameraImages {
+  std::vector<std::uint8_t> base, composed, mask;
+  explicit CameraImages(int origin_x) : base(320 * 180 * 3), composed(320 * 180 * 3), mask(320 * 180) {
+    for (int y = 0; y < 180; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const auto i = static_cast<std::size_t>(y * 320 + x);
+        const bool hud = x < 20 && y < 10;
+        base[3 * i] = static_cast<std::uint8_t>(origin_x + x);
+        base[3 * i + 2] = 0x40;
+        mask[i] = hud ? 1 : 0;
+        composed[3 * i] = hud ? 255 : base[3 * i];
+        composed[3 * i + 1] = hud ? 255 : 0;
+        composed[3 * i + 2] = hud ? 0 : 0x40;
+      }
+    }
+  }
+  CameraSubmission submission(std::uint64_t frame, int origin_x, std::uint32_t blocked = 0) const {
+    CameraSubmission s;
+    s.frame = frame;
+    s.source = 1;
+    s.origin_x = origin_x;
+    s.origin_y = 40;
+    s.blocked = blocked;
+    s.composed = composed.data();
+    if (blocked == 0) {
+      s.base = base.data();
+      s.hud_mask = mask.data();
+    }
+    return s;
+  }
+};
+
+TEST_F(HostWindowTest, CameraLayersGlideTheTerrainUnderAFixedHud) {
+  ASSERT_TRUE(open(sized(1, 320, 180)));
+  constexpr std::int64_t kT = 16742706;
+  const SDL_Rect whole{0, 0, 320, 180};
+  const CameraImages first(100), second(108);
+  CameraLayers camera;
+  camera.prepare(window.renderer(), first.submission(1, 100), 0);
+  EXPECT_FALSE(camera.draw(window.renderer(), whole, 0)); // the first frame has no lag
+  camera.prepare(window.renderer(), second.submission(2, 108), kT);
+
+  struct Case {
+    std::int64_t at;
+    int world_at_50; // the world column drawn at canvas column 50
+  };
+  for (const Case c : {Case{kT, 150}, Case{kT + kT / 2, 154}}) {
+    SCOPED_TRACE(c.at);
+    SDL_RenderClear(window.renderer());
+    ASSERT_TRUE(camera.draw(window.renderer(), whole, c.at));
+    EXPECT_EQ(pixel_at(50, 100)[0], c.world_at_50);
+    // The strip the shifted image leaves is the earlier frame's terrain at
+    // its own place, not the new frame's.
+    EXPECT_EQ(pixel_at(2, 100)[0], c.world_at_50 - 48);
+    EXPECT_EQ(pixel_at(5, 5), (std::array<int, 3>{255, 255, 0})); // the HUD does not move
+  }
+  EXPECT_FALSE(camera.draw(window.renderer(), whole, 2 * kT)); // arrived
+  EXPECT_EQ(camera.trace().reason, "6");
+
+  // The same frame handed over again (a pause) keeps the history.
+  camera.prepare(window.renderer(), second.submission(2, 108), 2 * kT);
+  EXPECT_EQ(camera.presenter().history_depth(), 1);
+  // A frame that cannot be layered (a combat scene) is drawn as it is.
+  camera.prepare(window.renderer(), second.submission(3, 116, 4), 2 * kT);
+  EXPECT_FALSE(camera.draw(window.renderer(), whole, 2 * kT));
+  EXPECT_TRUE(camera.trace().blocked);
+  EXPECT_FALSE(camera.trace().available);
+  EXPECT_EQ(camera.upload_errors(), 0u);
 }
 
 TEST_F(HostWindowTest, DisplayChangeSizesTheWindow) {

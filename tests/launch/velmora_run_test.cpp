@@ -276,6 +276,44 @@ TEST(VelmoraRun, WindowRunsTheGivenFrames) {
   EXPECT_NE(r.out.find("ppu_frames=29 frames_presented=30\n"), std::string::npos) << r.out;
 }
 
+// The fixture game with its camera walking right, shown with a
+// presentation rate: the view's layers reach the window on the
+// battlefield frames (how they glide is the camera glide test's subject;
+// this build may run the guest slower than real time).
+TEST(VelmoraRun, GameLayerHandsItsLayersToTheWindow) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  test::TempDir dir;
+  const std::string keys = dir.write_text("keys.txt", "5,0x03EF\n"); // right held from frame 5
+  const std::string trace = dir.str("present.csv");
+  const auto r = test::run_process({VELMORA_RUN_BINARY,
+                                    {VELMORA_RUN_BINARY, "--rom", TESSALY_FIXTURE_ROM, "--game-layer",
+                                     "--window", "--scale", "2", "--frames", "40"},
+                                    "",
+                                    {{"SDL_AUDIODRIVER", "dummy"},
+                                     {"TESSALY_PRESENT_HZ", "120"},
+                                     {"TESSALY_PRESENT_TRACE", trace},
+                                     {"VELMORA_INPUT_REPLAY", keys}}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::istringstream lines(test::read_text(trace));
+  std::string row;
+  std::getline(lines, row); // the header
+  int presents = 0, layered = 0;
+  while (std::getline(lines, row)) {
+    std::vector<std::string> f;
+    std::istringstream in(row);
+    for (std::string field; std::getline(in, field, ',');) {
+      f.push_back(field);
+    }
+    ASSERT_EQ(f.size(), 20u) << row;
+    ++presents;
+    layered += f[7] == "1"; // camera_available
+  }
+  EXPECT_GE(presents, 40);
+  EXPECT_GT(layered, 20); // all but the frames before the first layered one
+}
+
 TEST(VelmoraRun, FrameDumpsEndAWindowedRunWithoutAFramesLimit) {
   if (std::getenv("DISPLAY") == nullptr) {
     GTEST_SKIP() << "no X display";

@@ -1,8 +1,6 @@
-#include "game/camera_presenter.hpp"
+#include "host/camera_presenter.hpp"
 
 #include <cmath>
-
-#include "game/view_geometry.hpp"
 
 namespace velmora {
 
@@ -38,8 +36,8 @@ std::vector<DrawOp> CameraPresenter::plan(std::int64_t now_ns, int width, int he
     return {{DrawKind::Composed, 0, 0, 0}};
   }
   const double lag_x = tween_.offset_x(now_ns), lag_y = tween_.offset_y(now_ns);
-  const int dx = layout_pixels(lag_x, width, kCanvasWidth);
-  const int dy = layout_pixels(lag_y, height, kCanvasHeight);
+  const int dx = layout_pixels(lag_x, width, kLayerCanvasWidth);
+  const int dy = layout_pixels(lag_y, height, kLayerCanvasHeight);
   if (dx == 0 && dy == 0) {
     return {{DrawKind::Composed, 0, 0, 0}};
   }
@@ -50,8 +48,8 @@ std::vector<DrawOp> CameraPresenter::plan(std::int64_t now_ns, int width, int he
   const double shown_x = origin_x_[0] - lag_x, shown_y = origin_y_[0] - lag_y;
   for (int i = history_depth_; i >= 1; --i) {
     const auto at = static_cast<std::size_t>(i);
-    ops.push_back({DrawKind::Base, i, layout_pixels(shown_x - origin_x_[at], width, kCanvasWidth) * -1,
-                   layout_pixels(shown_y - origin_y_[at], height, kCanvasHeight) * -1});
+    ops.push_back({DrawKind::Base, i, layout_pixels(shown_x - origin_x_[at], width, kLayerCanvasWidth) * -1,
+                   layout_pixels(shown_y - origin_y_[at], height, kLayerCanvasHeight) * -1});
   }
   ops.push_back({DrawKind::Base, 0, dx, dy});
   ops.push_back({DrawKind::Hud, 0, 0, 0});

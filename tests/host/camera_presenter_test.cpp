@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "game/camera_presenter.hpp"
+#include "host/camera_presenter.hpp"
 
 namespace velmora {
 namespace {

@@ -9,9 +9,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/camera_tween.hpp"
+#include "host/camera_tween.hpp"
 
 namespace velmora {
+
+// The expanded view's canvas, which the layers cover.
+inline constexpr int kLayerCanvasWidth = 320;
+inline constexpr int kLayerCanvasHeight = 180;
 
 struct PresenterFrame {
   std::uint64_t frame = 0;

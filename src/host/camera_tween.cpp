@@ -1,4 +1,4 @@
-#include "game/camera_tween.hpp"
+#include "host/camera_tween.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,0 +1,79 @@
+#pragma once
+// The camera presenter's side of the window: the textures of the last three
+// base images and of the HUD, filled once per new guest frame, and the draws
+// of each present while the camera glides between guest frames.
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "host/camera_presenter.hpp"
+#include "host/present_trace.hpp"
+
+namespace velmora {
+
+// One guest frame of the expanded view as the frame loop hands it over.
+// The images are 320 x 180; `base` (RGB24) and `hud_mask` (one byte per
+// pixel, nonzero = HUD) are present only when the frame has layers.
+struct CameraSubmission {
+  std::uint64_t frame = 0;
+  std::uint64_t source = 0;
+  int origin_x = 0, origin_y = 0; // the canvas's world position
+  std::uint32_t blocked = 0;      // why the frame has no layers; 0 when it has
+  const std::uint8_t* composed = nullptr;
+  const std::uint8_t* base = nullptr;
+  const std::uint8_t* hud_mask = nullptr;
+};
+
+class CameraLayers {
+public:
+  CameraLayers() = default;
+  CameraLayers(const CameraLayers&) = delete;
+  CameraLayers& operator=(const CameraLayers&) = delete;
+  ~CameraLayers() { release(); }
+
+  // A new guest frame at `now_ns`: uploads its layers and moves the tween.
+  // A texture that cannot be made or filled stops the glide until the
+  // next frame that uploads cleanly.
+  void prepare(SDL_Renderer* renderer, const CameraSubmission& frame, std::int64_t now_ns);
+  // Draws the present at `now_ns` into `dst` when the camera lags its
+  // target; false leaves the drawing to the window (no layers, no lag, or
+  // a copy that failed).
+  bool draw(SDL_Renderer* renderer, const SDL_Rect& dst, std::int64_t now_ns);
+  // Forgets the history, e.g. when the presentation rate changes.
+  void reset();
+  void release();
+
+  // The trace columns of the last draw.
+  const PresentTraceCamera& trace() const { return trace_; }
+  const CameraPresenter& presenter() const { return presenter_; }
+  std::uint64_t upload_errors() const { return upload_errors_; }
+
+private:
+  SDL_Texture* base_texture(int history) const;
+  bool ensure_textures(SDL_Renderer* renderer);
+  bool upload(const CameraSubmission& frame);
+
+  struct Numbers {
+    std::uint64_t frame, source;
+    int origin_x, origin_y;
+    std::uint32_t blocked;
+    bool operator==(const Numbers&) const = default;
+  };
+
+  CameraPresenter presenter_;
+  std::optional<Numbers> last_;
+  // Ring of base images; `newest_` indexes the current one.
+  std::array<SDL_Texture*, 3> base_{};
+  int newest_ = 0;
+  SDL_Texture* hud_ = nullptr;
+  std::vector<std::uint32_t> hud_pixels_;
+  bool usable_ = false;
+  std::uint64_t upload_errors_ = 0;
+  PresentTraceCamera trace_;
+};
+
+} // namespace velmora

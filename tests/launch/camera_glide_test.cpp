@@ -1,0 +1,87 @@
+// Camera smoothing in a real window at 120 presents a second, driven the
+// way the frame loop drives it: one submission and present per guest frame,
+// then the pacer's idle wait presenting again at the window's rate. The
+// camera walks 2 canvas pixels a frame (4 layout pixels in a 640 x 360
+// window); presents between guest frames show it part of the way.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "host/host_window.hpp"
+#include "launch/frame_pacer.hpp"
+#include "temp_dir.hpp"
+
+namespace velmora {
+namespace {
+
+TEST(CameraGlide, PresentsBetweenGuestFramesShowTheCameraPartWay) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  test::TempDir dir;
+  const std::string trace = dir.str("present.csv");
+  ::setenv("TESSALY_PRESENT_TRACE", trace.c_str(), 1);
+  ::unsetenv("TESSALY_PRESENT_HZ");
+  {
+    HostWindow window;
+    HostWindowOptions shape;
+    shape.scale = 2;
+    shape.width = 320;
+    shape.height = 180;
+    shape.title = "camera glide test";
+    ASSERT_TRUE(window.create(shape));
+    PresentationSettings settings;
+    settings.camera_smoothing = true;
+    settings.presentation_hz = 120;
+    window.apply_settings(settings);
+
+    const std::vector<std::uint8_t> image(320 * 180 * 3, 0x40), hud(320 * 180, 0);
+    FramePacer pacer(0);
+    pacer.set_idle_callback([&] { window.present_again(); });
+    for (std::uint64_t frame = 1; frame <= 40; ++frame) {
+      CameraSubmission layers;
+      layers.frame = frame;
+      layers.source = 1;
+      layers.origin_x = 100 + 2 * static_cast<int>(frame);
+      layers.composed = layers.base = image.data();
+      layers.hud_mask = hud.data();
+      window.submit_camera_frame(layers);
+      window.present(image.data(), static_cast<std::int64_t>(frame));
+      pacer.wait();
+    }
+  }
+  ::unsetenv("TESSALY_PRESENT_TRACE");
+
+  std::istringstream lines(test::read_text(trace));
+  std::string row;
+  std::getline(lines, row); // the header
+  int presents = 0, part_way = 0;
+  std::set<int> offsets;
+  while (std::getline(lines, row)) {
+    std::vector<std::string> f;
+    std::istringstream in(row);
+    for (std::string field; std::getline(in, field, ',');) {
+      f.push_back(field);
+    }
+    ASSERT_EQ(f.size(), 20u) << row;
+    ++presents;
+    if (f[8] == "1") { // camera_drawn
+      const int dx = std::stoi(f[4]);
+      EXPECT_TRUE(dx >= 1 && dx <= 4) << row; // behind the new frame's camera, never ahead
+      part_way += dx < 4;
+      offsets.insert(dx);
+    }
+  }
+  // More presents than guest frames (about one and a half on an idle
+  // machine), the camera shown at different points of its way.
+  EXPECT_GT(presents, 40);
+  EXPECT_GE(part_way, 10);
+  EXPECT_GE(offsets.size(), 2u);
+}
+
+} // namespace
+} // namespace velmora
