@@ -156,6 +156,7 @@ std::vector<MarginSprite> collect_margin_sprites(const GuestSnapshot& guest, int
       s.flags = cell[6];
       s.bank = static_cast<std::uint8_t>(cell[7] & 15);
       s.graphics = &graphics;
+      s.actor = p.actor;
       sprites.push_back(s);
     }
   }

@@ -51,6 +51,7 @@ struct MarginSprite {
   std::uint8_t flags = 0, bank = 0;
   const std::vector<std::uint8_t>* graphics = nullptr;
   std::uint32_t first_tile = 0;
+  std::uint32_t actor = 0; // the actor record the cell belongs to
 };
 
 struct ActorFilter {

@@ -7,6 +7,7 @@
 
 #include "game/guest_addresses.hpp"
 #include "gba/ppu_render.hpp"
+#include "platform/environment.hpp"
 
 namespace velmora {
 
@@ -25,6 +26,8 @@ constexpr std::uint32_t kIdentityFirst = 0x03006D70, kIdentityFirstEnd = 0x03006
 constexpr std::uint32_t kIdentitySecond = 0x03007060, kIdentitySecondEnd = 0x030070A0;
 
 constexpr std::uint8_t kOutsideWorld[3] = {7, 11, 20};
+// The separation renders' backdrop colour 0x0821 as the renderer widens it.
+constexpr std::uint8_t kMarkedBackdrop[3] = {gba::widen5(1), gba::widen5(1), gba::widen5(2)};
 
 // Bit 0: actors marked with display flag 0x20 are hidden.
 constexpr std::uint32_t kHiddenActorsWord = 0x03001948;
@@ -53,8 +56,11 @@ TessalyView::TessalyView(const GuestMemory& live)
     : live_(live), private_vram_(0x18000), private_oam_(1024), row_(kCanvasWidth * 3),
       guest_base_(std::size_t{kGuestWidth} * kGuestHeight * 3),
       guest_hud_(std::size_t{kGuestWidth} * kGuestHeight), line_full_(kGuestWidth * 3),
-      line_base_(kGuestWidth * 3), canvas_(std::size_t{kCanvasWidth} * kCanvasHeight * 3),
-      base_(canvas_.size()), hud_mask_(std::size_t{kCanvasWidth} * kCanvasHeight) {
+      line_base_(kGuestWidth * 3), guest_behind_(guest_base_.size()), guest_silhouette_(guest_hud_.size()),
+      canvas_(std::size_t{kCanvasWidth} * kCanvasHeight * 3), base_(canvas_.size()),
+      hud_mask_(std::size_t{kCanvasWidth} * kCanvasHeight) {
+  const auto unit_motion = platform::get_environment("TESSALY_UNIT_MOTION");
+  unit_motion_on_ = !(unit_motion && !unit_motion->empty() && (*unit_motion)[0] == '0');
   for (std::size_t i = 0; i < private_oam_.size(); i += 8) {
     private_oam_[i + 1] = 0x02; // every OBJ disabled
   }
@@ -85,6 +91,7 @@ void TessalyView::begin_frame(std::uint16_t dispcnt, const std::uint8_t* io, con
   placement_ = CanvasPlacement{};
   blocked_bits_ = 0;
   separable_ = layering_;
+  unit_candidate_ = false;
   next_line_ = 0;
   std::memcpy(palette_.data(), palette, palette_.size());
 
@@ -138,6 +145,7 @@ void TessalyView::begin_frame(std::uint16_t dispcnt, const std::uint8_t* io, con
                       kIdentitySecondEnd - kIdentitySecond});
     if (!have_map_identity_ || identity != map_identity_) {
       tiles_.clear();
+      unit_motion_.reset();
       map_identity_ = identity;
       have_map_identity_ = true;
     }
@@ -150,6 +158,7 @@ void TessalyView::begin_frame(std::uint16_t dispcnt, const std::uint8_t* io, con
     filter.hide_flagged = (snapshot_.read(kHiddenActorsWord, 4) & 1) != 0;
     sprites_ = collect_margin_sprites(snapshot_, camera_x_, camera_y_, filter, sprite_resources_);
     prepare_private_sprites();
+    choose_moving_unit();
   } catch (const Unsupported&) {
     give_up();
   }
@@ -302,6 +311,105 @@ void TessalyView::separate_line(std::uint32_t line, std::uint16_t dispcnt, const
   }
   gba::render_scanline(guest_base_.data() + std::size_t{kGuestWidth} * 3 * line, static_cast<int>(line),
                        {without_hud, io, vram, separation_oam_.data(), palette});
+  if (line == 0 && unit_candidate_) {
+    find_unit_objs(oam);
+  }
+  if (unit_candidate_) {
+    separate_unit_line(line, without_hud, io, vram, palette);
+  }
+}
+
+// The unit that walked this frame, when it can be lifted out whole: every
+// cell inside the guest picture (the margins draw sprites of their own).
+void TessalyView::choose_moving_unit() {
+  if (!unit_motion_on_ || !layering_ || kind_ != FrameKind::Battlefield) {
+    return;
+  }
+  std::vector<UnitSighting> units;
+  for (const MarginSprite& s : sprites_) {
+    const std::uint32_t kind = snapshot_.read(s.actor + guest::kActorKind, 1);
+    if ((kind != 5 && kind != 6) || (!units.empty() && units.back().actor == s.actor)) {
+      continue;
+    }
+    units.push_back({s.actor, kind << 16 | snapshot_.read(s.actor + guest::kActorCharacter, 1),
+                     static_cast<std::int32_t>(snapshot_.read(s.actor + 32, 4)) >> 16,
+                     static_cast<std::int32_t>(snapshot_.read(s.actor + 36, 4)) >> 16});
+  }
+  const std::optional<std::uint32_t> moving = unit_motion_.update(units);
+  if (!moving) {
+    return;
+  }
+  unit_cells_.clear();
+  for (const MarginSprite& s : sprites_) {
+    if (s.actor != *moving) {
+      continue;
+    }
+    const int x = s.x - camera_x_, y = s.y - camera_y_;
+    if (x < 0 || y < 0 || x + s.width > kGuestWidth || y + s.height > kGuestHeight) {
+      return; // partly in the margins
+    }
+    unit_cells_.push_back({x, y, s.shape, s.size});
+  }
+  unit_actor_ = *moving;
+  unit_candidate_ = !unit_cells_.empty();
+}
+
+// The guest's OAM entries at the unit's cells; an entry of priority 0 (drawn
+// with the HUD) or a cell without an entry gives no unit layer.
+void TessalyView::find_unit_objs(const std::uint8_t* oam) {
+  unit_objs_.fill(false);
+  std::size_t found = 0;
+  for (const UnitCell& cell : unit_cells_) {
+    bool matched = false;
+    for (std::size_t i = 0; i < unit_objs_.size(); ++i) {
+      const auto at = static_cast<std::uint32_t>(i * 8);
+      const std::uint16_t attr0 = reg(oam, at), attr1 = reg(oam, at + 2), attr2 = reg(oam, at + 4);
+      if ((attr0 & 0x0300) != 0 || (attr0 & 0xFF) != (cell.y & 0xFF) || (attr1 & 0x1FF) != (cell.x & 0x1FF) ||
+          (attr0 >> 14) != cell.shape || (attr1 >> 14) != cell.size) {
+        continue;
+      }
+      if (((attr2 >> 10) & 3) == 0) {
+        unit_candidate_ = false;
+        return;
+      }
+      matched = true;
+      found += unit_objs_[i] ? 0 : 1;
+      unit_objs_[i] = true;
+    }
+    if (!matched) {
+      unit_candidate_ = false;
+      return;
+    }
+  }
+  unit_candidate_ = found > 0;
+}
+
+// The line once without the unit's sprites and once with nothing but them.
+void TessalyView::separate_unit_line(std::uint32_t line, std::uint16_t without_hud, const std::uint8_t* io,
+                                     const std::uint8_t* vram, const std::uint8_t* palette) {
+  unit_oam_ = separation_oam_;
+  for (std::size_t i = 0; i < unit_objs_.size(); ++i) {
+    if (unit_objs_[i]) {
+      const auto at = static_cast<std::uint32_t>(i * 8);
+      set_reg(unit_oam_.data(), at, static_cast<std::uint16_t>(reg(unit_oam_.data(), at) | 0x0200u));
+    }
+  }
+  gba::render_scanline(guest_behind_.data() + std::size_t{kGuestWidth} * 3 * line, static_cast<int>(line),
+                       {without_hud, io, vram, unit_oam_.data(), palette});
+  for (std::size_t i = 0; i < unit_objs_.size(); ++i) {
+    const auto at = static_cast<std::uint32_t>(i * 8);
+    const std::uint16_t attr0 = reg(separation_oam_.data(), at);
+    set_reg(unit_oam_.data(), at,
+            unit_objs_[i] ? attr0 : static_cast<std::uint16_t>((attr0 & ~0x0300u) | 0x0200u));
+  }
+  const auto sprites_only = static_cast<std::uint16_t>(without_hud & 0x1047u);
+  gba::render_scanline(line_full_.data(), static_cast<int>(line),
+                       {sprites_only, io, vram, unit_oam_.data(), separation_palette_.data()});
+  std::uint8_t* silhouette = guest_silhouette_.data() + std::size_t{kGuestWidth} * line;
+  for (int x = 0; x < kGuestWidth; ++x) {
+    const std::uint8_t* p = line_full_.data() + x * 3;
+    silhouette[x] = std::memcmp(p, kMarkedBackdrop, 3) != 0 ? 1 : 0;
+  }
 }
 
 void TessalyView::on_line(gba::GbaPpu& ppu, std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io,
@@ -487,6 +595,15 @@ void TessalyView::on_frame() {
   shown_ = shown_expanded_ ? placement_ : CanvasPlacement{};
   const bool layered = separable_ && expanding_ && kind_ == FrameKind::Battlefield;
   shown_blocked_ = blocked_bits_ | (layered ? 0u : std::uint32_t{kBlockedNotSeparable});
+  unit_layer_.present = false;
+  if (layered && shown_blocked_ == 0 && unit_candidate_) {
+    split_unit_layer(guest_base_.data(), guest_behind_.data(), guest_silhouette_.data(), base_,
+                     placement_.left, placement_.top, unit_layer_);
+    unit_layer_.identity = snapshot_.read(unit_actor_ + guest::kActorKind, 1) << 16 |
+                           snapshot_.read(unit_actor_ + guest::kActorCharacter, 1);
+    unit_layer_.world_x = static_cast<std::int32_t>(snapshot_.read(unit_actor_ + 32, 4)) >> 16;
+    unit_layer_.world_y = static_cast<std::int32_t>(snapshot_.read(unit_actor_ + 36, 4)) >> 16;
+  }
   if (shown_expanded_) {
     ++expanded_frames_;
   }

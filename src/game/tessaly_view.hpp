@@ -14,6 +14,8 @@
 #include "game/guest_memory.hpp"
 #include "game/margin_sprites.hpp"
 #include "game/margin_tiles.hpp"
+#include "game/unit_layer.hpp"
+#include "game/unit_motion.hpp"
 #include "game/view_geometry.hpp"
 #include "gba/gba_ppu.hpp"
 
@@ -51,6 +53,9 @@ public:
   // when blocked() lacks kBlockedNotSeparable.
   const std::vector<std::uint8_t>& base() const { return base_; }
   const std::vector<std::uint8_t>& hud_mask() const { return hud_mask_; }
+  // The walking unit of the last finished frame, lifted out of its base
+  // image; not present without one (or without layers).
+  const UnitLayer& unit_layer() const { return unit_layer_; }
 
   // The last finished canvas, 320 x 180 RGB24, and where the guest picture
   // sits in it.
@@ -82,6 +87,10 @@ private:
   void give_up();
   void separate_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io,
                      const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette);
+  void choose_moving_unit();
+  void find_unit_objs(const std::uint8_t* oam);
+  void separate_unit_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io,
+                          const std::uint8_t* vram, const std::uint8_t* palette);
   void prepare_private_vram();
   void prepare_private_sprites();
   void render_margin_row(int canvas_row, const LineState& state);
@@ -137,6 +146,23 @@ private:
   std::array<std::uint8_t, 1024> separation_oam_{};
   std::array<std::uint8_t, 1024> separation_palette_{};
   std::vector<std::uint8_t> line_full_, line_base_;
+
+  // The walking unit: which actor, its cells on the guest screen, the
+  // guest OAM entries that draw it, and the picture without it.
+  struct UnitCell {
+    int x, y; // screen pixels
+    std::uint8_t shape, size;
+  };
+  UnitMotion unit_motion_;
+  bool unit_motion_on_ = true; // TESSALY_UNIT_MOTION
+  bool unit_candidate_ = false;
+  std::uint32_t unit_actor_ = 0;
+  std::vector<UnitCell> unit_cells_;
+  std::array<bool, 128> unit_objs_{};
+  std::array<std::uint8_t, 1024> unit_oam_{};
+  std::vector<std::uint8_t> guest_behind_;     // 240 x 160 RGB24: the base without the unit
+  std::vector<std::uint8_t> guest_silhouette_; // 240 x 160, 1 = a pixel of the unit's sprites
+  UnitLayer unit_layer_;
 
   // The finished frame.
   std::vector<std::uint8_t> canvas_;

@@ -1,6 +1,7 @@
 #include "host/camera_layers.hpp"
 
 #include <chrono>
+#include <cmath>
 #include <string>
 
 namespace velmora {
@@ -8,10 +9,29 @@ namespace velmora {
 namespace {
 
 constexpr int kPixels = kLayerCanvasWidth * kLayerCanvasHeight;
+// The unit lies inside the guest picture.
+constexpr int kLargestUnitWidth = 240, kLargestUnitHeight = 160;
 
-SDL_Texture* make_texture(SDL_Renderer* renderer, Uint32 format) {
-  return SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, kLayerCanvasWidth,
-                           kLayerCanvasHeight);
+SDL_Texture* make_texture(SDL_Renderer* renderer, Uint32 format, int width = kLayerCanvasWidth,
+                          int height = kLayerCanvasHeight) {
+  return SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+}
+
+bool unit_box_fits(const CameraUnit& unit) {
+  return unit.box_width >= 1 && unit.box_height >= 1 && unit.box_width <= kLargestUnitWidth &&
+         unit.box_height <= kLargestUnitHeight && unit.box_x >= 0 && unit.box_y >= 0 &&
+         unit.box_x + unit.box_width <= kLayerCanvasWidth &&
+         unit.box_y + unit.box_height <= kLayerCanvasHeight && unit.behind != nullptr &&
+         unit.pixels != nullptr && unit.above != nullptr;
+}
+
+int layout_pixels_of(double canvas_pixels, int layout, int canvas) {
+  return static_cast<int>(std::lround(layout * canvas_pixels / canvas));
+}
+
+// Canvas pixel `canvas` of a `size`-pixel layout starting at `start`.
+int layout_at(int start, int size, int canvas, int canvas_size) {
+  return start + canvas * size / canvas_size;
 }
 
 std::int64_t steady_ns() {
@@ -35,11 +55,26 @@ void CameraLayers::release() {
       texture = nullptr;
     }
   }
-  if (hud_ != nullptr) {
-    SDL_DestroyTexture(hud_);
-    hud_ = nullptr;
+  for (SDL_Texture** texture : {&hud_, &unit_, &unit_above_}) {
+    if (*texture != nullptr) {
+      SDL_DestroyTexture(*texture);
+      *texture = nullptr;
+    }
   }
   usable_ = false;
+}
+
+SDL_Texture* CameraLayers::texture_for(const DrawOp& op) const {
+  switch (op.kind) {
+  case DrawKind::Hud:
+    return hud_;
+  case DrawKind::Unit:
+    return unit_;
+  case DrawKind::UnitAbove:
+    return unit_above_;
+  default:
+    return base_texture(op.history);
+  }
 }
 
 SDL_Texture* CameraLayers::base_texture(int history) const {
@@ -55,21 +90,29 @@ bool CameraLayers::ensure_textures(SDL_Renderer* renderer) {
       }
     }
   }
-  if (hud_ == nullptr) {
-    hud_ = make_texture(renderer, SDL_PIXELFORMAT_ARGB8888);
-    if (hud_ == nullptr || SDL_SetTextureBlendMode(hud_, SDL_BLENDMODE_BLEND) != 0) {
-      return false;
+  for (SDL_Texture** texture : {&hud_, &unit_, &unit_above_}) {
+    if (*texture == nullptr) {
+      *texture = texture == &hud_ ? make_texture(renderer, SDL_PIXELFORMAT_ARGB8888)
+                                  : make_texture(renderer, SDL_PIXELFORMAT_ARGB8888, kLargestUnitWidth,
+                                                 kLargestUnitHeight);
+      if (*texture == nullptr || SDL_SetTextureBlendMode(*texture, SDL_BLENDMODE_BLEND) != 0) {
+        return false;
+      }
     }
   }
   return true;
 }
 
-// The base goes into the ring's next slot; the HUD keeps the composed
+// The base (without the walking unit when there is one) goes into the
+// ring's next slot; the HUD keeps the composed
 // image's colours where the mask is set and is clear elsewhere.
 bool CameraLayers::upload(const CameraSubmission& frame) {
   const int slot = (newest_ + 1) % 3;
-  if (SDL_UpdateTexture(base_[static_cast<std::size_t>(slot)], nullptr, frame.base, kLayerCanvasWidth * 3) !=
-      0) {
+  const std::uint8_t* base = frame.unit != nullptr ? frame.unit->behind : frame.base;
+  if (SDL_UpdateTexture(base_[static_cast<std::size_t>(slot)], nullptr, base, kLayerCanvasWidth * 3) != 0) {
+    return false;
+  }
+  if (frame.unit != nullptr && !upload_unit(*frame.unit)) {
     return false;
   }
   hud_pixels_.resize(kPixels);
@@ -87,6 +130,16 @@ bool CameraLayers::upload(const CameraSubmission& frame) {
   return true;
 }
 
+bool CameraLayers::upload_unit(const CameraUnit& unit) {
+  const SDL_Rect box{0, 0, unit.box_width, unit.box_height};
+  if (SDL_UpdateTexture(unit_, &box, unit.pixels, unit.box_width * 4) != 0 ||
+      SDL_UpdateTexture(unit_above_, &box, unit.above, unit.box_width * 4) != 0) {
+    return false;
+  }
+  unit_box_ = {unit.box_x, unit.box_y, unit.box_width, unit.box_height};
+  return true;
+}
+
 void CameraLayers::prepare(SDL_Renderer* renderer, const CameraSubmission& frame, std::int64_t now_ns) {
   // The same frame again (a pause shows it repeatedly) changes nothing.
   const Numbers numbers{frame.frame, frame.source, frame.origin_x, frame.origin_y, frame.blocked};
@@ -97,15 +150,26 @@ void CameraLayers::prepare(SDL_Renderer* renderer, const CameraSubmission& frame
   const std::int64_t start = steady_ns();
   const bool layered =
       frame.blocked == 0 && frame.base != nullptr && frame.hud_mask != nullptr && frame.composed != nullptr;
+  CameraSubmission checked = frame;
+  if (checked.unit != nullptr && !unit_box_fits(*checked.unit)) {
+    checked.unit = nullptr;
+  }
   bool uploaded = false;
   if (layered) {
-    uploaded = ensure_textures(renderer) && upload(frame);
+    uploaded = ensure_textures(renderer) && upload(checked);
     if (!uploaded) {
       ++upload_errors_;
     }
   }
   usable_ = uploaded;
-  presenter_.prepare({frame.frame, frame.source, frame.origin_x, frame.origin_y, uploaded}, now_ns);
+  PresenterFrame shown{frame.frame, frame.source, frame.origin_x, frame.origin_y, uploaded};
+  if (uploaded && checked.unit != nullptr) {
+    shown.unit = true;
+    shown.unit_identity = checked.unit->identity;
+    shown.unit_x = checked.unit->world_x;
+    shown.unit_y = checked.unit->world_y;
+  }
+  presenter_.prepare(shown, now_ns);
   trace_.blocked = frame.blocked != 0;
   trace_.available = uploaded;
   trace_.x = frame.origin_x;
@@ -116,8 +180,12 @@ void CameraLayers::prepare(SDL_Renderer* renderer, const CameraSubmission& frame
 bool CameraLayers::draw(SDL_Renderer* renderer, const SDL_Rect& dst, std::int64_t now_ns) {
   trace_.drawn = false;
   trace_.dx = trace_.dy = 0;
+  trace_.unit_dx = trace_.unit_dy = 0;
   const CameraTween& tween = presenter_.tween();
   trace_.reason = usable_ ? std::to_string(static_cast<int>(tween.reason())) : "none";
+  trace_.unit_layer = usable_ && presenter_.unit() ? 1 : 0;
+  trace_.unit_reason =
+      trace_.unit_layer != 0 ? std::to_string(static_cast<int>(presenter_.unit_tween().reason())) : "none";
   if (!usable_ || dst.w < 1 || dst.h < 1) {
     return false;
   }
@@ -128,14 +196,26 @@ bool CameraLayers::draw(SDL_Renderer* renderer, const SDL_Rect& dst, std::int64_
   SDL_RenderSetClipRect(renderer, &dst);
   bool ok = true;
   for (const DrawOp& op : ops) {
-    SDL_Rect at{dst.x + op.dx, dst.y + op.dy, dst.w, dst.h};
-    SDL_Texture* texture = op.kind == DrawKind::Hud ? hud_ : base_texture(op.history);
-    ok = SDL_RenderCopy(renderer, texture, nullptr, &at) == 0 && ok;
+    if (op.kind == DrawKind::Unit || op.kind == DrawKind::UnitAbove) {
+      // The box in layout pixels, shifted.
+      const int x0 = layout_at(dst.x, dst.w, unit_box_.x, kLayerCanvasWidth);
+      const int y0 = layout_at(dst.y, dst.h, unit_box_.y, kLayerCanvasHeight);
+      const SDL_Rect at{x0 + op.dx, y0 + op.dy,
+                        layout_at(dst.x, dst.w, unit_box_.x + unit_box_.w, kLayerCanvasWidth) - x0,
+                        layout_at(dst.y, dst.h, unit_box_.y + unit_box_.h, kLayerCanvasHeight) - y0};
+      const SDL_Rect from{0, 0, unit_box_.w, unit_box_.h};
+      ok = SDL_RenderCopy(renderer, texture_for(op), &from, &at) == 0 && ok;
+      continue;
+    }
+    const SDL_Rect at{dst.x + op.dx, dst.y + op.dy, dst.w, dst.h};
+    ok = SDL_RenderCopy(renderer, texture_for(op), nullptr, &at) == 0 && ok;
     if (op.kind == DrawKind::Base && op.history == 0 && (op.dx != 0 || op.dy != 0)) {
       trace_.dx = op.dx;
       trace_.dy = op.dy;
     }
   }
+  trace_.unit_dx = layout_pixels_of(presenter_.unit_offset_x(now_ns), dst.w, kLayerCanvasWidth);
+  trace_.unit_dy = layout_pixels_of(presenter_.unit_offset_y(now_ns), dst.h, kLayerCanvasHeight);
   SDL_RenderSetClipRect(renderer, nullptr);
   // A failed copy leaves the direct image to the window.
   trace_.drawn = ok;

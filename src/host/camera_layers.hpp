@@ -15,6 +15,18 @@
 
 namespace velmora {
 
+// The walking unit lifted out of the frame: the base without it (320 x 180
+// RGB24), and over its box (canvas pixels, at most 240 x 160) its own
+// pixels and those of whatever covers it (ARGB, clear elsewhere).
+struct CameraUnit {
+  std::uint32_t identity = 0;
+  int world_x = 0, world_y = 0;
+  int box_x = 0, box_y = 0, box_width = 0, box_height = 0;
+  const std::uint8_t* behind = nullptr;
+  const std::uint32_t* pixels = nullptr;
+  const std::uint32_t* above = nullptr;
+};
+
 // One guest frame of the expanded view as the frame loop hands it over.
 // The images are 320 x 180; `base` (RGB24) and `hud_mask` (one byte per
 // pixel, nonzero = HUD) are present only when the frame has layers.
@@ -26,6 +38,7 @@ struct CameraSubmission {
   const std::uint8_t* composed = nullptr;
   const std::uint8_t* base = nullptr;
   const std::uint8_t* hud_mask = nullptr;
+  const CameraUnit* unit = nullptr; // with layers only
 };
 
 class CameraLayers {
@@ -56,6 +69,8 @@ private:
   SDL_Texture* base_texture(int history) const;
   bool ensure_textures(SDL_Renderer* renderer);
   bool upload(const CameraSubmission& frame);
+  bool upload_unit(const CameraUnit& unit);
+  SDL_Texture* texture_for(const DrawOp& op) const;
 
   struct Numbers {
     std::uint64_t frame, source;
@@ -70,6 +85,11 @@ private:
   std::array<SDL_Texture*, 3> base_{};
   int newest_ = 0;
   SDL_Texture* hud_ = nullptr;
+  // The unit's pixels and what covers them, in the top-left corner of
+  // textures as large as the guest picture.
+  SDL_Texture* unit_ = nullptr;
+  SDL_Texture* unit_above_ = nullptr;
+  SDL_Rect unit_box_{};
   std::vector<std::uint32_t> hud_pixels_;
   bool usable_ = false;
   std::uint64_t upload_errors_ = 0;

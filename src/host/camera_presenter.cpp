@@ -1,5 +1,6 @@
 #include "host/camera_presenter.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora {
@@ -10,11 +11,14 @@ int layout_pixels(double canvas_pixels, int layout, int canvas) {
   return static_cast<int>(std::lround(layout * canvas_pixels / canvas));
 }
 
+constexpr double kLargestUnitLag = 8;
+
 } // namespace
 
 void CameraPresenter::prepare(const PresenterFrame& frame, std::int64_t now_ns) {
   if (!frame.layered) {
     layered_ = false;
+    unit_ = false;
     history_depth_ = 0;
     return;
   }
@@ -29,6 +33,19 @@ void CameraPresenter::prepare(const PresenterFrame& frame, std::int64_t now_ns) 
   origin_x_[0] = frame.origin_x;
   origin_y_[0] = frame.origin_y;
   tween_.update(frame.frame, frame.source, frame.origin_x, frame.origin_y, now_ns);
+  unit_ = frame.unit;
+  if (unit_) {
+    // Another unit is another source: it starts where it stands.
+    unit_tween_.update(frame.frame, frame.source ^ frame.unit_identity, frame.unit_x, frame.unit_y, now_ns);
+  }
+}
+
+double CameraPresenter::unit_offset_x(std::int64_t now_ns) const {
+  return unit_ ? std::clamp(-unit_tween_.offset_x(now_ns), -kLargestUnitLag, kLargestUnitLag) : 0.0;
+}
+
+double CameraPresenter::unit_offset_y(std::int64_t now_ns) const {
+  return unit_ ? std::clamp(-unit_tween_.offset_y(now_ns), -kLargestUnitLag, kLargestUnitLag) : 0.0;
 }
 
 std::vector<DrawOp> CameraPresenter::plan(std::int64_t now_ns, int width, int height) const {
@@ -38,7 +55,9 @@ std::vector<DrawOp> CameraPresenter::plan(std::int64_t now_ns, int width, int he
   const double lag_x = tween_.offset_x(now_ns), lag_y = tween_.offset_y(now_ns);
   const int dx = layout_pixels(lag_x, width, kLayerCanvasWidth);
   const int dy = layout_pixels(lag_y, height, kLayerCanvasHeight);
-  if (dx == 0 && dy == 0) {
+  const int unit_dx = layout_pixels(unit_offset_x(now_ns), width, kLayerCanvasWidth);
+  const int unit_dy = layout_pixels(unit_offset_y(now_ns), height, kLayerCanvasHeight);
+  if (dx == 0 && dy == 0 && unit_dx == 0 && unit_dy == 0) {
     return {{DrawKind::Composed, 0, 0, 0}};
   }
   std::vector<DrawOp> ops;
@@ -52,6 +71,10 @@ std::vector<DrawOp> CameraPresenter::plan(std::int64_t now_ns, int width, int he
                    layout_pixels(shown_y - origin_y_[at], height, kLayerCanvasHeight) * -1});
   }
   ops.push_back({DrawKind::Base, 0, dx, dy});
+  if (unit_) {
+    ops.push_back({DrawKind::Unit, 0, dx + unit_dx, dy + unit_dy});
+    ops.push_back({DrawKind::UnitAbove, 0, dx, dy});
+  }
   ops.push_back({DrawKind::Hud, 0, 0, 0});
   return ops;
 }

@@ -22,9 +22,16 @@ struct PresenterFrame {
   std::uint64_t source = 0; // the view's identity mixed with the emulation epoch
   int origin_x = 0, origin_y = 0;
   bool layered = false; // base image and HUD mask supplied
+  // The walking unit lifted out of the base, at its world position.
+  bool unit = false;
+  std::uint32_t unit_identity = 0;
+  int unit_x = 0, unit_y = 0;
 };
 
-enum class DrawKind { Composed, Base, Hud };
+// Composed: the frame as it is. Base: a base image (the current one without
+// the walking unit when there is one). Unit: the unit's pixels. UnitAbove:
+// what covers the unit, moving with the terrain. Hud: fixed on top.
+enum class DrawKind { Composed, Base, Unit, UnitAbove, Hud };
 
 struct DrawOp {
   DrawKind kind = DrawKind::Composed;
@@ -49,10 +56,18 @@ public:
 
   int history_depth() const { return history_depth_; }
   const CameraTween& tween() const { return tween_; }
+  const CameraTween& unit_tween() const { return unit_tween_; }
+  bool unit() const { return unit_; }
+  // How far the unit is drawn from its place in the base, canvas pixels:
+  // it lags its new position by at most 8 pixels an axis.
+  double unit_offset_x(std::int64_t now_ns) const;
+  double unit_offset_y(std::int64_t now_ns) const;
 
 private:
   CameraTween tween_;
+  CameraTween unit_tween_;
   bool layered_ = false;
+  bool unit_ = false;
   int history_depth_ = 0;
   // The canvas origins of the current and the two earlier base images.
   std::array<int, 3> origin_x_{}, origin_y_{};

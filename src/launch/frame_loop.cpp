@@ -153,9 +153,17 @@ void FrameLoop::show(std::uint64_t frame) {
       layers.origin_y = at.origin_y;
       layers.blocked = view_->blocked();
       layers.composed = view_->canvas().data();
+      CameraUnit unit;
       if (layers.blocked == 0) {
         layers.base = view_->base().data();
         layers.hud_mask = view_->hud_mask().data();
+        const UnitLayer& walking = view_->unit_layer();
+        if (walking.present) {
+          unit = {walking.identity,    walking.world_x,     walking.world_y,    walking.box_x,
+                  walking.box_y,       walking.box_width,   walking.box_height, walking.behind.data(),
+                  walking.unit.data(), walking.above.data()};
+          layers.unit = &unit;
+        }
       }
       window_.submit_camera_frame(layers);
     }

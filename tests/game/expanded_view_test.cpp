@@ -93,9 +93,12 @@ protected:
 
   // The sprite pixel of an actor at world pixel (x, y), drawn as the
   // fixture puts its actors in OAM: 16 x 16, 4-bit, 1D tiles by kind.
-  std::optional<Rgb> actor_pixel(int x, int y) {
+  std::optional<Rgb> actor_pixel(int x, int y, std::uint32_t leave_out = 0) {
     for (std::uint32_t a = 0; a < 4; ++a) {
       const std::uint32_t actor = 0x02000000 + a * 0x140;
+      if (actor == leave_out) {
+        continue;
+      }
       const int lx = x - (static_cast<std::int32_t>(m_.bus->read32(actor + 32)) >> 16);
       const int ly = y - (static_cast<std::int32_t>(m_.bus->read32(actor + 36)) >> 16);
       if (lx < 0 || lx >= 16 || ly < 0 || ly >= 16) {
@@ -211,6 +214,57 @@ TEST_F(ExpandedView, SeparatesTheHudFromTheTerrain) {
   m_.bus->write8(0x03007081, 0); // BG1 shown, but the game no longer draws it from its map
   run_frames(2);
   EXPECT_NE(view_.blocked() & kBlockedNotSeparable, 0u);
+}
+
+// Unit 1 walks right one pixel a frame while A is held: the view lifts it
+// out of the base image; the picture behind it is the terrain (checked
+// against the reference render), its own pixels are its sprite's.
+TEST_F(ExpandedView, LiftsTheWalkingUnitOutOfTheBase) {
+  constexpr std::uint16_t kA = 0x001;
+  constexpr std::uint32_t kUnit = 0x02000140;
+  view_.set_layering(true);
+  run_frames(20);
+  EXPECT_FALSE(view_.unit_layer().present);
+  run_frames(3, kA);
+  const UnitLayer& unit = view_.unit_layer();
+  ASSERT_TRUE(unit.present);
+  const int world_x = static_cast<std::int32_t>(m_.bus->read32(kUnit + 32)) >> 16;
+  const int world_y = static_cast<std::int32_t>(m_.bus->read32(kUnit + 36)) >> 16;
+  EXPECT_EQ(unit.world_x, world_x);
+  EXPECT_EQ(unit.world_y, world_y);
+  EXPECT_EQ(unit.identity, m_.bus->read8(kUnit + 8) << 16 | m_.bus->read8(kUnit + 10));
+  const CanvasPlacement at = view_.placement();
+  int unit_pixels = 0, mismatches = 0;
+  for (int y = 0; y < kCanvasHeight; ++y) {
+    for (int x = 0; x < kCanvasWidth; ++x) {
+      const int wx = at.origin_x + x, wy = at.origin_y + y;
+      const std::uint8_t* b = unit.behind.data() + (static_cast<std::size_t>(y) * kCanvasWidth + x) * 3;
+      const Rgb behind = actor_pixel(wx, wy, kUnit).value_or(world_pixel(wx, wy));
+      mismatches += Rgb{b[0], b[1], b[2]} != behind;
+      const int bx = x - unit.box_x, by = y - unit.box_y;
+      const bool in_box = bx >= 0 && by >= 0 && bx < unit.box_width && by < unit.box_height;
+      const std::uint32_t own = in_box ? unit.unit[static_cast<std::size_t>(by * unit.box_width + bx)] : 0u;
+      const std::optional<Rgb> sprite = actor_pixel(wx, wy);
+      const bool shows_unit = sprite && *sprite != behind &&
+                              !actor_pixel(wx, wy, kUnit); // the unit's own pixel, not another actor's
+      if (shows_unit) {
+        ++unit_pixels;
+        mismatches += own != (0xFF000000u | (*sprite)[0] << 16 | (*sprite)[1] << 8 | (*sprite)[2]);
+      } else {
+        mismatches += own != 0;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(unit_pixels, 100);
+  EXPECT_EQ(unit.box_x, world_x - at.origin_x);
+  EXPECT_EQ(unit.box_y, world_y - at.origin_y);
+
+  // A pause of two frames keeps the unit; a third drops it.
+  run_frames(2);
+  EXPECT_TRUE(view_.unit_layer().present);
+  run_frames(1);
+  EXPECT_FALSE(view_.unit_layer().present);
 }
 
 TEST_F(ExpandedView, FramesItCannotReproduceAreShownCentredAndCounted) {

@@ -62,5 +62,47 @@ TEST(CameraPresenter, AJumpOrAnotherSourceSnaps) {
   EXPECT_NE(presenter_source(1, 5), presenter_source(1, 6));
 }
 
+PresenterFrame with_unit(std::uint64_t frame, std::uint32_t identity, int x) {
+  PresenterFrame f{frame, 1, 100, 50, true};
+  f.unit = true;
+  f.unit_identity = identity;
+  f.unit_x = x;
+  f.unit_y = 60;
+  return f;
+}
+
+TEST(CameraPresenter, TheWalkingUnitLagsItsNewPlaceByAtMostEightPixels) {
+  struct Case {
+    const char* what;
+    int step;                 // world pixels the unit moved
+    std::uint32_t identity;   // of the unit in the second frame
+    int at_arrival, half_way; // the unit's offset, layout pixels (320 wide)
+  };
+  const Case cases[] = {
+      {"a step glides", 2, 7, -2, -1},
+      {"a long step is clamped", 12, 7, -8, -6},
+      {"another unit starts where it stands", 2, 8, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CameraPresenter p;
+    p.prepare(with_unit(1, 7, 50), 0);
+    p.prepare(with_unit(2, c.identity, 50 + c.step), kT);
+    for (const auto& [at, expected] : {std::pair{kT, c.at_arrival}, std::pair{kT + kT / 2, c.half_way}}) {
+      const std::vector<DrawOp> ops = p.plan(at, 320, 180);
+      if (expected == 0) {
+        EXPECT_EQ(ops, kPlain);
+        continue;
+      }
+      // The camera stands still: the base stays, the unit is drawn behind its
+      // new place and what covers it stays with the terrain.
+      ASSERT_EQ(ops.size(), 6u);
+      EXPECT_EQ(ops[3], (DrawOp{DrawKind::Unit, 0, expected, 0}));
+      EXPECT_EQ(ops[4], (DrawOp{DrawKind::UnitAbove, 0, 0, 0}));
+      EXPECT_EQ(ops[5].kind, DrawKind::Hud);
+    }
+  }
+}
+
 } // namespace
 } // namespace velmora

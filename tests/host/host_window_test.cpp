@@ -299,6 +299,37 @@ TEST_F(HostWindowTest, CameraLayersGlideTheTerrainUnderAFixedHud) {
   EXPECT_EQ(camera.upload_errors(), 0u);
 }
 
+// The walking unit: a 4 x 4 red box whose top-left pixel is covered by a
+// green tree. Two pixels on, the unit is drawn behind its new place while
+// the tree stays where the terrain has it.
+TEST_F(HostWindowTest, CameraLayersGlideTheWalkingUnit) {
+  ASSERT_TRUE(open(sized(1, 320, 180)));
+  constexpr std::int64_t kT = 16742706;
+  const SDL_Rect whole{0, 0, 320, 180};
+  const CameraImages images(100);
+  std::vector<std::uint32_t> pixels(16, 0xFFFF0000u), above(16, 0);
+  pixels[0] = 0;
+  above[0] = 0xFF00FF00u;
+  CameraUnit unit{7, 200, 120, 100, 80, 4, 4, images.base.data(), pixels.data(), above.data()};
+  CameraLayers camera;
+  CameraSubmission first = images.submission(1, 100);
+  first.unit = &unit;
+  camera.prepare(window.renderer(), first, 0);
+  unit.world_x = 202;
+  unit.box_x = 102;
+  CameraSubmission second = images.submission(2, 100);
+  second.unit = &unit;
+  camera.prepare(window.renderer(), second, kT);
+
+  SDL_RenderClear(window.renderer());
+  ASSERT_TRUE(camera.draw(window.renderer(), whole, kT));
+  EXPECT_EQ(pixel_at(101, 81), (std::array<int, 3>{255, 0, 0})); // where the unit was
+  EXPECT_EQ(pixel_at(104, 81)[2], 0x40);                         // its new right edge: not yet
+  EXPECT_EQ(pixel_at(102, 80), (std::array<int, 3>{0, 255, 0})); // the tree at its place
+  EXPECT_EQ(camera.trace().unit_layer, 1);
+  EXPECT_EQ(camera.trace().unit_dx, -2);
+}
+
 TEST_F(HostWindowTest, DisplayChangeSizesTheWindow) {
   ASSERT_TRUE(open(sized(1)));
   const DisplayChange original = window.apply_display_settings(false, 0, 2);
