@@ -183,6 +183,8 @@ bool CameraLayers::draw(SDL_Renderer* renderer, const SDL_Rect& dst, std::int64_
   trace_.unit_dx = trace_.unit_dy = 0;
   const CameraTween& tween = presenter_.tween();
   trace_.reason = usable_ ? std::to_string(static_cast<int>(tween.reason())) : "none";
+  presenter_.advance(now_ns);
+  trace_.continuous_scroll = presenter_.continuous_scroll();
   trace_.unit_layer = usable_ && presenter_.unit() ? 1 : 0;
   trace_.unit_reason =
       trace_.unit_layer != 0 ? std::to_string(static_cast<int>(presenter_.unit_tween().reason())) : "none";

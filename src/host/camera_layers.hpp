@@ -56,6 +56,8 @@ public:
   // target; false leaves the drawing to the window (no layers, no lag, or
   // a copy that failed).
   bool draw(SDL_Renderer* renderer, const SDL_Rect& dst, std::int64_t now_ns);
+  // Continuous scrolling while the pointer pans the camera.
+  void set_continuous_scroll(bool on, std::int64_t now_ns) { presenter_.set_continuous_scroll(on, now_ns); }
   // Forgets the history, e.g. when the presentation rate changes.
   void reset();
   void release();

@@ -16,6 +16,7 @@ constexpr double kLargestUnitLag = 8;
 } // namespace
 
 void CameraPresenter::prepare(const PresenterFrame& frame, std::int64_t now_ns) {
+  interval_.on_frame(frame.frame, now_ns);
   if (!frame.layered) {
     layered_ = false;
     unit_ = false;
@@ -40,6 +41,33 @@ void CameraPresenter::prepare(const PresenterFrame& frame, std::int64_t now_ns) 
   }
 }
 
+void CameraPresenter::set_continuous_scroll(bool on, std::int64_t now_ns) {
+  if (on == scroll_.active()) {
+    return;
+  }
+  if (on) {
+    scroll_.start(tween_.target_x() - tween_.offset_x(now_ns), tween_.target_y() - tween_.offset_y(now_ns),
+                  now_ns);
+    return;
+  }
+  tween_.glide_from(scroll_.displayed_x(), scroll_.displayed_y(), now_ns, kGuestFrameNs);
+  scroll_.stop();
+}
+
+void CameraPresenter::advance(std::int64_t now_ns) {
+  if (scroll_.active()) {
+    scroll_.update(tween_.target_x(), tween_.target_y(), now_ns, interval_.seconds());
+  }
+}
+
+double CameraPresenter::lag_x(std::int64_t now_ns) const {
+  return scroll_.active() ? tween_.target_x() - scroll_.displayed_x() : tween_.offset_x(now_ns);
+}
+
+double CameraPresenter::lag_y(std::int64_t now_ns) const {
+  return scroll_.active() ? tween_.target_y() - scroll_.displayed_y() : tween_.offset_y(now_ns);
+}
+
 double CameraPresenter::unit_offset_x(std::int64_t now_ns) const {
   return unit_ ? std::clamp(-unit_tween_.offset_x(now_ns), -kLargestUnitLag, kLargestUnitLag) : 0.0;
 }
@@ -52,7 +80,7 @@ std::vector<DrawOp> CameraPresenter::plan(std::int64_t now_ns, int width, int he
   if (!layered_) {
     return {{DrawKind::Composed, 0, 0, 0}};
   }
-  const double lag_x = tween_.offset_x(now_ns), lag_y = tween_.offset_y(now_ns);
+  const double lag_x = this->lag_x(now_ns), lag_y = this->lag_y(now_ns);
   const int dx = layout_pixels(lag_x, width, kLayerCanvasWidth);
   const int dy = layout_pixels(lag_y, height, kLayerCanvasHeight);
   const int unit_dx = layout_pixels(unit_offset_x(now_ns), width, kLayerCanvasWidth);

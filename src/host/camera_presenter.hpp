@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/camera_tween.hpp"
+#include "host/scroll_smoother.hpp"
 
 namespace velmora {
 
@@ -50,6 +51,17 @@ public:
   // A new guest frame: the tween takes its origin as the target. Earlier
   // base images shift one place in the history.
   void prepare(const PresenterFrame& frame, std::int64_t now_ns);
+  // Continuous scrolling while the player pans: on, it starts from where the
+  // picture is; off, a one-frame glide takes the camera to its target.
+  void set_continuous_scroll(bool on, std::int64_t now_ns);
+  bool continuous_scroll() const { return scroll_.active(); }
+  const ScrollSmoother& scroll() const { return scroll_; }
+  // Once per present, before `plan`.
+  void advance(std::int64_t now_ns);
+  // How far the picture lags the camera's target, canvas pixels.
+  double lag_x(std::int64_t now_ns) const;
+  double lag_y(std::int64_t now_ns) const;
+  const GuestIntervalEstimate& interval() const { return interval_; }
   // The draws of one present into a `width` x `height` layout.
   std::vector<DrawOp> plan(std::int64_t now_ns, int width, int height) const;
   void reset();
@@ -66,6 +78,8 @@ public:
 private:
   CameraTween tween_;
   CameraTween unit_tween_;
+  GuestIntervalEstimate interval_;
+  ScrollSmoother scroll_;
   bool layered_ = false;
   bool unit_ = false;
   int history_depth_ = 0;

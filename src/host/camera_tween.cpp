@@ -73,6 +73,15 @@ void CameraTween::update(std::uint64_t frame, std::uint64_t source, int x, int y
   has_previous_ = true;
 }
 
+void CameraTween::glide_from(double x, double y, std::int64_t now_ns, double duration_ns) {
+  start_x_ = x;
+  start_y_ = y;
+  start_ns_ = now_ns;
+  duration_ns_ = duration_ns;
+  tweening_ = true;
+  reason_ = TweenReason::Gliding;
+}
+
 void GuestIntervalEstimate::on_frame(std::uint64_t frame, std::int64_t now_ns) {
   if (has_previous_ && (frame < last_frame_ || now_ns < last_ns_)) {
     estimate_ = 0; // the clock or the frame count went backwards

@@ -33,6 +33,10 @@ public:
   double offset_x(std::int64_t now_ns) const { return (1 - alpha(now_ns)) * (target_x_ - start_x_); }
   double offset_y(std::int64_t now_ns) const { return (1 - alpha(now_ns)) * (target_y_ - start_y_); }
 
+  // Glides from (x, y) to the current target over `duration_ns`, e.g.
+  // when continuous scrolling hands the camera back.
+  void glide_from(double x, double y, std::int64_t now_ns, double duration_ns);
+
   TweenReason reason() const { return reason_; }
   bool tweening() const { return tweening_; }
   double duration_ns() const { return duration_ns_; }

@@ -332,6 +332,9 @@ void HostWindow::draw_and_present(std::int64_t sequence) {
   const SDL_Rect dst{layout_.x, layout_.y, layout_.w, layout_.h};
   const bool camera_active = period_ns_ != 0 && expanded_ && !adaptive_ && frame_w_ == kLayerCanvasWidth &&
                              frame_h_ == kLayerCanvasHeight;
+  if (camera_active) {
+    camera_.set_continuous_scroll(continuous_scroll_, static_cast<std::int64_t>(start_ns));
+  }
   const bool camera_drew = camera_active && camera_.draw(renderer_, dst, static_cast<std::int64_t>(start_ns));
   if (!camera_drew && !expanded_ && !adaptive_) {
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);

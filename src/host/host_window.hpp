@@ -70,6 +70,8 @@ public:
   // A new guest frame of the expanded view, before its present; its layers
   // glide while a presentation rate is set.
   void submit_camera_frame(const CameraSubmission& frame);
+  // While the pointer pans the camera, it scrolls continuously.
+  void set_continuous_scroll(bool on) { continuous_scroll_ = on; }
   bool set_window_mode(int mode);
   bool resize_frame(int width, int height);
   // 320 x 180 frames with the 240 x 160 picture at (left, top), or back.
@@ -153,6 +155,7 @@ private:
   CameraLayers camera_;
   std::vector<std::uint8_t> camera_base_scratch_, camera_composed_scratch_;
   bool has_image_ = false;
+  bool continuous_scroll_ = false;
   std::int64_t image_sequence_ = -1;
 
   std::optional<PresentCadence> cadence_;
