@@ -174,7 +174,10 @@ void CameraLayers::prepare(SDL_Renderer* renderer, const CameraSubmission& frame
   trace_.available = uploaded;
   trace_.x = frame.origin_x;
   trace_.y = frame.origin_y;
-  trace_.prepare_us = static_cast<std::uint32_t>((steady_ns() - start) / 1000);
+  prepare_entry_ns_ = start;
+  prepare_exit_ns_ = steady_ns();
+  camera_frame_ = frame.frame;
+  trace_.prepare_us = static_cast<std::uint32_t>((prepare_exit_ns_ - start) / 1000);
 }
 
 bool CameraLayers::draw(SDL_Renderer* renderer, const SDL_Rect& dst, std::int64_t now_ns) {
@@ -221,7 +224,61 @@ bool CameraLayers::draw(SDL_Renderer* renderer, const SDL_Rect& dst, std::int64_
   SDL_RenderSetClipRect(renderer, nullptr);
   // A failed copy leaves the direct image to the window.
   trace_.drawn = ok;
+  draw_errors_ += ok ? 0 : 1;
   return ok;
+}
+
+void CameraLayers::fill(DiagnosticRow& row, std::int64_t now_ns, int width, int height) const {
+  const CameraTween& camera = presenter_.tween();
+  const CameraTween& unit = presenter_.unit_tween();
+  row.camera_source_frame = static_cast<std::int64_t>(camera_frame_);
+  row.camera_upload_entry_ns = prepare_entry_ns_;
+  row.camera_upload_exit_ns = row.camera_uploaded_ns = prepare_exit_ns_;
+  row.camera_upload_age_ns = prepare_exit_ns_ != 0 ? now_ns - prepare_exit_ns_ : 0;
+  row.camera_blocked = trace_.blocked ? 1 : 0;
+  row.camera_available = trace_.available ? 1 : 0;
+  row.camera_drawn = trace_.drawn ? 1 : 0;
+  row.camera_upload_errors = static_cast<std::int32_t>(upload_errors_);
+  row.camera_draw_errors = static_cast<std::int32_t>(draw_errors_);
+  row.camera_tween_reason = static_cast<std::int32_t>(camera.reason());
+  row.unit_motion_reason = presenter_.unit() ? 1 : 0;
+  row.unit_tween_reason = presenter_.unit() ? static_cast<std::int32_t>(unit.reason()) : 0;
+  row.unit_layer = trace_.unit_layer;
+  row.continuous_scroll = presenter_.continuous_scroll() ? 1 : 0;
+  row.history_depth = presenter_.history_depth();
+  const double lag_x = presenter_.lag_x(now_ns), lag_y = presenter_.lag_y(now_ns);
+  row.camera_target_x = camera.target_x();
+  row.camera_target_y = camera.target_y();
+  row.camera_raw_dx = static_cast<float>(lag_x);
+  row.camera_raw_dy = static_cast<float>(lag_y);
+  row.camera_snapped_dx = trace_.dx;
+  row.camera_snapped_dy = trace_.dy;
+  row.camera_displayed_x = row.camera_sim_x = static_cast<float>(camera.target_x() - lag_x);
+  row.camera_displayed_y = row.camera_sim_y = static_cast<float>(camera.target_y() - lag_y);
+  row.camera_alpha = static_cast<float>(camera.alpha(now_ns));
+  row.camera_duration_ns = static_cast<std::int64_t>(camera.duration_ns());
+  if (presenter_.unit()) {
+    const double unit_x = presenter_.unit_offset_x(now_ns), unit_y = presenter_.unit_offset_y(now_ns);
+    row.unit_target_x = unit.target_x();
+    row.unit_target_y = unit.target_y();
+    row.unit_raw_dx = static_cast<float>(unit_x);
+    row.unit_raw_dy = static_cast<float>(unit_y);
+    row.unit_snapped_dx = trace_.unit_dx;
+    row.unit_snapped_dy = trace_.unit_dy;
+    row.unit_displayed_x = static_cast<float>(unit.target_x() + unit_x);
+    row.unit_displayed_y = static_cast<float>(unit.target_y() + unit_y);
+    row.unit_total_dx = trace_.dx + trace_.unit_dx;
+    row.unit_total_dy = trace_.dy + trace_.unit_dy;
+    row.unit_alpha = static_cast<float>(unit.alpha(now_ns));
+    row.unit_duration_ns = static_cast<std::int64_t>(unit.duration_ns());
+  }
+  row.layout_width = width;
+  row.layout_height = height;
+  const ScrollSmoother& scroll = presenter_.scroll();
+  row.scroll_vx = static_cast<float>(scroll.velocity_x());
+  row.scroll_vy = static_cast<float>(scroll.velocity_y());
+  row.scroll_period_ns = static_cast<std::int64_t>(presenter_.interval().seconds() * 1e9);
+  row.scroll_queue_depth = static_cast<std::int32_t>(scroll.queue_depth());
 }
 
 } // namespace velmora

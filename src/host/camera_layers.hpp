@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/camera_presenter.hpp"
+#include "host/diagnostic_trace.hpp"
 #include "host/present_trace.hpp"
 
 namespace velmora {
@@ -66,6 +67,9 @@ public:
   const PresentTraceCamera& trace() const { return trace_; }
   const CameraPresenter& presenter() const { return presenter_; }
   std::uint64_t upload_errors() const { return upload_errors_; }
+  // The camera columns of the presentation diagnostic for a present at
+  // `now_ns` into a `width` x `height` layout.
+  void fill(DiagnosticRow& row, std::int64_t now_ns, int width, int height) const;
 
 private:
   SDL_Texture* base_texture(int history) const;
@@ -95,6 +99,9 @@ private:
   std::vector<std::uint32_t> hud_pixels_;
   bool usable_ = false;
   std::uint64_t upload_errors_ = 0;
+  std::uint64_t draw_errors_ = 0;
+  std::uint64_t camera_frame_ = 0;
+  std::int64_t prepare_entry_ns_ = 0, prepare_exit_ns_ = 0;
   PresentTraceCamera trace_;
 };
 

@@ -124,6 +124,7 @@ bool HostWindow::create(const HostWindowOptions& options) {
   log_line("host_window: %s display=%d mode=%dx%d@%dHz\n", "open", display, mode.w, mode.h,
            mode.refresh_rate);
 
+  diagnostic_ = DiagnosticTrace::from_environment();
   cadence_ = present_cadence_from_environment(SDL_GetPerformanceFrequency());
   if (cadence_) {
     compositor_ = std::make_unique<platform::CompositorClock>();
@@ -281,11 +282,14 @@ void HostWindow::present(const std::uint8_t* frame, std::int64_t sequence) {
     colour_table_->apply(pixels, colour_scratch_.data(), static_cast<std::size_t>(fw) * fh);
     pixels = colour_scratch_.data();
   }
-  SDL_UpdateTexture(texture_, nullptr, pixels, frame_w_ * 3);
+  image_received_ns_ = static_cast<std::int64_t>(steady_now_ns());
+  const bool uploaded = SDL_UpdateTexture(texture_, nullptr, pixels, frame_w_ * 3) == 0;
+  image_uploaded_ns_ = static_cast<std::int64_t>(steady_now_ns());
+  image_upload_error_ = !uploaded;
   has_image_ = true;
   image_sequence_ = sequence;
   if (presentation_due(steady_now_ns())) {
-    draw_and_present(sequence);
+    draw_and_present(sequence, false);
   }
 }
 
@@ -294,7 +298,7 @@ void HostWindow::present_again() {
       !presentation_due(steady_now_ns())) {
     return;
   }
-  draw_and_present(image_sequence_);
+  draw_and_present(image_sequence_, true);
 }
 
 void HostWindow::submit_camera_frame(const CameraSubmission& frame) {
@@ -314,8 +318,9 @@ void HostWindow::submit_camera_frame(const CameraSubmission& frame) {
   camera_.prepare(renderer_, shown, static_cast<std::int64_t>(steady_now_ns()));
 }
 
-void HostWindow::draw_and_present(std::int64_t sequence) {
+void HostWindow::draw_and_present(std::int64_t sequence, bool again) {
   const std::uint64_t start_ns = steady_now_ns();
+  const std::uint64_t deadline_before = deadline_ns_;
   SDL_SetRenderDrawColor(renderer_, 7, 11, 20, 255);
   SDL_RenderClear(renderer_);
 
@@ -350,6 +355,7 @@ void HostWindow::draw_and_present(std::int64_t sequence) {
     record_cadence(before, SDL_GetPerformanceCounter());
   }
 
+  bool resync = false;
   if (period_ns_ != 0) {
     // Only called when due: the deadline is not after `now`.
     const std::uint64_t now = steady_now_ns();
@@ -359,12 +365,48 @@ void HostWindow::draw_and_present(std::int64_t sequence) {
       }
     } else {
       deadline_ns_ = now + period_ns_;
+      resync = true;
+      ++resyncs_;
     }
   }
   const std::uint64_t end_ns = steady_now_ns();
+  if (diagnostic_) {
+    record_diagnostic(sequence, again, camera_active, resync, deadline_before, start_ns, end_ns);
+  }
   trace_.on_present(end_ns, static_cast<std::uint32_t>((end_ns - start_ns) / 1000), sequence,
                     camera_active ? camera_.trace() : PresentTraceCamera{});
   update_title();
+}
+
+void HostWindow::record_diagnostic(std::int64_t sequence, bool again, bool camera_active, bool resync,
+                                   std::uint64_t deadline, std::uint64_t entry_ns, std::uint64_t exit_ns) {
+  DiagnosticRow row;
+  const auto entry = static_cast<std::int64_t>(entry_ns);
+  row.sequence = static_cast<std::int64_t>(diagnostic_->total());
+  row.source_sequence = row.guest_frame = row.base_source_frame = sequence;
+  row.deadline_ns = static_cast<std::int64_t>(deadline);
+  row.period_ns = static_cast<std::int64_t>(period_ns_);
+  row.present_entry_ns = entry;
+  row.present_exit_ns = static_cast<std::int64_t>(exit_ns);
+  row.base_upload_entry_ns = row.source_completed_ns = row.source_received_ns = image_received_ns_;
+  row.base_upload_exit_ns = row.base_uploaded_ns = row.preparation_end_ns = image_uploaded_ns_;
+  row.source_age_ns = row.source_complete_age_ns = entry - image_received_ns_;
+  row.base_upload_age_ns = entry - image_uploaded_ns_;
+  if (deadline != 0 && period_ns_ != 0 && entry > static_cast<std::int64_t>(deadline)) {
+    row.lateness_ns = entry - static_cast<std::int64_t>(deadline);
+    row.missed_periods = static_cast<std::int32_t>(row.lateness_ns / static_cast<std::int64_t>(period_ns_));
+  }
+  row.resync_count = static_cast<std::int32_t>(resyncs_);
+  row.origin = again ? 1 : 0;
+  row.clock_action = resync ? 1 : 0;
+  row.base_upload_error = image_upload_error_ ? 1 : 0;
+  row.layout_width = layout_.w;
+  row.layout_height = layout_.h;
+  if (camera_active) {
+    camera_.fill(row, entry, layout_.w, layout_.h);
+  }
+  SDL_RenderGetScale(renderer_, &row.renderer_scale_x, &row.renderer_scale_y);
+  diagnostic_->record(row);
 }
 
 void HostWindow::record_cadence(std::uint64_t before, std::uint64_t after) {
@@ -591,6 +633,10 @@ void HostWindow::shutdown() {
   if (cadence_) {
     cadence_->write_csv();
     cadence_.reset();
+  }
+  if (diagnostic_) {
+    diagnostic_->write();
+    diagnostic_.reset();
   }
   compositor_.reset();
   audio_.close();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/camera_layers.hpp"
+#include "host/diagnostic_trace.hpp"
 #include "host/frame_blender.hpp"
 #include "host/host_audio.hpp"
 #include "host/input_devices.hpp"
@@ -124,7 +125,10 @@ private:
   bool copy_through_sharp_target(const SDL_Rect& dst);
   void drop_sharp_target();
   void log_layout_change(int dw, int dh);
-  void draw_and_present(std::int64_t sequence);
+  // `again`: the image shown before, presented again between guest frames.
+  void draw_and_present(std::int64_t sequence, bool again);
+  void record_diagnostic(std::int64_t sequence, bool again, bool camera_active, bool resync,
+                         std::uint64_t deadline, std::uint64_t entry_ns, std::uint64_t exit_ns);
   bool presentation_due(std::uint64_t now) const;
   void record_cadence(std::uint64_t before, std::uint64_t after);
   void set_texture_filter();
@@ -155,6 +159,10 @@ private:
   CameraLayers camera_;
   std::vector<std::uint8_t> camera_base_scratch_, camera_composed_scratch_;
   bool has_image_ = false;
+  std::int64_t image_received_ns_ = 0, image_uploaded_ns_ = 0;
+  bool image_upload_error_ = false;
+  std::uint32_t resyncs_ = 0;
+  std::optional<DiagnosticTrace> diagnostic_;
   bool continuous_scroll_ = false;
   std::int64_t image_sequence_ = -1;
 

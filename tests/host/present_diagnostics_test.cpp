@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "captured_output.hpp"
+#include "host/diagnostic_trace.hpp"
 #include "host/present_cadence.hpp"
 #include "host/present_trace.hpp"
 #include "temp_dir.hpp"
@@ -97,6 +99,43 @@ TEST(PresentTrace, HeaderAndOneRowPerPresent) {
             "unit_dy,unit_reason,weather_layer,continuous_scroll");
   EXPECT_EQ(lines[1], "5000000,0,120,41,0,0,0,0,0,none,0,0,0,0,0,0,0,none,0,0");
   EXPECT_EQ(lines[2], "21700000,16700,95,42,-2,0,0,0,1,scroll,0,0,0,0,0,0,0,none,0,0");
+}
+
+TEST(DiagnosticTrace, KeepsTheNewestRowsAndSaysWhatItWrote) {
+  test::TempDir dir;
+  const std::string path = dir.str("diagnostic.csv");
+  auto captured = test::capture_output([&] {
+    DiagnosticTrace trace(path, 3);
+    for (std::int64_t i = 0; i < 5; ++i) {
+      DiagnosticRow row;
+      row.sequence = i;
+      row.camera_alpha = 0.5f;
+      row.scroll_queue_depth = 7;
+      trace.record(row);
+    }
+    return trace.write() ? 0 : 1;
+  });
+  EXPECT_EQ(captured.result, 0);
+  EXPECT_EQ(captured.err, "[tessaly-diagnostic] v1 enabled capacity=3 bytes=1536 -> " + path +
+                              "\n[tessaly-diagnostic] saved rows=3 total=5 dropped_old_rows=2 -> " + path +
+                              "\n");
+  const auto lines = lines_of(test::read_text(path));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].substr(0, 42), "sequence,source_sequence,guest_frame,base_");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 77) << lines[i];
+  }
+  EXPECT_EQ(lines[1].substr(0, 2), "2,"); // the two oldest rows made room
+  EXPECT_EQ(lines[3].substr(lines[3].size() - 2), ",7");
+  EXPECT_NE(lines[3].find(",0.500,"), std::string::npos);
+
+  captured = test::capture_output([&] {
+    DiagnosticTrace trace(dir.str("missing/folder/d.csv"), 2);
+    return trace.write() ? 0 : 1;
+  });
+  EXPECT_EQ(captured.result, 1);
+  EXPECT_NE(captured.err.find("[tessaly-diagnostic] cannot write " + dir.str("missing/folder/d.csv") + "\n"),
+            std::string::npos);
 }
 
 } // namespace

@@ -23,8 +23,9 @@ TEST(CameraGlide, PresentsBetweenGuestFramesShowTheCameraPartWay) {
     GTEST_SKIP() << "no X display";
   }
   test::TempDir dir;
-  const std::string trace = dir.str("present.csv");
+  const std::string trace = dir.str("present.csv"), diagnostic = dir.str("diagnostic.csv");
   ::setenv("TESSALY_PRESENT_TRACE", trace.c_str(), 1);
+  ::setenv("TESSALY_DIAGNOSTIC_TRACE", diagnostic.c_str(), 1);
   ::unsetenv("TESSALY_PRESENT_HZ");
   {
     HostWindow window;
@@ -55,6 +56,7 @@ TEST(CameraGlide, PresentsBetweenGuestFramesShowTheCameraPartWay) {
     }
   }
   ::unsetenv("TESSALY_PRESENT_TRACE");
+  ::unsetenv("TESSALY_DIAGNOSTIC_TRACE");
 
   std::istringstream lines(test::read_text(trace));
   std::string row;
@@ -81,6 +83,27 @@ TEST(CameraGlide, PresentsBetweenGuestFramesShowTheCameraPartWay) {
   EXPECT_GT(presents, 40);
   EXPECT_GE(part_way, 10);
   EXPECT_GE(offsets.size(), 2u);
+
+  // The presentation diagnostic has the same presents: images presented
+  // again between guest frames, the camera part of the way through its glide.
+  std::istringstream rows(test::read_text(diagnostic));
+  std::getline(rows, row);
+  int diagnostic_rows = 0, again = 0, mid_glide = 0;
+  while (std::getline(rows, row)) {
+    std::vector<std::string> f;
+    std::istringstream in(row);
+    for (std::string field; std::getline(in, field, ',');) {
+      f.push_back(field);
+    }
+    ASSERT_EQ(f.size(), 78u) << row;
+    ++diagnostic_rows;
+    again += f[28] == "1"; // origin
+    const double alpha = std::stod(f[70]);
+    mid_glide += f[33] == "1" && alpha > 0 && alpha < 1; // camera_drawn, camera_alpha
+  }
+  EXPECT_EQ(diagnostic_rows, presents);
+  EXPECT_GE(again, 10);
+  EXPECT_GE(mid_glide, 10);
 }
 
 } // namespace
