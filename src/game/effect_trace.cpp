@@ -29,7 +29,10 @@ std::string EffectTrace::line(std::uint64_t frame, std::uint32_t scene, const Gu
   std::string out =
       "{\"frame\":" + std::to_string(frame) + ",\"scene\":" + std::to_string(scene) + ",\"camera\":[";
   for (std::uint32_t i = 0; i < 4; ++i) {
-    out += (i == 0 ? "" : ",") + std::to_string(guest.read(guest::kCameraX + 4 * i, 4));
+    if (i != 0) {
+      out += ',';
+    }
+    out += std::to_string(guest.read(guest::kCameraX + 4 * i, 4));
   }
   out += "],\"display\":" + std::to_string(dispcnt) + ",\"blend\":[" + std::to_string(bldcnt) + "," +
          std::to_string(bldalpha) + "," + std::to_string(bldy) + "],\"actors\":[";
