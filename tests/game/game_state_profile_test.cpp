@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "captured_output.hpp"
+#include "csv_rows.hpp"
 #include "game/game_state_profile.hpp"
 #include "platform/environment.hpp"
 #include "temp_dir.hpp"
@@ -21,15 +22,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
-}
-
-std::vector<std::string> fields_of(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream in(line);
-  for (std::string f; std::getline(in, f, ',');) {
-    fields.push_back(f);
-  }
-  return fields;
 }
 
 TEST(GameStateProfile, SamplesEvery1021InstructionsAndKeepsTheBusiestRegions) {
@@ -64,8 +56,8 @@ TEST(GameStateProfile, SamplesEvery1021InstructionsAndKeepsTheBusiestRegions) {
                              dir.str("profile.csv") + "\n");
   const std::vector<std::string> lines = lines_of(test::read_text(dir.path() / "profile.csv"));
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(fields_of(lines[0]).size(), 51u);
-  const std::vector<std::string> row0 = fields_of(lines[1]);
+  EXPECT_EQ(test::csv_fields(lines[0]).size(), 51u);
+  const std::vector<std::string> row0 = test::csv_fields(lines[1]);
   ASSERT_EQ(row0.size(), 51u);
   EXPECT_EQ(row0[6], "9");   // pc_samples
   EXPECT_EQ(row0[16], "-1"); // player default
@@ -76,8 +68,8 @@ TEST(GameStateProfile, SamplesEvery1021InstructionsAndKeepsTheBusiestRegions) {
   // Equal counts keep the order of their slots: 0x03000000 in slot 0 before
   // 0x08001200 in slot 626, 0x02000000 in slot 1 before 0x02000100 in 433.
   EXPECT_EQ(top, expected_top);
-  EXPECT_EQ(fields_of(lines[2])[6], "1");
-  EXPECT_EQ(fields_of(lines[2])[39], std::to_string(0x08000000));
+  EXPECT_EQ(test::csv_fields(lines[2])[6], "1");
+  EXPECT_EQ(test::csv_fields(lines[2])[39], std::to_string(0x08000000));
 }
 
 TEST(GameStateProfile, KeepsTheLast32768Rows) {

@@ -8,9 +8,9 @@
 
 #include <cstdlib>
 #include <set>
-#include <sstream>
 #include <vector>
 
+#include "csv_rows.hpp"
 #include "host/host_window.hpp"
 #include "launch/frame_pacer.hpp"
 #include "temp_dir.hpp"
@@ -58,22 +58,14 @@ TEST(CameraGlide, PresentsBetweenGuestFramesShowTheCameraPartWay) {
   ::unsetenv("TESSALY_PRESENT_TRACE");
   ::unsetenv("TESSALY_DIAGNOSTIC_TRACE");
 
-  std::istringstream lines(test::read_text(trace));
-  std::string row;
-  std::getline(lines, row); // the header
   int presents = 0, part_way = 0;
   std::set<int> offsets;
-  while (std::getline(lines, row)) {
-    std::vector<std::string> f;
-    std::istringstream in(row);
-    for (std::string field; std::getline(in, field, ',');) {
-      f.push_back(field);
-    }
-    ASSERT_EQ(f.size(), 20u) << row;
+  for (const std::vector<std::string>& f : test::csv_body(trace)) {
+    ASSERT_EQ(f.size(), 20u);
     ++presents;
     if (f[8] == "1") { // camera_drawn
       const int dx = std::stoi(f[4]);
-      EXPECT_TRUE(dx >= 1 && dx <= 4) << row; // behind the new frame's camera, never ahead
+      EXPECT_TRUE(dx >= 1 && dx <= 4) << dx; // behind the new frame's camera, never ahead
       part_way += dx < 4;
       offsets.insert(dx);
     }
@@ -86,16 +78,9 @@ TEST(CameraGlide, PresentsBetweenGuestFramesShowTheCameraPartWay) {
 
   // The presentation diagnostic has the same presents: images presented
   // again between guest frames, the camera part of the way through its glide.
-  std::istringstream rows(test::read_text(diagnostic));
-  std::getline(rows, row);
   int diagnostic_rows = 0, again = 0, mid_glide = 0;
-  while (std::getline(rows, row)) {
-    std::vector<std::string> f;
-    std::istringstream in(row);
-    for (std::string field; std::getline(in, field, ',');) {
-      f.push_back(field);
-    }
-    ASSERT_EQ(f.size(), 78u) << row;
+  for (const std::vector<std::string>& f : test::csv_body(diagnostic)) {
+    ASSERT_EQ(f.size(), 78u);
     ++diagnostic_rows;
     again += f[28] == "1"; // origin
     const double alpha = std::stod(f[70]);

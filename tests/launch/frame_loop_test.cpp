@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "captured_output.hpp"
+#include "csv_rows.hpp"
 #include "demo_machine.hpp"
 #include "game/game_layer.hpp"
 #include "launch/frame_loop.hpp"
@@ -356,17 +357,9 @@ TEST_F(FrameLoopTest, ProfileRowsCarryTheHostTimingsOfTheHandledFrames) {
   h.game_layer = &layer;
   run_frame_loop(machine, run_options, window, default_input_config(true, 4), {}, h);
   layer.finish();
-  std::istringstream lines(test::read_text(csv));
-  std::string row;
-  std::getline(lines, row); // the header
   int presented_rows = 0;
-  while (std::getline(lines, row)) {
-    std::vector<std::string> fields;
-    std::istringstream in(row);
-    for (std::string f; std::getline(in, f, ',');) {
-      fields.push_back(f);
-    }
-    ASSERT_EQ(fields.size(), 51u) << row;
+  for (const std::vector<std::string>& fields : test::csv_body(csv)) {
+    ASSERT_EQ(fields.size(), 51u);
     presented_rows += fields[30] == "1"; // presented
   }
   // Every row after the first handled frame carries that frame's timings.

@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "csv_rows.hpp"
 #include "subprocess.hpp"
 #include "temp_dir.hpp"
 
@@ -296,17 +297,9 @@ TEST(VelmoraRun, GameLayerHandsItsLayersToTheWindow) {
                                      {"TESSALY_PRESENT_TRACE", trace},
                                      {"VELMORA_INPUT_REPLAY", keys}}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  std::istringstream lines(test::read_text(trace));
-  std::string row;
-  std::getline(lines, row); // the header
   int presents = 0, layered = 0;
-  while (std::getline(lines, row)) {
-    std::vector<std::string> f;
-    std::istringstream in(row);
-    for (std::string field; std::getline(in, field, ',');) {
-      f.push_back(field);
-    }
-    ASSERT_EQ(f.size(), 20u) << row;
+  for (const std::vector<std::string>& f : test::csv_body(trace)) {
+    ASSERT_EQ(f.size(), 20u);
     ++presents;
     layered += f[7] == "1"; // camera_available
   }
