@@ -26,6 +26,8 @@ constexpr std::uint32_t kIdentityFirst = 0x03006D70, kIdentityFirstEnd = 0x03006
 constexpr std::uint32_t kIdentitySecond = 0x03007060, kIdentitySecondEnd = 0x030070A0;
 
 constexpr std::uint8_t kOutsideWorld[3] = {7, 11, 20};
+// The display registers a line is rendered from.
+constexpr std::size_t kDisplayRegisters = 0x60;
 // The separation renders' backdrop colour 0x0821 as the renderer widens it.
 constexpr std::uint8_t kMarkedBackdrop[3] = {gba::widen5(1), gba::widen5(1), gba::widen5(2)};
 
@@ -70,6 +72,7 @@ TessalyView::~TessalyView() = default;
 
 void TessalyView::on_reset() {
   tiles_.clear();
+  unit_motion_.reset();
   have_map_identity_ = false;
   expanding_ = false;
   next_line_ = 0;
@@ -402,9 +405,13 @@ void TessalyView::separate_unit_line(std::uint32_t line, std::uint16_t without_h
     set_reg(unit_oam_.data(), at,
             unit_objs_[i] ? attr0 : static_cast<std::uint16_t>((attr0 & ~0x0300u) | 0x0200u));
   }
+  // Only the unit's sprites, without colour effects: a fade would change
+  // the marked backdrop too.
   const auto sprites_only = static_cast<std::uint16_t>(without_hud & 0x1047u);
+  std::memcpy(unit_io_.data(), io, kDisplayRegisters);
+  std::fill(unit_io_.begin() + 0x50, unit_io_.begin() + 0x56, std::uint8_t{0});
   gba::render_scanline(line_full_.data(), static_cast<int>(line),
-                       {sprites_only, io, vram, unit_oam_.data(), separation_palette_.data()});
+                       {sprites_only, unit_io_.data(), vram, unit_oam_.data(), separation_palette_.data()});
   std::uint8_t* silhouette = guest_silhouette_.data() + std::size_t{kGuestWidth} * line;
   for (int x = 0; x < kGuestWidth; ++x) {
     const std::uint8_t* p = line_full_.data() + x * 3;

@@ -160,6 +160,7 @@ private:
   std::vector<UnitCell> unit_cells_;
   std::array<bool, 128> unit_objs_{};
   std::array<std::uint8_t, 1024> unit_oam_{};
+  std::array<std::uint8_t, 1024> unit_io_{};
   std::vector<std::uint8_t> guest_behind_;     // 240 x 160 RGB24: the base without the unit
   std::vector<std::uint8_t> guest_silhouette_; // 240 x 160, 1 = a pixel of the unit's sprites
   UnitLayer unit_layer_;

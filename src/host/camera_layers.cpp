@@ -1,8 +1,10 @@
 #include "host/camera_layers.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace velmora {
 
@@ -41,6 +43,28 @@ std::int64_t steady_ns() {
 }
 
 } // namespace
+
+bool CameraLayers::repeats(const CameraSubmission& frame) const {
+  return last_ && *last_ == Numbers{frame.frame, frame.source, frame.origin_x, frame.origin_y, frame.blocked};
+}
+
+bool CameraLayers::moving(std::int64_t now_ns) const {
+  if (!usable_) {
+    return false;
+  }
+  return trace_.drawn || presenter_.continuous_scroll() || std::abs(presenter_.lag_x(now_ns)) >= 0.5 ||
+         std::abs(presenter_.lag_y(now_ns)) >= 0.5 || std::abs(presenter_.unit_offset_x(now_ns)) >= 0.5 ||
+         std::abs(presenter_.unit_offset_y(now_ns)) >= 0.5;
+}
+
+void CameraLayers::set_linear(bool on) {
+  linear_ = on;
+  for (SDL_Texture* texture : {base_[0], base_[1], base_[2], hud_, unit_, unit_above_}) {
+    if (texture != nullptr) {
+      SDL_SetTextureScaleMode(texture, on ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    }
+  }
+}
 
 void CameraLayers::reset() {
   presenter_.reset();
@@ -88,6 +112,7 @@ bool CameraLayers::ensure_textures(SDL_Renderer* renderer) {
       if (texture == nullptr) {
         return false;
       }
+      SDL_SetTextureScaleMode(texture, linear_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     }
   }
   for (SDL_Texture** texture : {&hud_, &unit_, &unit_above_}) {
@@ -98,6 +123,7 @@ bool CameraLayers::ensure_textures(SDL_Renderer* renderer) {
       if (*texture == nullptr || SDL_SetTextureBlendMode(*texture, SDL_BLENDMODE_BLEND) != 0) {
         return false;
       }
+      SDL_SetTextureScaleMode(*texture, linear_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     }
   }
   return true;
@@ -130,23 +156,32 @@ bool CameraLayers::upload(const CameraSubmission& frame) {
   return true;
 }
 
+// The box goes into the textures' top-left corner with a clear column and
+// row beyond it, so linear scaling at its edges does not reach pixels of
+// an earlier, larger box.
 bool CameraLayers::upload_unit(const CameraUnit& unit) {
-  const SDL_Rect box{0, 0, unit.box_width, unit.box_height};
-  if (SDL_UpdateTexture(unit_, &box, unit.pixels, unit.box_width * 4) != 0 ||
-      SDL_UpdateTexture(unit_above_, &box, unit.above, unit.box_width * 4) != 0) {
-    return false;
+  const int w = std::min(unit.box_width + 1, kLargestUnitWidth);
+  const int h = std::min(unit.box_height + 1, kLargestUnitHeight);
+  const SDL_Rect box{0, 0, w, h};
+  for (const auto& [texture, pixels] : {std::pair{unit_, unit.pixels}, std::pair{unit_above_, unit.above}}) {
+    unit_scratch_.assign(static_cast<std::size_t>(w) * h, 0u);
+    for (int y = 0; y < unit.box_height; ++y) {
+      std::copy_n(pixels + static_cast<std::size_t>(y) * unit.box_width, unit.box_width,
+                  unit_scratch_.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    }
+    if (SDL_UpdateTexture(texture, &box, unit_scratch_.data(), w * 4) != 0) {
+      return false;
+    }
   }
   unit_box_ = {unit.box_x, unit.box_y, unit.box_width, unit.box_height};
   return true;
 }
 
 void CameraLayers::prepare(SDL_Renderer* renderer, const CameraSubmission& frame, std::int64_t now_ns) {
-  // The same frame again (a pause shows it repeatedly) changes nothing.
-  const Numbers numbers{frame.frame, frame.source, frame.origin_x, frame.origin_y, frame.blocked};
-  if (last_ && *last_ == numbers) {
-    return;
+  if (repeats(frame)) {
+    return; // a pause shows the same frame repeatedly
   }
-  last_ = numbers;
+  last_ = Numbers{frame.frame, frame.source, frame.origin_x, frame.origin_y, frame.blocked};
   const std::int64_t start = steady_ns();
   const bool layered =
       frame.blocked == 0 && frame.base != nullptr && frame.hud_mask != nullptr && frame.composed != nullptr;

@@ -57,6 +57,13 @@ public:
   // target; false leaves the drawing to the window (no layers, no lag, or
   // a copy that failed).
   bool draw(SDL_Renderer* renderer, const SDL_Rect& dst, std::int64_t now_ns);
+  // The same frame as the last one handed over (a pause repeats it).
+  bool repeats(const CameraSubmission& frame) const;
+  // Whether a present at `now_ns` would show the camera or the unit away
+  // from its target, or the last present did.
+  bool moving(std::int64_t now_ns) const;
+  // Linear or nearest scaling of the layer textures, as the window's.
+  void set_linear(bool on);
   // Continuous scrolling while the pointer pans the camera.
   void set_continuous_scroll(bool on, std::int64_t now_ns) { presenter_.set_continuous_scroll(on, now_ns); }
   // Forgets the history, e.g. when the presentation rate changes.
@@ -98,6 +105,8 @@ private:
   SDL_Rect unit_box_{};
   std::vector<std::uint32_t> hud_pixels_;
   bool usable_ = false;
+  bool linear_ = false;
+  std::vector<std::uint32_t> unit_scratch_;
   std::uint64_t upload_errors_ = 0;
   std::uint64_t draw_errors_ = 0;
   std::uint64_t camera_frame_ = 0;

@@ -34,6 +34,9 @@ void CameraPresenter::prepare(const PresenterFrame& frame, std::int64_t now_ns) 
   origin_x_[0] = frame.origin_x;
   origin_y_[0] = frame.origin_y;
   tween_.update(frame.frame, frame.source, frame.origin_x, frame.origin_y, now_ns);
+  if (tween_.reason() == TweenReason::NoPrevious) {
+    history_depth_ = 0; // pictures of another source (before a load) never show
+  }
   unit_ = frame.unit;
   if (unit_) {
     // Another unit is another source: it starts where it stands.

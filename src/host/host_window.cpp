@@ -17,15 +17,15 @@ namespace {
 
 HostWindow* g_active_window = nullptr;
 
-std::uint64_t steady_now_ns() {
+const char* scaler_name(bool sharp, bool linear) { return sharp ? "sharp" : (linear ? "linear" : "nearest"); }
+
+} // namespace
+
+std::uint64_t steady_clock_ns() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                         std::chrono::steady_clock::now().time_since_epoch())
                                         .count());
 }
-
-const char* scaler_name(bool sharp, bool linear) { return sharp ? "sharp" : (linear ? "linear" : "nearest"); }
-
-} // namespace
 
 std::uint64_t presentation_period_ns(const char* text) {
   if (text == nullptr) {
@@ -75,6 +75,7 @@ bool HostWindow::create(const HostWindowOptions& options) {
   adaptive_ = options.adaptive;
   resizable_ = options.resizable;
   linear_ = options.linear_filter && !options.sharp_filter;
+  camera_.set_linear(linear_);
   sharp_ = options.sharp_filter;
   base_title_ = options.title.empty() ? "velmora" : options.title;
 
@@ -275,6 +276,11 @@ void HostWindow::present(const std::uint8_t* frame, std::int64_t sequence) {
   if (!created() || frame == nullptr) {
     return;
   }
+  // A pause hands the same frame over again and again: before the next
+  // deadline there is nothing to do with it.
+  if (has_image_ && sequence != -1 && sequence == image_sequence_ && !presentation_due(now())) {
+    return;
+  }
   const auto fw = static_cast<std::uint32_t>(frame_w_);
   const auto fh = static_cast<std::uint32_t>(frame_h_);
   const std::uint8_t* pixels = blender_.blend(frame, fw, fh, sequence);
@@ -282,30 +288,43 @@ void HostWindow::present(const std::uint8_t* frame, std::int64_t sequence) {
     colour_table_->apply(pixels, colour_scratch_.data(), static_cast<std::size_t>(fw) * fh);
     pixels = colour_scratch_.data();
   }
-  image_received_ns_ = static_cast<std::int64_t>(steady_now_ns());
+  image_received_ns_ = static_cast<std::int64_t>(now());
   const bool uploaded = SDL_UpdateTexture(texture_, nullptr, pixels, frame_w_ * 3) == 0;
-  image_uploaded_ns_ = static_cast<std::int64_t>(steady_now_ns());
+  image_uploaded_ns_ = static_cast<std::int64_t>(now());
   image_upload_error_ = !uploaded;
   has_image_ = true;
+  image_waiting_ = true;
   image_sequence_ = sequence;
-  if (presentation_due(steady_now_ns())) {
+  if (presentation_due(now())) {
     draw_and_present(sequence, false);
   }
 }
 
+// Worth a present between guest frames: an image that came before its
+// deadline, or a camera (or unit) still on its way or just arrived.
 void HostWindow::present_again() {
-  if (!created() || !has_image_ || period_ns_ == 0 || !settings_attached_ ||
-      !presentation_due(steady_now_ns())) {
+  if (!created() || !has_image_ || period_ns_ == 0 || !settings_attached_) {
+    return;
+  }
+  const std::uint64_t at = now();
+  if (!presentation_due(at) ||
+      !(image_waiting_ || (camera_active() && camera_.moving(static_cast<std::int64_t>(at))))) {
     return;
   }
   draw_and_present(image_sequence_, true);
 }
 
+bool HostWindow::camera_active() const {
+  return period_ns_ != 0 && expanded_ && !adaptive_ && frame_w_ == kLayerCanvasWidth &&
+         frame_h_ == kLayerCanvasHeight;
+}
+
 void HostWindow::submit_camera_frame(const CameraSubmission& frame) {
-  if (!created()) {
+  if (!created() || camera_.repeats(frame)) {
     return;
   }
   CameraSubmission shown = frame;
+  CameraUnit unit = frame.unit != nullptr ? *frame.unit : CameraUnit{};
   if (colour_table_ && frame.base != nullptr && frame.composed != nullptr) {
     constexpr std::size_t kPixels = std::size_t{kLayerCanvasWidth} * kLayerCanvasHeight;
     camera_base_scratch_.resize(kPixels * 3);
@@ -314,12 +333,39 @@ void HostWindow::submit_camera_frame(const CameraSubmission& frame) {
     colour_table_->apply(frame.composed, camera_composed_scratch_.data(), kPixels);
     shown.base = camera_base_scratch_.data();
     shown.composed = camera_composed_scratch_.data();
+    if (frame.unit != nullptr) {
+      camera_behind_scratch_.resize(kPixels * 3);
+      colour_table_->apply(unit.behind, camera_behind_scratch_.data(), kPixels);
+      unit.behind = camera_behind_scratch_.data();
+      const std::size_t box =
+          static_cast<std::size_t>(std::max(unit.box_width, 0)) * std::max(unit.box_height, 0);
+      unit.pixels = translate_words(unit.pixels, box, camera_unit_scratch_);
+      unit.above = translate_words(unit.above, box, camera_above_scratch_);
+      shown.unit = &unit;
+    }
   }
-  camera_.prepare(renderer_, shown, static_cast<std::int64_t>(steady_now_ns()));
+  camera_.prepare(renderer_, shown, static_cast<std::int64_t>(now()));
+}
+
+// ARGB words through the screen colour table, alpha kept.
+const std::uint32_t* HostWindow::translate_words(const std::uint32_t* words, std::size_t count,
+                                                 std::vector<std::uint32_t>& out) const {
+  if (words == nullptr) {
+    return nullptr;
+  }
+  out.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t w = words[i];
+    const auto& rgb = colour_table_->at((w >> 19) & 31, (w >> 11) & 31, (w >> 3) & 31);
+    out[i] = (w & 0xFF000000u) | static_cast<std::uint32_t>(rgb[0]) << 16 |
+             static_cast<std::uint32_t>(rgb[1]) << 8 | rgb[2];
+  }
+  return out.data();
 }
 
 void HostWindow::draw_and_present(std::int64_t sequence, bool again) {
-  const std::uint64_t start_ns = steady_now_ns();
+  image_waiting_ = false;
+  const std::uint64_t start_ns = now();
   const std::uint64_t deadline_before = deadline_ns_;
   SDL_SetRenderDrawColor(renderer_, 7, 11, 20, 255);
   SDL_RenderClear(renderer_);
@@ -335,8 +381,7 @@ void HostWindow::draw_and_present(std::int64_t sequence, bool again) {
   log_layout_change(dw, dh);
 
   const SDL_Rect dst{layout_.x, layout_.y, layout_.w, layout_.h};
-  const bool camera_active = period_ns_ != 0 && expanded_ && !adaptive_ && frame_w_ == kLayerCanvasWidth &&
-                             frame_h_ == kLayerCanvasHeight;
+  const bool camera_active = this->camera_active();
   if (camera_active) {
     camera_.set_continuous_scroll(continuous_scroll_, static_cast<std::int64_t>(start_ns));
   }
@@ -358,18 +403,18 @@ void HostWindow::draw_and_present(std::int64_t sequence, bool again) {
   bool resync = false;
   if (period_ns_ != 0) {
     // Only called when due: the deadline is not after `now`.
-    const std::uint64_t now = steady_now_ns();
-    if (deadline_ns_ != 0 && now - deadline_ns_ <= period_ns_) {
-      while (deadline_ns_ <= now) {
+    const std::uint64_t at = now();
+    if (deadline_ns_ != 0 && at - deadline_ns_ <= period_ns_) {
+      while (deadline_ns_ <= at) {
         deadline_ns_ += period_ns_;
       }
     } else {
-      deadline_ns_ = now + period_ns_;
+      deadline_ns_ = at + period_ns_;
       resync = true;
       ++resyncs_;
     }
   }
-  const std::uint64_t end_ns = steady_now_ns();
+  const std::uint64_t end_ns = now();
   if (diagnostic_) {
     record_diagnostic(sequence, again, camera_active, resync, deadline_before, start_ns, end_ns);
   }
@@ -418,6 +463,7 @@ void HostWindow::record_cadence(std::uint64_t before, std::uint64_t after) {
 
 void HostWindow::set_texture_filter() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, linear_ ? "linear" : "nearest");
+  camera_.set_linear(linear_);
   if (texture_ != nullptr) {
     SDL_SetTextureScaleMode(texture_, linear_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   }
@@ -643,6 +689,7 @@ void HostWindow::shutdown() {
   devices_.close();
   drop_sharp_target();
   camera_.release();
+  has_image_ = image_waiting_ = false;
   if (texture_ != nullptr) {
     SDL_DestroyTexture(texture_);
     texture_ = nullptr;

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@
 #include "host/screen_colour.hpp"
 
 namespace velmora {
+
+// The steady clock in nanoseconds.
+std::uint64_t steady_clock_ns();
 
 // 1e9 / hz for exactly "60", "120", "144" or "165"; 0 for anything else.
 std::uint64_t presentation_period_ns(const char* text);
@@ -71,6 +75,8 @@ public:
   // A new guest frame of the expanded view, before its present; its layers
   // glide while a presentation rate is set.
   void submit_camera_frame(const CameraSubmission& frame);
+  // The clock presents are timed by (steady nanoseconds); tests set their own.
+  void set_clock(std::function<std::uint64_t()> clock) { clock_ = std::move(clock); }
   // While the pointer pans the camera, it scrolls continuously.
   void set_continuous_scroll(bool on) { continuous_scroll_ = on; }
   bool set_window_mode(int mode);
@@ -130,6 +136,10 @@ private:
   void record_diagnostic(std::int64_t sequence, bool again, bool camera_active, bool resync,
                          std::uint64_t deadline, std::uint64_t entry_ns, std::uint64_t exit_ns);
   bool presentation_due(std::uint64_t now) const;
+  bool camera_active() const;
+  std::uint64_t now() const { return clock_(); }
+  const std::uint32_t* translate_words(const std::uint32_t* words, std::size_t count,
+                                       std::vector<std::uint32_t>& out) const;
   void record_cadence(std::uint64_t before, std::uint64_t after);
   void set_texture_filter();
   void update_title();
@@ -157,8 +167,11 @@ private:
 
   Margins margins_;
   CameraLayers camera_;
-  std::vector<std::uint8_t> camera_base_scratch_, camera_composed_scratch_;
+  std::vector<std::uint8_t> camera_base_scratch_, camera_composed_scratch_, camera_behind_scratch_;
+  std::vector<std::uint32_t> camera_unit_scratch_, camera_above_scratch_;
+  std::function<std::uint64_t()> clock_ = steady_clock_ns;
   bool has_image_ = false;
+  bool image_waiting_ = false; // taken, not yet presented
   std::int64_t image_received_ns_ = 0, image_uploaded_ns_ = 0;
   bool image_upload_error_ = false;
   std::uint32_t resyncs_ = 0;

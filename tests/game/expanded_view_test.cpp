@@ -265,6 +265,14 @@ TEST_F(ExpandedView, LiftsTheWalkingUnitOutOfTheBase) {
   EXPECT_TRUE(view_.unit_layer().present);
   run_frames(1);
   EXPECT_FALSE(view_.unit_layer().present);
+
+  // Under a fade to black the unit's box is still its own 16 x 16 pixels.
+  m_.bus->write16(0x04000050, 0x00FF | 0x00C0); // every layer and the backdrop darken
+  m_.bus->write16(0x04000054, 8);
+  run_frames(3, kA);
+  ASSERT_TRUE(view_.unit_layer().present);
+  EXPECT_LE(view_.unit_layer().box_width, 16);
+  EXPECT_LE(view_.unit_layer().box_height, 16);
 }
 
 TEST_F(ExpandedView, FramesItCannotReproduceAreShownCentredAndCounted) {

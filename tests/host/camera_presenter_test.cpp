@@ -59,6 +59,7 @@ TEST(CameraPresenter, AJumpOrAnotherSourceSnaps) {
   EXPECT_EQ(p.plan(kT, 320, 180), kPlain);
   p.prepare({3, presenter_source(1, 5), 121, 50, true}, 2 * kT); // a savestate was loaded
   EXPECT_EQ(p.plan(2 * kT, 320, 180), kPlain);
+  EXPECT_EQ(p.history_depth(), 0); // pictures from before the load are gone
   EXPECT_NE(presenter_source(1, 5), presenter_source(1, 6));
 }
 

@@ -157,6 +157,8 @@ TEST_F(HostWindowTest, ResizeFrameSwitchesTheTextureSize) {
 TEST_F(HostWindowTest, PresentationRateGateSkipsEarlyImages) {
   ::setenv("TESSALY_PRESENT_HZ", "60", 1);
   ASSERT_TRUE(open(sized(1)));
+  std::uint64_t now = 1'000'000'000;
+  window.set_clock([&now] { return now; });
   EXPECT_EQ(window.presentation_period(), 16'666'666u);
   // Without settings the rate is not enforced.
   draw(solid(240, 160, 10, 10, 10), -1);
@@ -167,14 +169,20 @@ TEST_F(HostWindowTest, PresentationRateGateSkipsEarlyImages) {
   settings.camera_smoothing = true;
   settings.presentation_hz = 60;
   window.apply_settings(settings);
-  SDL_Delay(20); // past the deadline the earlier presents set
+  now += 20'000'000; // past the deadline the earlier presents set
   draw(solid(240, 160, 50, 50, 50), -1);
-  draw(solid(240, 160, 90, 90, 90), -1); // within the same 1/60 s: not drawn
+  now += 1'000'000;
+  draw(solid(240, 160, 90, 90, 90), 7); // within the same 1/60 s: not drawn
   EXPECT_EQ(pixel_at(5, 5), (std::array<int, 3>{50, 50, 50}));
+  now += 10'000'000;
   window.present_again(); // still early
   EXPECT_EQ(pixel_at(5, 5), (std::array<int, 3>{50, 50, 50}));
-  SDL_Delay(20);
-  window.present_again(); // the image that came early is shown at the next deadline
+  draw(solid(240, 160, 70, 70, 70), 7); // the same frame handed over again is not taken
+  now += 6'000'000;
+  window.present_again(); // the image that came early is shown at its deadline
+  EXPECT_EQ(pixel_at(5, 5), (std::array<int, 3>{90, 90, 90}));
+  draw(solid(240, 160, 60, 60, 60), -1);
+  window.present_again(); // nothing waits and nothing moves: no present
   EXPECT_EQ(pixel_at(5, 5), (std::array<int, 3>{90, 90, 90}));
 
   settings.camera_smoothing = false; // no target rate
@@ -328,6 +336,37 @@ TEST_F(HostWindowTest, CameraLayersGlideTheWalkingUnit) {
   EXPECT_EQ(pixel_at(102, 80), (std::array<int, 3>{0, 255, 0})); // the tree at its place
   EXPECT_EQ(camera.trace().unit_layer, 1);
   EXPECT_EQ(camera.trace().unit_dx, -2);
+}
+
+// Through the window with a screen colour mode: the lifted unit is treated
+// like the rest of the picture.
+TEST_F(HostWindowTest, TheWalkingUnitGetsTheScreenColours) {
+  HostWindowOptions options = sized(1, 320, 180);
+  options.screen = "classic";
+  ASSERT_TRUE(open(options));
+  std::uint64_t now = 1'000'000'000;
+  window.set_clock([&now] { return now; });
+  PresentationSettings settings;
+  settings.camera_smoothing = true;
+  settings.presentation_hz = 120;
+  settings.blend = false;
+  window.apply_settings(settings);
+  const CameraImages images(100);
+  std::vector<std::uint32_t> pixels(16, 0xFFFF0000u), above(16, 0);
+  CameraUnit unit{7, 200, 120, 100, 80, 4, 4, images.base.data(), pixels.data(), above.data()};
+  for (int frame = 1; frame <= 2; ++frame) {
+    CameraSubmission s = images.submission(static_cast<std::uint64_t>(frame), 100);
+    s.unit = &unit;
+    window.submit_camera_frame(s);
+    window.present(images.composed.data(), frame);
+    unit.world_x += 2;
+    unit.box_x += 2;
+    now += 16'742'706;
+  }
+  now -= 16'742'706; // the second frame's arrival
+  window.present_again();
+  const auto red = ScreenColourTable::build(ScreenMode::Classic)->at(31, 0, 0);
+  EXPECT_EQ(pixel_at(101, 81), (std::array<int, 3>{red[0], red[1], red[2]}));
 }
 
 TEST_F(HostWindowTest, DisplayChangeSizesTheWindow) {

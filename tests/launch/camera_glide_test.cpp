@@ -2,10 +2,13 @@
 // way the frame loop drives it: one submission and present per guest frame,
 // then the pacer's idle wait presenting again at the window's rate. The
 // camera walks 2 canvas pixels a frame (4 layout pixels in a 640 x 360
-// window); presents between guest frames show it part of the way.
+// window); presents between guest frames show it part of the way. The
+// pacer and the window share a clock that moves a microsecond per reading
+// and jumps when the pacer sleeps, so the run is the same on any machine.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <vector>
@@ -40,8 +43,11 @@ TEST(CameraGlide, PresentsBetweenGuestFramesShowTheCameraPartWay) {
     settings.presentation_hz = 120;
     window.apply_settings(settings);
 
+    std::int64_t now = 1'000'000'000;
+    const auto read = [&now] { return now += 1000; };
+    window.set_clock([&read] { return static_cast<std::uint64_t>(read()); });
     const std::vector<std::uint8_t> image(320 * 180 * 3, 0x40), hud(320 * 180, 0);
-    FramePacer pacer(0);
+    FramePacer pacer(0, PacerClock{read, [&now](std::int64_t ns) { now += ns; }, [&now] { now += 10'000; }});
     pacer.set_idle_callback([&] { window.present_again(); });
     for (std::uint64_t frame = 1; frame <= 40; ++frame) {
       CameraSubmission layers;
@@ -70,10 +76,9 @@ TEST(CameraGlide, PresentsBetweenGuestFramesShowTheCameraPartWay) {
       offsets.insert(dx);
     }
   }
-  // More presents than guest frames (about one and a half on an idle
-  // machine), the camera shown at different points of its way.
-  EXPECT_GT(presents, 40);
-  EXPECT_GE(part_way, 10);
+  // Two presents a guest frame: the camera half way, then arrived.
+  EXPECT_GE(presents, 78);
+  EXPECT_GE(part_way, 38);
   EXPECT_GE(offsets.size(), 2u);
 
   // The presentation diagnostic has the same presents: images presented
@@ -87,8 +92,8 @@ TEST(CameraGlide, PresentsBetweenGuestFramesShowTheCameraPartWay) {
     mid_glide += f[33] == "1" && alpha > 0 && alpha < 1; // camera_drawn, camera_alpha
   }
   EXPECT_EQ(diagnostic_rows, presents);
-  EXPECT_GE(again, 10);
-  EXPECT_GE(mid_glide, 10);
+  EXPECT_GE(again, 38);
+  EXPECT_GE(mid_glide, 38);
 }
 
 } // namespace
