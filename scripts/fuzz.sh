@@ -20,7 +20,7 @@ cmake --build build/fuzz --target "$target"
 corpus=build/fuzz/corpus/$target
 crashes=build/fuzz/crashes/$target
 mkdir -p "$corpus" "$crashes"
-if [ -z "$(ls -A "$corpus")" ] && [ "$target" = snapshot_fuzz ]; then
+if [ -z "$(ls -A "$corpus")" ] && { [ "$target" = snapshot_fuzz ] || [ "$target" = font_fuzz ]; }; then
   TESSALY_FUZZ_WRITE_SEED="$corpus/seed" "build/fuzz/fuzz/$target"
 fi
 if [ -z "$(ls -A "$corpus")" ] && [ "$target" = debug_request_fuzz ]; then
@@ -36,5 +36,10 @@ if [ -z "$(ls -A "$corpus")" ] && [ "$target" = debug_request_fuzz ]; then
     i=$((i + 1))
   done
 fi
+# Fonts are searched with small files; the other inputs may be large.
+max_len=600000
+if [ "$target" = font_fuzz ]; then
+  max_len=16384
+fi
 "build/fuzz/fuzz/$target" -max_total_time="$seconds" -artifact_prefix="$crashes/" -rss_limit_mb=4096 \
-  -max_len=600000 "$corpus"
+  -max_len="$max_len" "$corpus"

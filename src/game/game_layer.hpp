@@ -11,6 +11,7 @@
 #include "game/game_state_profile.hpp"
 #include "game/guest_memory.hpp"
 #include "game/tessaly_view.hpp"
+#include "game/ui_font.hpp"
 
 namespace gba {
 class GbaPpu;
@@ -33,6 +34,9 @@ public:
   void set_expanded_view(bool on) { view_.set_enabled(on); }
   TessalyView& view() { return view_; }
   GameStateProfile* profile() { return profile_.get(); }
+  // The font every menu and panel is drawn with, chosen at start-up.
+  void set_ui_font(UiFont font) { ui_font_ = std::move(font); }
+  const UiFont& ui_font() const { return ui_font_; }
   // The host's timings of the frame it handled last, for the next profile
   // row (rows are stored at VBlank, before the host handles that frame).
   void set_host_timings(const ProfileHostTimings& timings) { host_timings_ = timings; }
@@ -51,6 +55,7 @@ private:
   TessalyView view_;
   std::unique_ptr<GameStateProfile> profile_;
   ProfileHostTimings host_timings_;
+  UiFont ui_font_;
   std::function<void()> previous_on_vblank_;
   std::uint64_t last_steps_ = 0, last_idle_cycles_ = 0;
 };

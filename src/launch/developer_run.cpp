@@ -260,6 +260,13 @@ int developer_run(int argc, const char* const* argv) {
                              static_cast<std::uint32_t>(rom.size())},
                  machine.ppu(), GameStateProfile::from_environment(true));
     game->set_expanded_view(true);
+    try {
+      game->set_ui_font(find_ui_font(argc > 0 ? argv[0] : ""));
+      std::fprintf(stderr, "UI font: %s\n", game->ui_font().path.c_str());
+    } catch (const std::runtime_error& e) {
+      fail(e.what());
+      return 1;
+    }
   }
   if (options.tcp_port != 0) {
     return run_tcp_debug_mode(machine, options.tcp_port, savestates);

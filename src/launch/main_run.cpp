@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/game_layer.hpp"
+#include "game/ui_font.hpp"
 #include "gba/gba_ppu.hpp"
 #include "launch/bios_image.hpp"
 #include "launch/command_line.hpp"
@@ -233,8 +234,11 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
   print_loaded(s);
   std::fflush(stdout);
 
+  UiFont ui_font;
   try {
     check_release(s);
+    ui_font = find_ui_font(s.program_path);
+    std::fprintf(stderr, "UI font: %s\n", ui_font.path.c_str());
   } catch (const std::runtime_error& e) {
     std::fprintf(stderr, "Release setup failed: %s\n", e.what());
     return kExitFailure;
@@ -278,6 +282,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
   GameLayer game_layer(GuestMemory{machine.bus().iwram(), machine.bus().ewram(), s.rom.data(),
                                    static_cast<std::uint32_t>(s.rom.size())},
                        machine.ppu(), GameStateProfile::from_environment(true));
+  game_layer.set_ui_font(std::move(ui_font));
   game_layer.set_expanded_view(s.options.windowed && env.expanded_view);
   if (s.options.tcp_port >= 1) {
     return run_tcp_debug_mode(machine, s.options.tcp_port, savestates);

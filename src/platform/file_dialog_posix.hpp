@@ -6,17 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/child_process_posix.hpp"
 #include "platform/file_dialog.hpp"
 
 namespace velmora::platform {
-
-struct ProcessOutput {
-  int exit_code = -1;
-  std::string text;
-};
-
-// True when an executable of that name is found on PATH.
-bool find_on_path(const std::string& program);
 
 // The argument vector that runs zenity's file selection for the request.
 std::vector<std::string> zenity_arguments(const FileDialogRequest& request);

@@ -307,6 +307,32 @@ TEST(VelmoraRun, GameLayerHandsItsLayersToTheWindow) {
   EXPECT_GT(layered, 20); // all but the frames before the first layered one
 }
 
+// The game layer draws its text in the UI font: chosen at start, or the
+// run ends with the reasons every candidate failed.
+TEST(VelmoraRun, GameLayerChoosesTheUiFont) {
+  test::TempDir dir;
+  const auto found =
+      test::run_process({VELMORA_RUN_BINARY,
+                         {VELMORA_RUN_BINARY, "--rom", TESSALY_FIXTURE_ROM, "--game-layer", "--frames", "1"},
+                         "",
+                         {}});
+  ASSERT_EQ(found.exit_code, 0) << found.err;
+  EXPECT_NE(found.err.find("UI font: "), std::string::npos) << found.err;
+
+  const std::string junk = dir.write_text("junk.ttf", std::string(40, 'x'));
+  const auto refused =
+      test::run_process({VELMORA_RUN_BINARY,
+                         {VELMORA_RUN_BINARY, "--rom", TESSALY_FIXTURE_ROM, "--game-layer", "--frames", "1"},
+                         "",
+                         {{"TESSALY_FONT", junk}}});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(
+      refused.err.find("\nvelmora-run: No supported system TrueType font. Set TESSALY_FONT to a local TTF. " +
+                       junk + ": Expected bounded TrueType font; \n"),
+      std::string::npos)
+      << refused.err;
+}
+
 TEST(VelmoraRun, FrameDumpsEndAWindowedRunWithoutAFramesLimit) {
   if (std::getenv("DISPLAY") == nullptr) {
     GTEST_SKIP() << "no X display";
