@@ -394,6 +394,7 @@ void HostWindow::draw_and_present(std::int64_t sequence, bool again) {
     }
   }
 
+  draw_overlay_layers();
   const std::uint64_t before = cadence_ ? SDL_GetPerformanceCounter() : 0;
   SDL_RenderPresent(renderer_);
   if (cadence_) {
@@ -421,6 +422,40 @@ void HostWindow::draw_and_present(std::int64_t sequence, bool again) {
   trace_.on_present(end_ns, static_cast<std::uint32_t>((end_ns - start_ns) / 1000), sequence,
                     camera_active ? camera_.trace() : PresentTraceCamera{});
   update_title();
+}
+
+void HostWindow::set_overlay_layer(OverlayLayer layer, std::function<void(SDL_Renderer*)> draw) {
+  overlay_[static_cast<std::size_t>(layer)] = std::move(draw);
+}
+
+// The game hook and the touch pad draw in drawable pixels: the logical size
+// and viewport are cleared around them and put back after.
+void HostWindow::draw_overlay_layers() {
+  const auto draw = [this](OverlayLayer layer) {
+    if (const auto& f = overlay_[static_cast<std::size_t>(layer)]) {
+      f(renderer_);
+    }
+  };
+  draw(OverlayLayer::Portraits);
+  const auto& hook = overlay_[static_cast<std::size_t>(OverlayLayer::GameHook)];
+  const auto& touch = overlay_[static_cast<std::size_t>(OverlayLayer::TouchPad)];
+  if (hook || touch) {
+    int logical_w = 0, logical_h = 0;
+    SDL_Rect viewport{};
+    SDL_RenderGetLogicalSize(renderer_, &logical_w, &logical_h);
+    SDL_RenderGetViewport(renderer_, &viewport);
+    SDL_RenderSetLogicalSize(renderer_, 0, 0);
+    SDL_RenderSetViewport(renderer_, nullptr);
+    draw(OverlayLayer::GameHook);
+    draw(OverlayLayer::TouchPad);
+    SDL_RenderSetLogicalSize(renderer_, logical_w, logical_h);
+    SDL_RenderSetViewport(renderer_, logical_w != 0 ? nullptr : &viewport);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  }
+  draw(OverlayLayer::DamageNumbers);
+  draw(OverlayLayer::BattleMenus);
+  draw(OverlayLayer::Panels);
+  draw(OverlayLayer::MenuCanvas);
 }
 
 void HostWindow::record_diagnostic(std::int64_t sequence, bool again, bool camera_active, bool resync,

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +53,19 @@ struct PresentationSettings {
   bool fps = false;
 };
 
+// What is drawn over the picture, in this order, at every present.
+// GameHook and TouchPad draw in drawable pixels (no logical size).
+enum class OverlayLayer {
+  Portraits,
+  GameHook,
+  TouchPad,
+  DamageNumbers,
+  BattleMenus,
+  Panels,
+  MenuCanvas,
+  Count
+};
+
 // The result of a display change from the settings menu.
 struct DisplayChange {
   bool ok = false;
@@ -75,6 +89,8 @@ public:
   // A new guest frame of the expanded view, before its present; its layers
   // glide while a presentation rate is set.
   void submit_camera_frame(const CameraSubmission& frame);
+  // Sets (or, with an empty function, clears) what draws one overlay layer.
+  void set_overlay_layer(OverlayLayer layer, std::function<void(SDL_Renderer*)> draw);
   // The clock presents are timed by (steady nanoseconds); tests set their own.
   void set_clock(std::function<std::uint64_t()> clock) { clock_ = std::move(clock); }
   // While the pointer pans the camera, it scrolls continuously.
@@ -133,6 +149,7 @@ private:
   void log_layout_change(int dw, int dh);
   // `again`: the image shown before, presented again between guest frames.
   void draw_and_present(std::int64_t sequence, bool again);
+  void draw_overlay_layers();
   void record_diagnostic(std::int64_t sequence, bool again, bool camera_active, bool resync,
                          std::uint64_t deadline, std::uint64_t entry_ns, std::uint64_t exit_ns);
   bool presentation_due(std::uint64_t now) const;
@@ -170,6 +187,7 @@ private:
   std::vector<std::uint8_t> camera_base_scratch_, camera_composed_scratch_, camera_behind_scratch_;
   std::vector<std::uint32_t> camera_unit_scratch_, camera_above_scratch_;
   std::function<std::uint64_t()> clock_ = steady_clock_ns;
+  std::array<std::function<void(SDL_Renderer*)>, static_cast<std::size_t>(OverlayLayer::Count)> overlay_;
   bool has_image_ = false;
   bool image_waiting_ = false; // taken, not yet presented
   std::int64_t image_received_ns_ = 0, image_uploaded_ns_ = 0;
