@@ -177,6 +177,16 @@ void draw_text(const CanvasPixels& canvas, const FontFace& face, std::string_vie
   walk_text(face, text, style.size, glyph, icon);
 }
 
+void draw_centred_label(const CanvasPixels& canvas, const FontFace& face, std::string_view text,
+                        double centre_x, double baseline, double size, std::uint32_t fill, double scale,
+                        int outline_radius) {
+  constexpr std::uint32_t kLabelOutline = 0xFF10130C;
+  const double scaled = size * scale;
+  const double x = centre_x * scale - measure_text(face, text, scaled) / 2;
+  draw_text(canvas, face, text, x, baseline * scale,
+            {scaled, fill, kLabelOutline, std::max(outline_radius, 1)});
+}
+
 double measure_text(const FontFace& face, std::string_view text, double size) {
   if (face.units_per_em == 0) {
     return 0;

@@ -28,6 +28,13 @@ void draw_text(const CanvasPixels& canvas, const FontFace& face, std::string_vie
 // The pen advance `draw_text` would make, in pixels.
 double measure_text(const FontFace& face, std::string_view text, double size);
 
+// A label centred on `centre_x`: position and size are multiplied by the
+// overlay's `scale` first; the outline is the labels' dark one, at least a
+// pixel wide.
+void draw_centred_label(const CanvasPixels& canvas, const FontFace& face, std::string_view text,
+                        double centre_x, double baseline, double size, std::uint32_t fill, double scale,
+                        int outline_radius = 1);
+
 // Blends one pixel of coverage `c` in `colour` over the canvas word.
 void blend_coverage(std::uint32_t& pixel, double c, std::uint32_t colour);
 

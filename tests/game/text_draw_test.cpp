@@ -112,6 +112,16 @@ TEST(TextDraw, IconByteAndClipping) {
   EXPECT_NE(small.at(7, 5), 0u);
 }
 
+TEST(TextDraw, CentredLabelsScaleAndCentre) {
+  const FontFace face = tiny_face();
+  Canvas canvas(64, 32);
+  // "A" at 10 units, scale 2: a 20-pixel em, 12 pixels wide, centred on x 32.
+  draw_centred_label(canvas.view(), face, "A", 16, 13, 10, 0x00FFFFFF, 2, 0);
+  EXPECT_EQ(canvas.at(26, 20), 0xFFFFFFFFu); // the box starts at 32 - 6
+  EXPECT_EQ(canvas.at(25, 20), 0xFF10130Cu); // the labels' outline beside it, at least one pixel
+  EXPECT_EQ(canvas.at(24, 20), 0u);
+}
+
 // The tiny font's box, curve and the star over a dark background at 24 px
 // with an outline, against the stored image (PPM).
 TEST(TextDraw, MatchesTheReferenceImage) {
