@@ -6,10 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "game/text_draw.hpp"
 #include "game/ui_font.hpp"
+#include "ui/labels.hpp"
 
 namespace {
 
@@ -46,6 +48,27 @@ BENCHMARK(BM_DrawTextLine)
     ->Args({32, 0})
     ->Args({32, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// A menu frame's labels: two dozen rows looked up in the label cache; only
+// the first frame after a change rasterizes them.
+void BM_MenuFrameLabels(benchmark::State& state) {
+  const velmora::FontFace* face = system_face();
+  if (face == nullptr) {
+    state.SkipWithError("no system TrueType font");
+    return;
+  }
+  velmora::LabelCache cache(384);
+  std::vector<std::string> rows;
+  for (int i = 0; i < 24; ++i) {
+    rows.push_back("SETTINGS ROW " + std::to_string(i) + ": VALUE ON");
+  }
+  for (auto _ : state) {
+    for (const std::string& row : rows) {
+      benchmark::DoNotOptimize(&cache.menu_label(*face, row, 24));
+    }
+  }
+}
+BENCHMARK(BM_MenuFrameLabels)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
