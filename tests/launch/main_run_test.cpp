@@ -7,6 +7,7 @@
 #include "launch/main_run.hpp"
 #include "support/digest.hpp"
 #include "temp_dir.hpp"
+#include "tiny_font.hpp"
 
 namespace velmora {
 namespace {
@@ -24,8 +25,16 @@ protected:
   int dialogs_opened = 0;
   LaunchProfile profile;
 
+  // The program's own UI font beside it, so the choice does not depend on
+  // the machine's fonts.
+  std::string font_path = dir.str("app/assets/fonts/quillmark.ttf");
+  std::string font_line = "UI font: " + font_path + "\n";
+
   void SetUp() override {
     std::filesystem::create_directories(dir.path() / "app");
+    test::TinyFont font;
+    font.add('A', test::tiny_box(0, 0, 500, 500));
+    dir.write("app/assets/fonts/quillmark.ttf", font.build());
     profile.descriptor.title = "Test Game";
     profile.descriptor.expected_rom_sha1 = sha1_hex(rom);
     profile.expected_bios_sha1 = sha1_hex(bios);
@@ -57,9 +66,9 @@ protected:
 TEST_F(MainRunTest, LoadsBootsAndRunsHeadless) {
   const auto r = run(with_files({"--frames", "1"}));
   EXPECT_EQ(r.result, 0) << r.err;
-  EXPECT_EQ(r.err, "cpu_backend=interpreter (VELMORA_FORCE_INTERP)\n"
-                   "[velmora:runtime] headless present-in-place ON (unwind at final frame only; "
-                   "VELMORA_PRESENT_IN_PLACE=0 to disable)\n");
+  EXPECT_EQ(r.err, font_line + "cpu_backend=interpreter (VELMORA_FORCE_INTERP)\n"
+                               "[velmora:runtime] headless present-in-place ON (unwind at final frame only; "
+                               "VELMORA_PRESENT_IN_PLACE=0 to disable)\n");
   const std::string expected_start =
       "bios_loaded sha1=" + sha1_hex(bios) + " size=16384\n" + "rom_loaded sha1=" + sha1_hex(rom) +
       " size=4096 title=\"FIXTURE ROM\" code=TSTE entry=0x080000c0 save=unknown signature=\n"
@@ -157,8 +166,9 @@ TEST_F(MainRunTest, StrictStaticModeIsRefused) {
   const auto r = run(with_files({"--frames", "1"}));
   unsetenv("VELMORA_STRICT_STATIC");
   EXPECT_EQ(r.result, 1);
-  EXPECT_EQ(r.err, "cpu_backend=interpreter (VELMORA_FORCE_INTERP)\n"
-                   "force_interp=REJECTED strict static mode requires the generated native backend\n");
+  EXPECT_EQ(r.err, font_line +
+                       "cpu_backend=interpreter (VELMORA_FORCE_INTERP)\n"
+                       "force_interp=REJECTED strict static mode requires the generated native backend\n");
 }
 
 TEST_F(MainRunTest, WindowedRunShowsTheGameInTheHostWindow) {
@@ -264,7 +274,8 @@ TEST_F(MainRunTest, UncreatableSaveFolderFailsCleanly) {
   dir.write_text("app/saves", "a file where the folder should be");
   const auto r = run(with_files());
   EXPECT_EQ(r.result, 1);
-  EXPECT_EQ(r.err.rfind("[velmora:runtime] create_directories " + dir.str("app/saves") + ": ", 0), 0u)
+  EXPECT_EQ(r.err.rfind(font_line + "[velmora:runtime] create_directories " + dir.str("app/saves") + ": ", 0),
+            0u)
       << r.err;
 }
 
