@@ -71,7 +71,8 @@ TEST(UiFont, TheProgramsOwnFontComesFirstWhenItIsAPlainFile) {
   const std::string own = dir.write_text("assets/fonts/quillmark.ttf", "x");
   const std::vector<std::string> candidates = ui_font_candidates(program);
   ASSERT_GE(candidates.size(), 3u);
-  EXPECT_EQ(candidates[0], path_to_utf8(std::filesystem::absolute(path_from_utf8(own))));
+  EXPECT_EQ(candidates[0], path_to_utf8(std::filesystem::absolute(path_from_utf8(program)).parent_path() /
+                                        "assets" / "fonts" / "quillmark.ttf"));
   EXPECT_EQ(candidates[1], arial);
   EXPECT_EQ(candidates[2], segoe);
   test::unset_env("WINDIR");
