@@ -18,7 +18,7 @@
 #include "launch/input_automation.hpp"
 #include "launch/launch_options.hpp"
 #include "launch/observe_server.hpp"
-#include "launch/presentation_start.hpp"
+#include "launch/player_settings.hpp"
 #include "launch/rom_header.hpp"
 #include "launch/session.hpp"
 #include "launch/startup_environment.hpp"
@@ -167,11 +167,12 @@ void check_release(const Startup& s) {
   }
 }
 
-bool open_host_window(const Startup& s, const Machine& machine, HostWindow& window) {
+bool open_host_window(const Startup& s, const Machine& machine, const SettingsRecord& settings,
+                      HostWindow& window) {
   const LaunchOptions& o = s.options;
   const GameDescriptor& game = s.profile.descriptor;
   HostWindowOptions shape;
-  shape.scale = o.scale;
+  shape.scale = settings.scale;
   shape.width = static_cast<int>(machine.ppu().frame_width());
   shape.height = static_cast<int>(machine.ppu().frame_height());
   shape.title = game.title.empty() ? "velmora" : game.title;
@@ -185,10 +186,11 @@ bool open_host_window(const Startup& s, const Machine& machine, HostWindow& wind
   if (!window.create(shape)) {
     return false;
   }
-  // The settings record's start values for what the window shows.
-  window.apply_settings(starting_presentation(o, window.blending()));
-  if (o.fullscreen_mode != 0) {
-    window.set_window_mode(o.fullscreen_mode);
+  window.apply_settings(presentation_from(settings));
+  // The command line's mode, else borderless when the player chose it.
+  const int mode = o.fullscreen_mode != 0 ? o.fullscreen_mode : (settings.fullscreen ? 1 : 0);
+  if (mode != 0) {
+    window.set_window_mode(mode);
   }
   window.set_fps_in_title(game.fps_in_title);
   return true;
@@ -283,14 +285,16 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
                                    static_cast<std::uint32_t>(s.rom.size())},
                        machine.ppu(), GameStateProfile::from_environment(true));
   game_layer.set_ui_font(std::move(ui_font));
-  game_layer.set_expanded_view(s.options.windowed && env.expanded_view);
+  SettingsRecord settings = start_settings(s.options, env, program_directory(s.program_path));
+  std::fprintf(stderr, "tessaly_settings=F10/Escape mouse=%s middle=Select\n", settings.mouse ? "ON" : "OFF");
+  game_layer.set_expanded_view(s.options.windowed && (settings.expanded_view || env.expanded_view));
   if (s.options.tcp_port >= 1) {
     return run_tcp_debug_mode(machine, s.options.tcp_port, savestates);
   }
   RunCounters counters;
   if (s.options.windowed) {
     HostWindow window;
-    if (!open_host_window(s, machine, window)) {
+    if (!open_host_window(s, machine, settings, window)) {
       return kExitFailure;
     }
     FrameLoopSettings loop;

@@ -67,6 +67,7 @@ TEST_F(MainRunTest, LoadsBootsAndRunsHeadless) {
   const auto r = run(with_files({"--frames", "1"}));
   EXPECT_EQ(r.result, 0) << r.err;
   EXPECT_EQ(r.err, font_line + "cpu_backend=interpreter (VELMORA_FORCE_INTERP)\n"
+                               "tessaly_settings=F10/Escape mouse=ON middle=Select\n"
                                "[velmora:runtime] headless present-in-place ON (unwind at final frame only; "
                                "VELMORA_PRESENT_IN_PLACE=0 to disable)\n");
   const std::string expected_start =
@@ -184,6 +185,28 @@ TEST_F(MainRunTest, WindowedRunShowsTheGameInTheHostWindow) {
       << r.err;
   EXPECT_NE(r.err.find("host_window: presentation drawable=480x320 "), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("final_pc="), std::string::npos) << r.out;
+}
+
+// The player's settings beside the program reach the window; the
+// environment's switches win over the file.
+TEST_F(MainRunTest, SettingsBesideTheProgramAndTheEnvironmentOverThem) {
+  dir.write_text("app/tessaly-settings.ini", "mouse=0\ncamera_smoothing=1\npresentation_hz=120\nvolume=40\n");
+  const auto file = run(with_files({"--frames", "1"}));
+  EXPECT_NE(file.err.find("tessaly_settings=F10/Escape mouse=OFF middle=Select\n"), std::string::npos)
+      << file.err;
+  setenv("VELMORA_MOUSE", "1", 1);
+  const auto env = run(with_files({"--frames", "1"}));
+  unsetenv("VELMORA_MOUSE");
+  EXPECT_NE(env.err.find("mouse=ON"), std::string::npos) << env.err;
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const auto windowed = run(with_files({"--window", "--frames", "2"}));
+  unsetenv("SDL_AUDIODRIVER");
+  EXPECT_EQ(windowed.result, 0) << windowed.err;
+  EXPECT_NE(windowed.err.find("tessaly_presentation smoothing=ON target_hz=120\n"), std::string::npos)
+      << windowed.err;
 }
 
 TEST_F(MainRunTest, RememberedPathsAreUsedOnTheSecondRun) {

@@ -1,0 +1,41 @@
+#include "launch/player_settings.hpp"
+
+#include <algorithm>
+
+#include "support/utf8_path.hpp"
+
+namespace velmora {
+
+SettingsRecord start_settings(const LaunchOptions& options, const StartupEnvironment& env,
+                              const std::string& program_directory) {
+  SettingsRecord s = settings_from_environment();
+  s.scale = std::clamp<std::int32_t>(options.scale, 1, 8);
+  s.volume = static_cast<std::int32_t>(std::min<std::uint32_t>(options.volume, 100));
+  s.fullscreen = options.fullscreen_mode != 0;
+  s.smooth = options.linear_filter;
+  load_settings(s, path_to_utf8(path_from_utf8(program_directory) / kSettingsFileName));
+  if (env.mouse) {
+    s.mouse = *env.mouse;
+  }
+  if (env.frame_blend) {
+    s.blend = *env.frame_blend;
+  }
+  if (env.skip_combat) {
+    s.skip_combat = *env.skip_combat;
+  }
+  return s;
+}
+
+PresentationSettings presentation_from(const SettingsRecord& s) {
+  PresentationSettings p;
+  p.camera_smoothing = s.camera_smoothing;
+  p.presentation_hz = s.presentation_hz;
+  p.smooth = s.smooth;
+  p.blend = s.blend;
+  p.volume = s.volume;
+  p.mute = s.mute;
+  p.fps = s.fps;
+  return p;
+}
+
+} // namespace velmora

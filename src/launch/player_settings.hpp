@@ -1,0 +1,24 @@
+#pragma once
+// The supported game's settings at start-up: the defaults with the
+// environment, the command line's scale, volume, fullscreen and filter,
+// "tessaly-settings.ini" from the program's folder, and last the
+// environment switches that override the file. And what the window takes
+// from them.
+
+#include <string>
+
+#include "host/host_window.hpp"
+#include "launch/launch_options.hpp"
+#include "launch/startup_environment.hpp"
+#include "ui/settings_file.hpp"
+
+namespace velmora {
+
+inline constexpr char kSettingsFileName[] = "tessaly-settings.ini";
+
+SettingsRecord start_settings(const LaunchOptions& options, const StartupEnvironment& env,
+                              const std::string& program_directory);
+
+PresentationSettings presentation_from(const SettingsRecord& settings);
+
+} // namespace velmora
