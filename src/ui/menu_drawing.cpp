@@ -1,0 +1,99 @@
+#include "ui/menu_drawing.hpp"
+
+#include "ui/overlay_colour.hpp"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::uint32_t kDim = 0xB9000000, kPanel = 0xFF1B1B12, kAccent = 0xFF71BFDE;
+constexpr std::uint32_t kHoverFill = 0xFF3B5342, kSelectedFill = 0xFF333A28, kRowFill = 0xFF212318;
+constexpr std::uint32_t kCurrentTab = 0xFF3F4936, kTab = 0xFF26281C;
+constexpr std::uint32_t kText = 0xFFE6EBE8, kValue = 0xFF71BFDE, kDimText = 0xFFA1A89B,
+                        kHoverText = 0xFF52D6FF;
+constexpr std::uint32_t kSaveFailed = 0xFF788CFF;
+constexpr const char* kCategoryNames[] = {"CONTROLS", "VIDEO", "AUDIO", "GAMEPLAY", "DISPLAY"};
+
+void fill(SDL_Renderer* r, SDL_FRect rect, std::uint32_t colour) {
+  const SDL_Color c = unpack_overlay_colour(colour);
+  SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+  SDL_RenderFillRectF(r, &rect);
+}
+
+void outline(SDL_Renderer* r, SDL_FRect rect, SDL_Color c) {
+  SDL_SetRenderDrawColor(r, c.r, c.g, c.b, 255);
+  SDL_RenderDrawRectF(r, &rect);
+}
+
+} // namespace
+
+SDL_FRect menu_row_rect(MenuView view, int row) {
+  const bool video = view.category == MenuCategory::Video;
+  const float step = video ? 22.0f : 24.0f, height = video ? 20.0f : 22.0f;
+  return {60, 158 + static_cast<float>(row) * step, 600, height};
+}
+
+void draw_menu(SDL_Renderer* r, const MenuState& menu, const SettingsRecord& settings, const MenuDrawing& d) {
+  const auto label = [&](SDL_FRect rect, const std::string& text, double size, LabelAlign align,
+                         std::uint32_t colour) {
+    if (d.face != nullptr && d.labels != nullptr) {
+      draw_label(r, *d.labels, *d.face, rect, text, size, align, colour);
+    }
+  };
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+  fill(r, {0, 0, 720, 480}, kDim);
+  fill(r, {40, 38, 640, 406}, kPanel);
+  fill(r, {40, 38, 640, 3}, kAccent);
+  label({60, 50, 470, 34}, "TESSALY PC", 30, LabelAlign::Left, kAccent);
+  label({60, 84, 470, 18}, "GAME PAUSED / SETTINGS", 11, LabelAlign::Left, kDimText);
+
+  const int count = menu_row_count(menu.view);
+  const bool exit_selected = menu.row == count;
+  fill(r, {528, 55, 132, 32}, exit_selected ? kHoverFill : kRowFill);
+  label({528, 55, 132, 32}, "EXIT GAME", 19, LabelAlign::Centre, exit_selected ? kHoverText : kText);
+
+  for (int i = 0; i < 5; ++i) {
+    const SDL_FRect tab{60 + 120.0f * static_cast<float>(i), 104, 112, 38};
+    const bool current = static_cast<int>(menu.view.category) == i;
+    fill(r, tab, current ? kCurrentTab : kTab);
+    label(tab, kCategoryNames[i], 18, LabelAlign::Centre, current ? kHoverText : kText);
+  }
+
+  for (int row = 0; row < count; ++row) {
+    const MenuRow item = describe_menu_row(settings, menu.pending, menu.view, row, d.portraits_forced);
+    const SDL_FRect rect = menu_row_rect(menu.view, row);
+    const bool hovered = menu.hovered == row, selected = menu.row == row;
+    fill(r, rect, hovered ? kHoverFill : (selected ? kSelectedFill : kRowFill));
+    const std::uint32_t text = !item.enabled ? kDimText : (hovered ? kHoverText : kText);
+    const std::uint32_t value = !item.enabled ? kDimText : (hovered ? kHoverText : kValue);
+    label({74, rect.y, 318, rect.h}, item.label, 19, LabelAlign::Left, text);
+    if (item.stepper) {
+      fill(r, {402, rect.y, 28, rect.h}, kTab);
+      fill(r, {622, rect.y, 28, rect.h}, kTab);
+      label({402, rect.y, 28, rect.h}, "-", 19, LabelAlign::Centre, value);
+      label({622, rect.y, 28, rect.h}, "+", 19, LabelAlign::Centre, value);
+      label({436, rect.y, 184, rect.h}, item.value, 19, LabelAlign::Centre, value);
+    } else {
+      label({430, rect.y, 216, rect.h}, item.value, 19, LabelAlign::Right, value);
+    }
+  }
+
+  if (menu.view.category == MenuCategory::Display) {
+    label({74, 336, 572, 20}, d.display_line, 11, LabelAlign::Left, kDimText);
+    label({74, 358, 572, 20}, d.display_status, 11, LabelAlign::Left, kValue);
+  }
+  const MenuRow selected = describe_menu_row(settings, menu.pending, menu.view, menu.row, d.portraits_forced);
+  label({74, 380, 572, 20}, selected.help, 11, LabelAlign::Left, kDimText);
+  const bool display_row = menu.view.category == MenuCategory::Display && menu.row <= 3;
+  const char* status = settings.save_failed ? "COULD NOT SAVE SETTINGS. CHECK FOLDER PERMISSIONS."
+                       : display_row        ? "DISPLAY CHANGES SAVE ONLY AFTER KEEP."
+                                            : "PREFERENCES SAVE AUTOMATICALLY.";
+  label({74, 403, 438, 16}, status, 11, LabelAlign::Left, settings.save_failed ? kSaveFailed : kDimText);
+  label({74, 421, 438, 16}, "F10 / ESC: RESUME   TAB: CATEGORY   ARROWS: ADJUST", 11, LabelAlign::Left,
+        kDimText);
+  fill(r, {528, 402, 132, 34}, kRowFill);
+  outline(r, {528, 402, 132, 34}, {195, 159, 74, 255});
+  label({528, 402, 132, 34}, menu.view.advanced ? "BACK" : "RESUME", 19, LabelAlign::Centre, kText);
+}
+
+} // namespace velmora

@@ -1,0 +1,30 @@
+#pragma once
+// Drawing the pause menu in its 720 x 480 units on the menu canvas's
+// renderer: the dimmed picture, the panel, title, tabs, rows with their
+// values and steppers, and the footer.
+
+#include <SDL.h>
+
+#include <string>
+
+#include "game/font_face.hpp"
+#include "ui/labels.hpp"
+#include "ui/menu_state.hpp"
+
+namespace velmora {
+
+struct MenuDrawing {
+  const FontFace* face = nullptr;
+  LabelCache* labels = nullptr;
+  bool portraits_forced = false;
+  std::string display_line;   // "WINDOW w X h / OUTPUT w X h" in the DISPLAY category
+  std::string display_status; // the last display change's message
+};
+
+// Row rectangles of a view, menu units.
+SDL_FRect menu_row_rect(MenuView view, int row);
+
+void draw_menu(SDL_Renderer* renderer, const MenuState& menu, const SettingsRecord& settings,
+               const MenuDrawing& drawing);
+
+} // namespace velmora
