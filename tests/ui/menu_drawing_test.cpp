@@ -8,17 +8,17 @@
 
 #include "game/ui_font.hpp"
 #include "ui/menu_drawing.hpp"
+#include "with_system_font.hpp"
 
 namespace velmora {
 namespace {
 
-class MenuDrawingTest : public ::testing::Test {
+class MenuDrawingTest : public test::WithSystemFont {
 protected:
   void SetUp() override {
-    try {
-      font_.emplace(find_ui_font(""));
-    } catch (const std::runtime_error&) {
-      GTEST_SKIP() << "no system TrueType font";
+    WithSystemFont::SetUp();
+    if (IsSkipped()) {
+      return;
     }
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, 720, 480, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(surface_, nullptr);
@@ -60,7 +60,6 @@ protected:
     return n;
   }
 
-  std::optional<UiFont> font_;
   LabelCache labels_{384};
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

@@ -17,6 +17,7 @@
 #include "ui/menu_canvas.hpp"
 #include "ui/panel_canvas.hpp"
 #include "ui/sdl_overlay.hpp"
+#include "with_system_font.hpp"
 
 namespace velmora {
 namespace {
@@ -77,17 +78,7 @@ TEST(SdlOverlay, SegmentsAndGuestPixels) {
   EXPECT_FLOAT_EQ(empty.scale_length(240, 0), 1);
 }
 
-class WithSystemFont : public ::testing::Test {
-protected:
-  void SetUp() override {
-    try {
-      font_.emplace(find_ui_font(""));
-    } catch (const std::runtime_error&) {
-      GTEST_SKIP() << "no system TrueType font";
-    }
-  }
-  std::optional<UiFont> font_;
-};
+using test::WithSystemFont;
 
 TEST_F(WithSystemFont, LabelsAreCachedBySizeAndLowerCasedText) {
   LabelCache cache(3);
