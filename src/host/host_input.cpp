@@ -78,7 +78,9 @@ HostInputFrame HostInput::poll_input() {
   HostInputFrame frame;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
-    handle_event(event, frame);
+    if (!(filter_ && filter_(event))) {
+      handle_event(event, frame);
+    }
   }
   HeldControls held = current_held_controls();
   SDL_Window* sdl_window = window_.window();

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "host/input_config.hpp"
 #include "host/present_layout.hpp"
@@ -75,10 +76,14 @@ public:
   // While the menu is open, and after it closes until every key, button
   // and stick is released, the game gets the neutral frame.
   void set_menu_open(bool open);
+  // Sees every event first; an event it returns true for goes no further
+  // (the pause menu takes the input while it is open).
+  void set_event_filter(std::function<bool(const SDL_Event&)> filter) { filter_ = std::move(filter); }
 
   const InputConfig& config() const { return config_; }
 
 private:
+  std::function<bool(const SDL_Event&)> filter_;
   void handle_key_press(const SDL_KeyboardEvent& key, HostInputFrame& frame);
   void handle_mouse(const SDL_Event& event, HostInputFrame& frame);
   bool pad_active(int code, InputDevices* devices) const;

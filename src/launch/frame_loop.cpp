@@ -20,6 +20,7 @@
 #include "runtime/clock.hpp"
 #include "runtime/emulation_epoch.hpp"
 #include "runtime/machine_step.hpp"
+#include "ui/pause_menu.hpp"
 
 namespace velmora {
 namespace {
@@ -45,11 +46,19 @@ public:
         host_input_(input, window), poll_(std::move(hooks.poll_input)),
         sample_sink_(std::move(hooks.sample_sink)), savestates_(hooks.savestates),
         remote_savestates_(hooks.remote_savestates), guest_calls_(hooks.guest_calls),
-        view_(hooks.expanded_view), game_layer_(hooks.game_layer), input_(hooks.input),
+        view_(hooks.expanded_view), game_layer_(hooks.game_layer), menu_(hooks.menu), input_(hooks.input),
         pacer_(0, hooks.pacer_clock ? std::move(*hooks.pacer_clock) : system_pacer_clock()),
         fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)) {
     if (!poll_) {
       poll_ = [this] { return host_input_.poll_input(); };
+    }
+    if (menu_ != nullptr) {
+      host_input_.set_event_filter([this](const SDL_Event& event) {
+        const bool taken = menu_->handle_event(event);
+        host_input_.set_menu_open(menu_->open());
+        return taken;
+      });
+      window_.set_overlay_layer(OverlayLayer::MenuCanvas, [this](SDL_Renderer* r) { menu_->draw(r); });
     }
     // Waiting for the guest's next frame, the window presents at its own
     // rate when it has one.
@@ -68,11 +77,20 @@ public:
     phases_ = frame_phase_profiler_from_environment();
   }
 
+  ~FrameLoop() {
+    if (menu_ != nullptr) {
+      window_.set_overlay_layer(OverlayLayer::MenuCanvas, {}); // the loop's menu goes with it
+    }
+  }
+  FrameLoop(const FrameLoop&) = delete;
+  FrameLoop& operator=(const FrameLoop&) = delete;
+
   RunCounters run();
   // The per-frame block; false keeps guest execution going.
   bool present_in_place();
 
 private:
+  bool menu_open() const { return menu_ != nullptr && menu_->open(); }
   std::optional<std::uint64_t> completed() const {
     const gba::GbaPpu& ppu = machine_.ppu();
     return completed_frame(ppu.frame_counter(), ppu.line(), ppu.frame_ready(),
@@ -102,6 +120,7 @@ private:
   GuestCallQueue* guest_calls_;
   TessalyView* view_;
   GameLayer* game_layer_;
+  PauseMenu* menu_;
   InputAutomation* input_;
   bool suspend_written_ = false;
   FramePacer pacer_;
@@ -169,6 +188,9 @@ void FrameLoop::show(std::uint64_t frame) {
     }
     window_.present(view_->canvas().data(), sequence);
     return;
+  }
+  if (view_ != nullptr) {
+    window_.set_expanded_view(false, 0, 0, sequence); // switched off in the menu
   }
   window_.present(machine_.ppu().presented_frame().data(), sequence);
 }
@@ -389,13 +411,18 @@ RunCounters FrameLoop::run() {
   }
   std::uint64_t traced_frame = machine_.ppu().frame_counter();
   while (!(steps_limited && counters_.steps >= step_limit)) {
-    while (paused_ && !quit_) {
+    bool waited = false;
+    while ((paused_ || menu_open()) && !quit_) {
+      waited = true;
       run_host_services();
       const auto frame = completed();
       show(settings_.completed_image_pacing && frame
                ? *frame
                : static_cast<std::uint64_t>(std::max<std::int64_t>(last_handled_, 0)));
       SDL_Delay(window_.presentation_period() != 0 ? 1 : 10);
+    }
+    if (waited) {
+      pacer_.reset_deadline(); // no catching up on the time the game waited
     }
     if (quit_) {
       break;

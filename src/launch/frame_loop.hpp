@@ -20,6 +20,7 @@ class RemoteSavestateQueue;
 class GuestCallQueue;
 class TessalyView;
 class GameLayer;
+class PauseMenu;
 struct InputAutomation;
 
 struct FrameLoopSettings {
@@ -52,6 +53,9 @@ struct FrameLoopHooks {
   // The game layer, told the host's timings of each handled frame for its
   // profile.
   GameLayer* game_layer = nullptr;
+  // The pause and settings menu: it takes the input while open, and the
+  // game waits meanwhile; none without.
+  PauseMenu* menu = nullptr;
   // Recorded, replayed and scripted input; none without.
   InputAutomation* input = nullptr;
 };

@@ -30,6 +30,7 @@
 #include "support/file_bytes.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
+#include "ui/pause_menu.hpp"
 
 namespace velmora {
 
@@ -310,7 +311,13 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
     FrameLoopHooks hooks;
     hooks.savestates = &savestates;
     hooks.input = &input;
-    hooks.expanded_view = game_layer.view().enabled() ? &game_layer.view() : nullptr;
+    // The pause and settings menu: each change is saved and applied at once.
+    PauseMenu menu(settings, game_layer.ui_font().face, [&] {
+      window.apply_settings(presentation_from(settings));
+      game_layer.set_expanded_view(settings.expanded_view || env.expanded_view);
+    });
+    hooks.menu = &menu;
+    hooks.expanded_view = &game_layer.view(); // the menu can switch it on and off
     hooks.game_layer = &game_layer;
     ObserveServer observe(machine);
     if (s.options.tcp_observe_port >= 1) {

@@ -1,0 +1,44 @@
+#pragma once
+// The pause and settings menu of a run: it takes the window's events while
+// it is open (F10 or Escape open it), edits the settings record, saves the
+// file after every change and asks the host to apply it, and draws itself
+// on the menu canvas.
+
+#include <SDL.h>
+
+#include <functional>
+
+#include "game/font_face.hpp"
+#include "ui/labels.hpp"
+#include "ui/menu_canvas.hpp"
+#include "ui/menu_drawing.hpp"
+#include "ui/menu_state.hpp"
+
+namespace velmora {
+
+class PauseMenu {
+public:
+  // `apply` pushes the changed settings into the window and the game layer.
+  PauseMenu(SettingsRecord& settings, const FontFace& face, std::function<void()> apply);
+
+  // Every event of the window; true when the menu took it (the game then
+  // does not see it).
+  bool handle_event(const SDL_Event& event);
+  // The menu canvas layer: draws when open.
+  void draw(SDL_Renderer* renderer);
+
+  bool open() const { return state_.open; }
+  const MenuState& state() const { return state_; }
+
+private:
+  void press(MenuKey key);
+
+  SettingsRecord& settings_;
+  const FontFace& face_;
+  std::function<void()> apply_;
+  MenuState state_;
+  LabelCache labels_{384};
+  MenuCanvas canvas_;
+};
+
+} // namespace velmora

@@ -1,0 +1,96 @@
+// The pause menu in a real window: F10 opens it and the game's input turns
+// neutral, the arrows change a setting that is saved at once and applied,
+// the menu is drawn over the picture, and F10 closes it again.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "host/host_input.hpp"
+#include "host/host_window.hpp"
+#include "temp_dir.hpp"
+#include "ui/pause_menu.hpp"
+#include "with_system_font.hpp"
+
+namespace velmora {
+namespace {
+
+class PauseMenuWindow : public test::WithSystemFont {
+protected:
+  void SetUp() override {
+    WithSystemFont::SetUp();
+    if (IsSkipped()) {
+      return;
+    }
+    if (std::getenv("DISPLAY") == nullptr) {
+      GTEST_SKIP() << "no X display";
+    }
+    ::setenv("SDL_RENDER_DRIVER", "software", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    HostWindowOptions shape;
+    shape.scale = 3;
+    shape.title = "pause menu test";
+    ASSERT_TRUE(window.create(shape));
+    settings.path = dir.str("tessaly-settings.ini");
+  }
+  void TearDown() override { window.shutdown(); }
+
+  void key(SDL_Keycode code) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = code;
+    e.key.windowID = SDL_GetWindowID(window.window());
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  std::array<int, 3> pixel_at(int x, int y) {
+    std::uint32_t argb = 0;
+    const SDL_Rect r{x, y, 1, 1};
+    SDL_RenderReadPixels(window.renderer(), &r, SDL_PIXELFORMAT_ARGB8888, &argb, 4);
+    return {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
+            static_cast<int>(argb & 0xFF)};
+  }
+
+  test::TempDir dir;
+  HostWindow window;
+  SettingsRecord settings;
+};
+
+TEST_F(PauseMenuWindow, OpensTakesTheInputSavesAndDraws) {
+  int applied = 0;
+  PauseMenu menu(settings, font_->face, [&applied] { ++applied; });
+  HostInput input(default_input_config(true, 4), window);
+  input.set_event_filter([&](const SDL_Event& e) {
+    const bool taken = menu.handle_event(e);
+    input.set_menu_open(menu.open());
+    return taken;
+  });
+  window.set_overlay_layer(OverlayLayer::MenuCanvas, [&](SDL_Renderer* r) { menu.draw(r); });
+
+  key(SDLK_F10);
+  key(SDLK_RIGHT); // MOUSE CONTROLS off
+  key(SDLK_x);     // the game's A: the menu takes it
+  const HostInputFrame frame = input.poll_input();
+  EXPECT_TRUE(menu.open());
+  EXPECT_FALSE(settings.mouse);
+  EXPECT_EQ(applied, 1);
+  EXPECT_NE(test::read_text(settings.path).find("\nmouse=0\n"), std::string::npos);
+  EXPECT_EQ(frame.keyinput, 0x03FF); // neutral while the menu is open
+
+  const std::vector<std::uint8_t> picture(240 * 160 * 3, 200);
+  window.present(picture.data(), 1);
+  // The menu's canvas covers the middle three quarters of the 720 x 480
+  // window (90..630, 60..420): the panel in the dark menu colour, the
+  // picture dimmed around it.
+  EXPECT_EQ(pixel_at(360, 100), (std::array<int, 3>{0x12, 0x1B, 0x1B}));
+  EXPECT_LT(pixel_at(95, 65)[0], 100);
+  EXPECT_EQ(pixel_at(10, 10), (std::array<int, 3>{200, 200, 200})); // outside the canvas
+
+  key(SDLK_F10);
+  input.poll_input();
+  EXPECT_FALSE(menu.open());
+  window.present(picture.data(), 2);
+  EXPECT_EQ(pixel_at(95, 65), (std::array<int, 3>{200, 200, 200}));
+}
+
+} // namespace
+} // namespace velmora
