@@ -10,11 +10,12 @@
 #include "armv4t/cpu_state.hpp"
 #include "game/game_layer.hpp"
 #include "launch/command_line.hpp"
+#include "launch/file_resolution.hpp"
 #include "launch/frame_loop.hpp"
 #include "launch/input_automation.hpp"
 #include "launch/number_text.hpp"
 #include "launch/observe_server.hpp"
-#include "launch/presentation_start.hpp"
+#include "launch/player_settings.hpp"
 #include "launch/session.hpp"
 #include "launch/tcp_debug_mode.hpp"
 #include "launch/wav_writer.hpp"
@@ -25,6 +26,7 @@
 #include "support/digest.hpp"
 #include "support/file_bytes.hpp"
 #include "support/utf8_path.hpp"
+#include "ui/pause_menu.hpp"
 
 namespace velmora {
 
@@ -283,9 +285,18 @@ int developer_run(int argc, const char* const* argv) {
     if (!window.create(shape)) {
       return 1;
     }
+    // With the game layer, the player's settings beside the program and the
+    // pause menu, as for the supported game.
+    SettingsRecord settings;
+    std::optional<PauseMenu> menu;
     if (game) {
-      // The layer's camera glides at the rate TESSALY_PRESENT_HZ asks for.
-      window.apply_settings(starting_presentation(o, window.blending()));
+      settings = start_settings(o, env, program_directory(argc > 0 ? argv[0] : ""));
+      window.apply_settings(presentation_from(settings));
+      game->set_expanded_view(settings.expanded_view);
+      menu.emplace(settings, game->ui_font().face, [&] {
+        window.apply_settings(presentation_from(settings));
+        game->set_expanded_view(settings.expanded_view);
+      });
     }
     FrameLoopSettings loop;
     loop.gyro_sensitivity = o.gyro_sensitivity;
@@ -297,6 +308,7 @@ int developer_run(int argc, const char* const* argv) {
     hooks.input = &input;
     hooks.expanded_view = game ? &game->view() : nullptr;
     hooks.game_layer = game ? &*game : nullptr;
+    hooks.menu = menu ? &*menu : nullptr;
     ObserveServer observe(machine);
     if (options.observe_port != 0) {
       observe.start(options.observe_port);
