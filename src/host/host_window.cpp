@@ -533,6 +533,40 @@ void HostWindow::apply_settings(const PresentationSettings& settings) {
   set_fps_in_title(settings.fps);
 }
 
+WindowPlacement HostWindow::placement() const {
+  WindowPlacement p;
+  if (window_ == nullptr) {
+    return p;
+  }
+  SDL_GetWindowPosition(window_, &p.x, &p.y);
+  SDL_GetWindowSize(window_, &p.w, &p.h);
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  p.fullscreen_flags = flags & static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP);
+  p.maximised = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+  return p;
+}
+
+bool HostWindow::restore_placement(const WindowPlacement& p) {
+  if (window_ == nullptr) {
+    return false;
+  }
+  bool ok = SDL_SetWindowFullscreen(window_, 0) == 0;
+  SDL_RestoreWindow(window_);
+  SDL_SetWindowSize(window_, p.w, p.h);
+  SDL_SetWindowPosition(window_, p.x, p.y);
+  if (p.maximised) {
+    SDL_MaximizeWindow(window_);
+  }
+  if (p.fullscreen_flags != 0) {
+    ok = SDL_SetWindowFullscreen(window_, p.fullscreen_flags) == 0 && ok;
+  }
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  window_mode_ = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP ? 1
+                 : (flags & SDL_WINDOW_FULLSCREEN) != 0                                   ? 2
+                                                                                          : 0;
+  return ok;
+}
+
 DisplayChange HostWindow::apply_display_settings(bool borderless, int resolution, int scale) {
   DisplayChange result;
   if (!created()) {

@@ -66,6 +66,13 @@ enum class OverlayLayer {
   Count
 };
 
+// Where the window is, to put it back after a display preview.
+struct WindowPlacement {
+  int x = 0, y = 0, w = 0, h = 0;
+  Uint32 fullscreen_flags = 0;
+  bool maximised = false;
+};
+
 // The result of a display change from the settings menu.
 struct DisplayChange {
   bool ok = false;
@@ -104,6 +111,11 @@ public:
   // 1280x720, 1920x1080, 2560x1440, 3840x2160 or 5 DESKTOP.
   DisplayChange apply_display_settings(bool borderless, int resolution, int scale);
   std::pair<int, int> drawable_size() const;
+  WindowPlacement placement() const;
+  // Leaves fullscreen, restores size and position (and the maximised
+  // state), then re-enters the saved fullscreen flags; false when leaving
+  // or re-entering fullscreen failed.
+  bool restore_placement(const WindowPlacement& placement);
   void shutdown();
 
   // Blocks while the program is in the background; false when it was

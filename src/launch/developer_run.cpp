@@ -293,10 +293,13 @@ int developer_run(int argc, const char* const* argv) {
       settings = start_settings(o, env, program_directory(argc > 0 ? argv[0] : ""));
       window.apply_settings(presentation_from(settings));
       game->set_expanded_view(settings.expanded_view);
-      menu.emplace(settings, game->ui_font().face, [&] {
-        window.apply_settings(presentation_from(settings));
-        game->set_expanded_view(settings.expanded_view);
-      });
+      menu.emplace(
+          settings, game->ui_font().face,
+          [&] {
+            window.apply_settings(presentation_from(settings));
+            game->set_expanded_view(settings.expanded_view);
+          },
+          window_display_control(window));
     }
     FrameLoopSettings loop;
     loop.gyro_sensitivity = o.gyro_sensitivity;

@@ -275,6 +275,9 @@ void FrameLoop::run_host_services() {
     savestates_->capture_rewind();
   }
   HostInputFrame in = poll_();
+  if (menu_ != nullptr) {
+    menu_->tick(SDL_GetTicks());
+  }
   gba::GbaBus& bus = machine_.bus();
   if (remote_savestates_ != nullptr && savestates_ != nullptr) {
     remote_savestates_->run_pending(*savestates_, [this] { after_state_change(); });

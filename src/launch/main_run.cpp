@@ -312,10 +312,13 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
     hooks.savestates = &savestates;
     hooks.input = &input;
     // The pause and settings menu: each change is saved and applied at once.
-    PauseMenu menu(settings, game_layer.ui_font().face, [&] {
-      window.apply_settings(presentation_from(settings));
-      game_layer.set_expanded_view(settings.expanded_view || env.expanded_view);
-    });
+    PauseMenu menu(
+        settings, game_layer.ui_font().face,
+        [&] {
+          window.apply_settings(presentation_from(settings));
+          game_layer.set_expanded_view(settings.expanded_view || env.expanded_view);
+        },
+        window_display_control(window));
     hooks.menu = &menu;
     hooks.expanded_view = &game_layer.view(); // the menu can switch it on and off
     hooks.game_layer = &game_layer;

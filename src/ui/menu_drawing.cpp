@@ -1,5 +1,7 @@
 #include "ui/menu_drawing.hpp"
 
+#include <string>
+
 #include "ui/overlay_colour.hpp"
 
 namespace velmora {
@@ -94,6 +96,20 @@ void draw_menu(SDL_Renderer* r, const MenuState& menu, const SettingsRecord& set
   fill(r, {528, 402, 132, 34}, kRowFill);
   outline(r, {528, 402, 132, 34}, {195, 159, 74, 255});
   label({528, 402, 132, 34}, menu.view.advanced ? "BACK" : "RESUME", 19, LabelAlign::Centre, kText);
+
+  if (d.confirming) {
+    fill(r, {40, 38, 640, 406}, 0xF010100Au);  // (10, 16, 16, 240)
+    fill(r, {80, 164, 560, 168}, 0xFF212318u); // (24, 35, 33)
+    label({104, 177, 512, 30}, "KEEP THESE DISPLAY SETTINGS?", 23, LabelAlign::Centre, kText);
+    label({104, 212, 512, 28}, "REVERTING IN " + std::to_string(d.seconds_left) + " SECONDS", 19,
+          LabelAlign::Centre, kValue);
+    label({104, 239, 512, 21}, "ESC REVERTS. ARROWS SELECT. ENTER CONFIRMS.", 11, LabelAlign::Centre,
+          kDimText);
+    fill(r, {120, 268, 220, 40}, d.keep_selected ? kHoverFill : kRowFill);
+    fill(r, {380, 268, 220, 40}, d.keep_selected ? kRowFill : kHoverFill);
+    label({120, 268, 220, 40}, "KEEP", 19, LabelAlign::Centre, d.keep_selected ? kHoverText : kText);
+    label({380, 268, 220, 40}, "REVERT", 19, LabelAlign::Centre, d.keep_selected ? kText : kHoverText);
+  }
 }
 
 } // namespace velmora

@@ -19,6 +19,9 @@ struct MenuDrawing {
   bool portraits_forced = false;
   std::string display_line;   // "WINDOW w X h / OUTPUT w X h" in the DISPLAY category
   std::string display_status; // the last display change's message
+  bool confirming = false;    // the display preview's dialog
+  bool keep_selected = false;
+  int seconds_left = 0;
 };
 
 // Row rectangles of a view, menu units.

@@ -1,6 +1,7 @@
 #include "ui/pause_menu.hpp"
 
 #include <cstdio>
+#include <string>
 
 namespace velmora {
 
@@ -15,8 +16,42 @@ bool input_event(Uint32 type) {
 
 } // namespace
 
-PauseMenu::PauseMenu(SettingsRecord& settings, const FontFace& face, std::function<void()> apply)
-    : settings_(settings), face_(face), apply_(std::move(apply)) {}
+PauseMenu::PauseMenu(SettingsRecord& settings, const FontFace& face, std::function<void()> apply,
+                     DisplayControl display)
+    : settings_(settings), face_(face), apply_(std::move(apply)), display_(std::move(display)) {}
+
+void PauseMenu::tick(std::uint32_t now_ms) {
+  if (display_.apply) {
+    confirmation_.tick(settings_, state_.pending, display_, now_ms);
+  }
+}
+
+// While the preview dialog shows, the keys choose KEEP or REVERT.
+bool PauseMenu::confirmation_key(SDL_Keycode code) {
+  switch (code) {
+  case SDLK_LEFT:
+  case SDLK_RIGHT:
+  case SDLK_TAB:
+    confirmation_.toggle_selection();
+    break;
+  case SDLK_RETURN:
+  case SDLK_KP_ENTER:
+  case SDLK_SPACE:
+    if (confirmation_.keep_selected()) {
+      confirmation_.keep(settings_);
+    } else {
+      confirmation_.revert(settings_, state_.pending, display_);
+    }
+    break;
+  case SDLK_ESCAPE:
+  case SDLK_F10:
+    confirmation_.revert(settings_, state_.pending, display_);
+    break;
+  default:
+    break;
+  }
+  return true;
+}
 
 void PauseMenu::press(MenuKey key) {
   const MenuOutcome outcome = press_menu_key(state_, settings_, key, false);
@@ -25,6 +60,9 @@ void PauseMenu::press(MenuKey key) {
     if (apply_) {
       apply_();
     }
+  }
+  if (outcome.action == MenuAction::ApplyDisplay && display_.apply) {
+    confirmation_.start(settings_, state_.pending, display_, SDL_GetTicks());
   }
   if (outcome.exit_requested) {
     SDL_Event quit{};
@@ -36,6 +74,9 @@ void PauseMenu::press(MenuKey key) {
 }
 
 bool PauseMenu::handle_event(const SDL_Event& event) {
+  if (confirmation_.pending() && (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)) {
+    return event.type == SDL_KEYUP || event.key.repeat != 0 || confirmation_key(event.key.keysym.sym);
+  }
   if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
     const SDL_Keycode code = event.key.keysym.sym;
     const bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
@@ -80,9 +121,17 @@ void PauseMenu::draw(SDL_Renderer* renderer) {
   if (!state_.open) {
     return;
   }
-  canvas_.draw(renderer, settings_.ui_scale, [this](SDL_Renderer* menu) {
-    draw_menu(menu, state_, settings_, {&face_, &labels_, false, "", ""});
-  });
+  MenuDrawing drawing{&face_, &labels_, false, "", confirmation_.status()};
+  int ww = 0, wh = 0, ow = 0, oh = 0;
+  SDL_GetWindowSize(SDL_RenderGetWindow(renderer), &ww, &wh);
+  SDL_GetRendererOutputSize(renderer, &ow, &oh);
+  drawing.display_line = "WINDOW " + std::to_string(ww) + " X " + std::to_string(wh) + " / OUTPUT " +
+                         std::to_string(ow) + " X " + std::to_string(oh);
+  drawing.confirming = confirmation_.pending();
+  drawing.keep_selected = confirmation_.keep_selected();
+  drawing.seconds_left = confirmation_.seconds_left(SDL_GetTicks());
+  canvas_.draw(renderer, settings_.ui_scale,
+               [&](SDL_Renderer* menu) { draw_menu(menu, state_, settings_, drawing); });
 }
 
 } // namespace velmora

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "game/font_face.hpp"
+#include "ui/display_confirmation.hpp"
 #include "ui/labels.hpp"
 #include "ui/menu_canvas.hpp"
 #include "ui/menu_drawing.hpp"
@@ -19,23 +20,31 @@ namespace velmora {
 class PauseMenu {
 public:
   // `apply` pushes the changed settings into the window and the game layer.
-  PauseMenu(SettingsRecord& settings, const FontFace& face, std::function<void()> apply);
+  // `display` changes the window for the DISPLAY category's APPLY.
+  PauseMenu(SettingsRecord& settings, const FontFace& face, std::function<void()> apply,
+            DisplayControl display = {});
 
   // Every event of the window; true when the menu took it (the game then
   // does not see it).
   bool handle_event(const SDL_Event& event);
+  // Once per input poll: a display preview whose time ran out is reverted.
+  void tick(std::uint32_t now_ms);
   // The menu canvas layer: draws when open.
   void draw(SDL_Renderer* renderer);
 
   bool open() const { return state_.open; }
   const MenuState& state() const { return state_; }
+  const DisplayConfirmation& confirmation() const { return confirmation_; }
 
 private:
   void press(MenuKey key);
+  bool confirmation_key(SDL_Keycode code);
 
   SettingsRecord& settings_;
   const FontFace& face_;
   std::function<void()> apply_;
+  DisplayControl display_;
+  DisplayConfirmation confirmation_;
   MenuState state_;
   LabelCache labels_{384};
   MenuCanvas canvas_;

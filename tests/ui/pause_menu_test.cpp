@@ -9,6 +9,7 @@
 #include "host/host_input.hpp"
 #include "host/host_window.hpp"
 #include "temp_dir.hpp"
+#include "ui/display_confirmation.hpp"
 #include "ui/pause_menu.hpp"
 #include "with_system_font.hpp"
 
@@ -90,6 +91,27 @@ TEST_F(PauseMenuWindow, OpensTakesTheInputSavesAndDraws) {
   EXPECT_FALSE(menu.open());
   window.present(picture.data(), 2);
   EXPECT_EQ(pixel_at(95, 65), (std::array<int, 3>{200, 200, 200}));
+}
+
+// DISPLAY: a bigger overlay is previewed in the window, and Escape in the
+// dialog puts the old one back without closing the menu.
+TEST_F(PauseMenuWindow, ApplyPreviewsAndEscapeReverts) {
+  PauseMenu menu(settings, font_->face, {}, window_display_control(window));
+  HostInput input(default_input_config(true, 4), window);
+  input.set_event_filter([&](const SDL_Event& e) { return menu.handle_event(e); });
+  for (const SDL_Keycode k : {SDLK_F10, SDLK_TAB, SDLK_TAB, SDLK_TAB, SDLK_TAB, SDLK_DOWN, SDLK_DOWN,
+                              SDLK_RIGHT, SDLK_DOWN, SDLK_RETURN}) {
+    key(k);
+  }
+  input.poll_input();
+  ASSERT_TRUE(menu.confirmation().pending()) << menu.confirmation().status();
+  EXPECT_EQ(settings.ui_scale, 125);
+  key(SDLK_ESCAPE);
+  input.poll_input();
+  EXPECT_FALSE(menu.confirmation().pending());
+  EXPECT_EQ(menu.confirmation().status(), "PREVIOUS DISPLAY SETTINGS RESTORED.");
+  EXPECT_EQ(settings.ui_scale, 100);
+  EXPECT_TRUE(menu.open());
 }
 
 } // namespace
