@@ -78,6 +78,7 @@ bool MenuCanvas::draw(SDL_Renderer* renderer, int ui_scale,
     return fail("canvas draw");
   }
   failed_ = false;
+  placed_ = g;
   if (!logged_) {
     logged_ = true;
     SDL_version linked{};

@@ -37,10 +37,13 @@ public:
   void release();
 
   SDL_Surface* surface() const { return surface_; }
+  // Where the last drawn canvas went (viewport units); fit 0 before any.
+  const MenuCanvasGeometry& placed() const { return placed_; }
 
 private:
   bool fail(const char* step);
 
+  MenuCanvasGeometry placed_;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* software_ = nullptr;
   bool logged_ = false;

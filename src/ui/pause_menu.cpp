@@ -26,6 +26,73 @@ void PauseMenu::tick(std::uint32_t now_ms) {
   }
 }
 
+namespace {
+
+bool inside(float x, float y, SDL_FRect r) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; }
+
+constexpr SDL_FRect kExitButton{528, 55, 132, 32}, kResumeButton{528, 402, 132, 34};
+constexpr SDL_FRect kKeepButton{120, 268, 220, 40}, kRevertButton{380, 268, 220, 40};
+
+} // namespace
+
+void PauseMenu::activate_confirmation(bool keep) {
+  if (keep) {
+    confirmation_.keep(settings_);
+  } else {
+    confirmation_.revert(settings_, state_.pending, display_);
+  }
+}
+
+// The pointer over the menu: hovering selects, a left press acts.
+void PauseMenu::pointer(float x, float y, bool pressed) {
+  if (confirmation_.pending()) {
+    const bool keep = inside(x, y, kKeepButton), revert = inside(x, y, kRevertButton);
+    if (keep != confirmation_.keep_selected() && (keep || revert)) {
+      confirmation_.toggle_selection();
+    }
+    if (pressed && (keep || revert)) {
+      activate_confirmation(keep);
+    }
+    return;
+  }
+  if (state_.colour_editor) {
+    return;
+  }
+  state_.hovered = -1;
+  const int count = menu_row_count(state_.view);
+  if (inside(x, y, kExitButton)) {
+    state_.row = count;
+    if (pressed) {
+      press(MenuKey::Confirm);
+    }
+    return;
+  }
+  if (pressed && inside(x, y, kResumeButton)) {
+    press(state_.view.advanced ? MenuKey::Escape : MenuKey::F10);
+    if (!state_.open) {
+      canvas_.closed();
+    }
+    return;
+  }
+  for (int i = 0; i < 5; ++i) {
+    if (pressed && inside(x, y, {60 + 120.0f * static_cast<float>(i), 104, 112, 38})) {
+      state_.view = {static_cast<MenuCategory>(i), false};
+      state_.row = 0;
+      return;
+    }
+  }
+  for (int row = 0; row < count; ++row) {
+    if (inside(x, y, menu_row_rect(state_.view, row))) {
+      state_.hovered = row;
+      state_.row = row;
+      if (pressed) {
+        press(x < 530 ? MenuKey::Left : MenuKey::Right);
+      }
+      return;
+    }
+  }
+}
+
 // While the preview dialog shows, the keys choose KEEP or REVERT.
 bool PauseMenu::confirmation_key(SDL_Keycode code) {
   switch (code) {
@@ -37,11 +104,7 @@ bool PauseMenu::confirmation_key(SDL_Keycode code) {
   case SDLK_RETURN:
   case SDLK_KP_ENTER:
   case SDLK_SPACE:
-    if (confirmation_.keep_selected()) {
-      confirmation_.keep(settings_);
-    } else {
-      confirmation_.revert(settings_, state_.pending, display_);
-    }
+    activate_confirmation(confirmation_.keep_selected());
     break;
   case SDLK_ESCAPE:
   case SDLK_F10:
@@ -74,6 +137,7 @@ void PauseMenu::press(MenuKey key) {
 }
 
 bool PauseMenu::handle_event(const SDL_Event& event) {
+  const bool was_open = state_.open; // the click that closes the menu is still the menu's
   if (confirmation_.pending() && (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)) {
     return event.type == SDL_KEYUP || event.key.repeat != 0 || confirmation_key(event.key.keysym.sym);
   }
@@ -114,7 +178,16 @@ bool PauseMenu::handle_event(const SDL_Event& event) {
       }
     }
   }
-  return state_.open && input_event(event.type);
+  const MenuCanvasGeometry& at = canvas_.placed();
+  const bool motion = event.type == SDL_MOUSEMOTION;
+  const bool left_press = event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT;
+  if (state_.open && at.fit > 0 && (motion || left_press)) {
+    const float wx = static_cast<float>(motion ? event.motion.x : event.button.x);
+    const float wy = static_cast<float>(motion ? event.motion.y : event.button.y);
+    pointer(static_cast<float>((wx - at.at.x) / at.fit), static_cast<float>((wy - at.at.y) / at.fit),
+            left_press);
+  }
+  return (was_open || state_.open) && input_event(event.type);
 }
 
 void PauseMenu::draw(SDL_Renderer* renderer) {

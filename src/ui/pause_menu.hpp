@@ -39,6 +39,8 @@ public:
 private:
   void press(MenuKey key);
   bool confirmation_key(SDL_Keycode code);
+  void pointer(float x, float y, bool pressed); // menu units
+  void activate_confirmation(bool keep);
 
   SettingsRecord& settings_;
   const FontFace& face_;

@@ -114,5 +114,44 @@ TEST_F(PauseMenuWindow, ApplyPreviewsAndEscapeReverts) {
   EXPECT_TRUE(menu.open());
 }
 
+// The pointer, in the window's logical units: the canvas sits at (30, 20)
+// with a quarter unit per menu unit in this 240 x 160 view.
+TEST_F(PauseMenuWindow, ThePointerHoversPressesAndResumes) {
+  PauseMenu menu(settings, font_->face, {});
+  window.set_overlay_layer(OverlayLayer::MenuCanvas, [&](SDL_Renderer* r) { menu.draw(r); });
+  const auto at = [](float mx, float my) {
+    return std::pair<int, int>{static_cast<int>(30 + mx / 4), static_cast<int>(20 + my / 4)};
+  };
+  const auto mouse = [&](Uint32 type, std::pair<int, int> p) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = p.first;
+      e.motion.y = p.second;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = p.first;
+      e.button.y = p.second;
+    }
+    EXPECT_TRUE(menu.handle_event(e));
+  };
+  SDL_Event f10{};
+  f10.type = SDL_KEYDOWN;
+  f10.key.keysym.sym = SDLK_F10;
+  menu.handle_event(f10);
+  const std::vector<std::uint8_t> picture(240 * 160 * 3, 90);
+  window.present(picture.data(), 1); // places the canvas
+  mouse(SDL_MOUSEMOTION, at(300, 158 + 3 * 24 + 11));
+  EXPECT_EQ(menu.state().hovered, 3);
+  mouse(SDL_MOUSEBUTTONDOWN, at(600, 158 + 24 + 11)); // EDGE-ONLY CAMERA, right side
+  EXPECT_FALSE(settings.edge_camera);
+  mouse(SDL_MOUSEBUTTONDOWN, at(60 + 240 + 50, 120)); // the AUDIO tab
+  EXPECT_EQ(menu.state().view.category, MenuCategory::Audio);
+  mouse(SDL_MOUSEBUTTONDOWN, at(450, 158 + 11)); // VOLUME, left side: down a step
+  EXPECT_EQ(settings.volume, 95);
+  mouse(SDL_MOUSEBUTTONDOWN, at(594, 419)); // RESUME
+  EXPECT_FALSE(menu.open());
+}
+
 } // namespace
 } // namespace velmora
