@@ -311,6 +311,9 @@ int developer_run(int argc, const char* const* argv) {
     hooks.input = &input;
     hooks.expanded_view = game ? &game->view() : nullptr;
     hooks.game_layer = game ? &*game : nullptr;
+    if (menu) {
+      menu->set_before_open([&] { sync_settings_from_window(settings, window); });
+    }
     hooks.menu = menu ? &*menu : nullptr;
     ObserveServer observe(machine);
     if (options.observe_port != 0) {

@@ -319,6 +319,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
           game_layer.set_expanded_view(settings.expanded_view || env.expanded_view);
         },
         window_display_control(window));
+    menu.set_before_open([&] { sync_settings_from_window(settings, window); });
     hooks.menu = &menu;
     hooks.expanded_view = &game_layer.view(); // the menu can switch it on and off
     hooks.game_layer = &game_layer;

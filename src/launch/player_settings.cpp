@@ -38,4 +38,14 @@ PresentationSettings presentation_from(const SettingsRecord& s) {
   return p;
 }
 
+void sync_settings_from_window(SettingsRecord& s, const HostWindow& window) {
+  s.fullscreen = window.window_mode() != 0;
+  s.scale = window.window_scale();
+  s.smooth = window.linear_filtering();
+  s.fps = window.fps_in_title();
+  if (!s.mute) {
+    s.volume = window.volume();
+  }
+}
+
 } // namespace velmora

@@ -21,4 +21,9 @@ SettingsRecord start_settings(const LaunchOptions& options, const StartupEnviron
 
 PresentationSettings presentation_from(const SettingsRecord& settings);
 
+// What the player changed with the window's own keys goes into the
+// settings as the menu opens: mode, scale, filtering, fps, and the volume
+// unless muted.
+void sync_settings_from_window(SettingsRecord& settings, const HostWindow& window);
+
 } // namespace velmora

@@ -93,6 +93,33 @@ void PauseMenu::pointer(float x, float y, bool pressed) {
   }
 }
 
+// A controller moves through the open menu like the keys: the D-pad for
+// the arrows, A to change, B to go back, Start to close, the shoulder
+// buttons for the categories.
+void PauseMenu::controller_button(Uint8 button) {
+  static constexpr std::pair<Uint8, SDL_Keycode> kButtons[] = {
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, SDLK_UP},
+      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDLK_DOWN},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDLK_LEFT},
+      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDLK_RIGHT},
+      {SDL_CONTROLLER_BUTTON_A, SDLK_RETURN},
+      {SDL_CONTROLLER_BUTTON_B, SDLK_ESCAPE},
+      {SDL_CONTROLLER_BUTTON_START, SDLK_F10},
+      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDLK_TAB},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDLK_UNKNOWN},
+  };
+  for (const auto& [pad, code] : kButtons) {
+    if (pad != button) {
+      continue;
+    }
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = code == SDLK_UNKNOWN ? SDLK_TAB : code;
+    key.key.keysym.mod = code == SDLK_UNKNOWN ? KMOD_LSHIFT : KMOD_NONE;
+    handle_event(key);
+  }
+}
+
 // While the preview dialog shows, the keys choose KEEP or REVERT.
 bool PauseMenu::confirmation_key(SDL_Keycode code) {
   switch (code) {
@@ -145,6 +172,9 @@ bool PauseMenu::handle_event(const SDL_Event& event) {
     const SDL_Keycode code = event.key.keysym.sym;
     const bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
     if (code == SDLK_F10 || code == SDLK_ESCAPE) {
+      if (!state_.open && before_open_) {
+        before_open_();
+      }
       press(code == SDLK_F10 ? MenuKey::F10 : MenuKey::Escape);
       if (!state_.open) {
         canvas_.closed();
@@ -177,6 +207,9 @@ bool PauseMenu::handle_event(const SDL_Event& event) {
         break;
       }
     }
+  }
+  if (state_.open && event.type == SDL_CONTROLLERBUTTONDOWN) {
+    controller_button(event.cbutton.button);
   }
   const MenuCanvasGeometry& at = canvas_.placed();
   const bool motion = event.type == SDL_MOUSEMOTION;

@@ -27,6 +27,9 @@ public:
   // Every event of the window; true when the menu took it (the game then
   // does not see it).
   bool handle_event(const SDL_Event& event);
+  // Called as F10 or Escape opens the menu, to copy the window's live state
+  // (mode, scale, filtering, fps, volume) into the settings first.
+  void set_before_open(std::function<void()> sync) { before_open_ = std::move(sync); }
   // Once per input poll: a display preview whose time ran out is reverted.
   void tick(std::uint32_t now_ms);
   // The menu canvas layer: draws when open.
@@ -39,12 +42,14 @@ public:
 private:
   void press(MenuKey key);
   bool confirmation_key(SDL_Keycode code);
+  void controller_button(Uint8 button);
   void pointer(float x, float y, bool pressed); // menu units
   void activate_confirmation(bool keep);
 
   SettingsRecord& settings_;
   const FontFace& face_;
   std::function<void()> apply_;
+  std::function<void()> before_open_;
   DisplayControl display_;
   DisplayConfirmation confirmation_;
   MenuState state_;

@@ -153,5 +153,33 @@ TEST_F(PauseMenuWindow, ThePointerHoversPressesAndResumes) {
   EXPECT_FALSE(menu.open());
 }
 
+TEST_F(PauseMenuWindow, AControllerMovesThroughTheOpenMenu) {
+  int synced = 0;
+  PauseMenu menu(settings, font_->face, {});
+  menu.set_before_open([&synced] { ++synced; });
+  const auto send = [&menu](Uint32 type, int value) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_KEYDOWN) {
+      e.key.keysym.sym = value;
+    } else {
+      e.cbutton.button = static_cast<Uint8>(value);
+    }
+    return menu.handle_event(e);
+  };
+  EXPECT_FALSE(send(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A)); // closed: the game's
+  EXPECT_TRUE(send(SDL_KEYDOWN, SDLK_ESCAPE));
+  EXPECT_EQ(synced, 1); // the window's state was copied first
+  EXPECT_TRUE(send(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN));
+  EXPECT_TRUE(send(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A));
+  EXPECT_FALSE(settings.edge_camera);
+  send(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+  EXPECT_EQ(menu.state().view.category, MenuCategory::Video);
+  send(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+  EXPECT_EQ(menu.state().view.category, MenuCategory::Controls);
+  send(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_B);
+  EXPECT_FALSE(menu.open());
+}
+
 } // namespace
 } // namespace velmora
