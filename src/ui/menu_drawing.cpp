@@ -27,6 +27,54 @@ void outline(SDL_Renderer* r, SDL_FRect rect, SDL_Color c) {
   SDL_RenderDrawRectF(r, &rect);
 }
 
+constexpr const char* kColourNames[kPaletteColours] = {
+    "BACKGROUND TOP",   "BACKGROUND BOTTOM", "BORDER HIGHLIGHT", "BORDER SHADOW",     "PORTRAIT BORDER",
+    "UNIT NAME",        "HEALTH TEXT",       "STAT NUMBERS",     "SWORD ICON",        "BOW ICON",
+    "FOOT ICON",        "HEALTH FILL",       "LOW HEALTH FILL",  "EMPTY HEALTH BAR",  "SPIRIT POINTS",
+    "TURN POINTS",      "SPIRIT SYMBOL",     "TURN SYMBOL",      "FREE MOVE OUTLINE", "RALLY OUTLINE",
+    "DISORDER OUTLINE", "ONSLAUGHT OUTLINE"};
+
+// 0xRRGGBB to the renderer's 0xAABBGGRR, opaque.
+std::uint32_t opaque(std::uint32_t rgb) {
+  return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+}
+
+template <typename Label>
+void draw_colour_editor(SDL_Renderer* r, const MenuState& menu, const SettingsRecord& settings,
+                        Label& label) {
+  const std::uint32_t colour = settings.colours[static_cast<std::size_t>(menu.colour_index)];
+  const auto row_fill = [&](int row) { return menu.colour_row == row ? kSelectedFill : kRowFill; };
+  // The selector with the colour's name and a swatch.
+  fill(r, {60, 158, 600, 34}, row_fill(0));
+  label({74, 158, 300, 34}, "< " + std::string(kColourNames[menu.colour_index]) + " >", 19, LabelAlign::Left,
+        kText);
+  fill(r, {560, 162, 86, 26}, opaque(colour));
+  // The three channel sliders: a track from x 110 to 308.
+  static constexpr const char* kChannels[] = {"R", "G", "B"};
+  for (int c = 0; c < 3; ++c) {
+    const float y = 202 + 40.0f * static_cast<float>(c);
+    const int value = static_cast<int>((colour >> (16 - 8 * c)) & 0xFF);
+    fill(r, {60, y, 306, 34}, row_fill(1 + c));
+    label({68, y, 36, 34}, kChannels[c], 19, LabelAlign::Left, kText);
+    fill(r, {110, y + 15, 198, 4}, kTab);
+    fill(r, {110 + 198.0f * static_cast<float>(value) / 255 - 3, y + 7, 6, 20}, kAccent);
+    label({316, y, 48, 34}, std::to_string(value), 19, LabelAlign::Right, kValue);
+  }
+  fill(r, {60, 340, 290, 34}, row_fill(4));
+  label({60, 340, 290, 34}, "RESET THIS COLOR", 19, LabelAlign::Centre, kText);
+  fill(r, {370, 340, 290, 34}, row_fill(5));
+  label({370, 340, 290, 34}, "RESET ALL COLORS", 19, LabelAlign::Centre, kText);
+  label({74, 380, 572, 20},
+        menu.colour_row == 6 ? "CLOSE THE GAME WINDOW."
+                             : "DRAG RGB SLIDERS. ARROWS ADJUST. ESC RETURNS TO VIDEO.",
+        11, LabelAlign::Left, kDimText);
+  label({74, 403, 438, 16}, settings.save_failed ? "COULD NOT SAVE SETTINGS." : "COLORS SAVE AUTOMATICALLY.",
+        11, LabelAlign::Left, settings.save_failed ? kSaveFailed : kDimText);
+  label({74, 421, 438, 16}, "F10: RESUME   ESC: BACK   ARROWS: ADJUST", 11, LabelAlign::Left, kDimText);
+  fill(r, {528, 402, 132, 34}, kRowFill);
+  label({528, 402, 132, 34}, "RESUME", 19, LabelAlign::Centre, kText);
+}
+
 } // namespace
 
 SDL_FRect menu_row_rect(MenuView view, int row) {
@@ -61,6 +109,10 @@ void draw_menu(SDL_Renderer* r, const MenuState& menu, const SettingsRecord& set
     label(tab, kCategoryNames[i], 18, LabelAlign::Centre, current ? kHoverText : kText);
   }
 
+  if (menu.colour_editor) {
+    draw_colour_editor(r, menu, settings, label);
+    return;
+  }
   for (int row = 0; row < count; ++row) {
     const MenuRow item = describe_menu_row(settings, menu.pending, menu.view, row, d.portraits_forced);
     const SDL_FRect rect = menu_row_rect(menu.view, row);

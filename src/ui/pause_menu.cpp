@@ -1,5 +1,7 @@
 #include "ui/pause_menu.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -56,6 +58,7 @@ void PauseMenu::pointer(float x, float y, bool pressed) {
     return;
   }
   if (state_.colour_editor) {
+    colour_pointer(x, y, pressed, false);
     return;
   }
   state_.hovered = -1;
@@ -90,6 +93,65 @@ void PauseMenu::pointer(float x, float y, bool pressed) {
       }
       return;
     }
+  }
+}
+
+void PauseMenu::saved() {
+  save_settings(settings_);
+  if (apply_) {
+    apply_();
+  }
+}
+
+// The colour editor under the pointer: the selector steps, a slider sets
+// its channel where it is pressed and follows a drag (saved when the drag
+// ends), the reset buttons, RESUME and EXIT GAME.
+void PauseMenu::colour_pointer(float x, float y, bool pressed, bool dragging) {
+  auto& colour = settings_.colours[static_cast<std::size_t>(state_.colour_index)];
+  const auto set_channel = [&](int channel) {
+    const int value = std::clamp(static_cast<int>(std::lround((x - 110) * 255 / 198)), 0, 255);
+    const int shift = 16 - 8 * channel;
+    colour = (colour & ~(0xFFu << shift)) | static_cast<std::uint32_t>(value) << shift;
+  };
+  if (dragging) {
+    if (dragged_channel_ >= 0) {
+      set_channel(dragged_channel_);
+    }
+    return;
+  }
+  if (!pressed) {
+    return;
+  }
+  if (y >= 158 && y < 192 && x >= 60 && x < 660) {
+    state_.colour_row = 0;
+    adjust_colour_row(state_, settings_, x < 360 ? -1 : 1);
+    return;
+  }
+  for (int c = 0; c < 3; ++c) {
+    const float top = 202 + 40.0f * static_cast<float>(c);
+    if (x >= 60 && x < 366 && y >= top && y < top + 34) {
+      state_.colour_row = 1 + c;
+      dragged_channel_ = c;
+      set_channel(c);
+      return;
+    }
+  }
+  if (y >= 340 && y < 374 && ((x >= 60 && x < 350) || (x >= 370 && x < 660))) {
+    state_.colour_row = x < 350 ? 4 : 5;
+    if (adjust_colour_row(state_, settings_, 1).action == MenuAction::Saved) {
+      saved();
+    }
+    return;
+  }
+  if (inside(x, y, kResumeButton)) {
+    state_.colour_editor = false;
+    press(MenuKey::F10);
+    canvas_.closed();
+    return;
+  }
+  if (inside(x, y, kExitButton)) {
+    state_.colour_row = 6;
+    press(MenuKey::Confirm);
   }
 }
 
@@ -146,10 +208,7 @@ bool PauseMenu::confirmation_key(SDL_Keycode code) {
 void PauseMenu::press(MenuKey key) {
   const MenuOutcome outcome = press_menu_key(state_, settings_, key, false);
   if (outcome.action == MenuAction::Saved) {
-    save_settings(settings_);
-    if (apply_) {
-      apply_();
-    }
+    saved();
   }
   if (outcome.action == MenuAction::ApplyDisplay && display_.apply) {
     confirmation_.start(settings_, state_.pending, display_, SDL_GetTicks());
@@ -172,6 +231,10 @@ bool PauseMenu::handle_event(const SDL_Event& event) {
     const SDL_Keycode code = event.key.keysym.sym;
     const bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
     if (code == SDLK_F10 || code == SDLK_ESCAPE) {
+      if (dragged_channel_ >= 0) { // a colour being dragged is saved first
+        dragged_channel_ = -1;
+        saved();
+      }
       if (!state_.open && before_open_) {
         before_open_();
       }
@@ -214,11 +277,20 @@ bool PauseMenu::handle_event(const SDL_Event& event) {
   const MenuCanvasGeometry& at = canvas_.placed();
   const bool motion = event.type == SDL_MOUSEMOTION;
   const bool left_press = event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT;
+  if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT && dragged_channel_ >= 0) {
+    dragged_channel_ = -1;
+    saved(); // the drag ended
+  }
   if (state_.open && at.fit > 0 && (motion || left_press)) {
     const float wx = static_cast<float>(motion ? event.motion.x : event.button.x);
     const float wy = static_cast<float>(motion ? event.motion.y : event.button.y);
-    pointer(static_cast<float>((wx - at.at.x) / at.fit), static_cast<float>((wy - at.at.y) / at.fit),
-            left_press);
+    const float mx = static_cast<float>((wx - at.at.x) / at.fit),
+                my = static_cast<float>((wy - at.at.y) / at.fit);
+    if (motion && dragged_channel_ >= 0 && (event.motion.state & SDL_BUTTON_LMASK) != 0) {
+      colour_pointer(mx, my, false, true);
+    } else {
+      pointer(mx, my, left_press);
+    }
   }
   return (was_open || state_.open) && input_event(event.type);
 }

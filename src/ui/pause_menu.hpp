@@ -44,6 +44,8 @@ private:
   bool confirmation_key(SDL_Keycode code);
   void controller_button(Uint8 button);
   void pointer(float x, float y, bool pressed); // menu units
+  void colour_pointer(float x, float y, bool pressed, bool dragging);
+  void saved();
   void activate_confirmation(bool keep);
 
   SettingsRecord& settings_;
@@ -53,6 +55,7 @@ private:
   DisplayControl display_;
   DisplayConfirmation confirmation_;
   MenuState state_;
+  int dragged_channel_ = -1; // a slider held with the left button
   LabelCache labels_{384};
   MenuCanvas canvas_;
 };

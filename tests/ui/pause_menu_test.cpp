@@ -153,6 +153,59 @@ TEST_F(PauseMenuWindow, ThePointerHoversPressesAndResumes) {
   EXPECT_FALSE(menu.open());
 }
 
+// The colour editor's sliders: a press sets the channel where it lands
+// (x 308 is 255, x 100 is 0), a drag follows the pointer and is saved when
+// the button comes up.
+TEST_F(PauseMenuWindow, ColourSlidersFollowThePointer) {
+  PauseMenu menu(settings, font_->face, {});
+  window.set_overlay_layer(OverlayLayer::MenuCanvas, [&](SDL_Renderer* r) { menu.draw(r); });
+  for (const SDL_Keycode k : {SDLK_F10, SDLK_TAB, SDLK_DOWN, SDLK_RIGHT}) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    menu.handle_event(e);
+  }
+  for (int i = 0; i < 9; ++i) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_DOWN;
+    menu.handle_event(e);
+  }
+  SDL_Event open{};
+  open.type = SDL_KEYDOWN;
+  open.key.keysym.sym = SDLK_RIGHT;
+  menu.handle_event(open);
+  ASSERT_TRUE(menu.state().colour_editor);
+  const std::vector<std::uint8_t> picture(240 * 160 * 3, 90);
+  window.present(picture.data(), 1);
+  const auto send = [&menu](Uint32 type, float mx, float my, Uint32 held = 0) {
+    SDL_Event e{};
+    e.type = type;
+    const int x = static_cast<int>(30 + mx / 4), y = static_cast<int>(20 + my / 4);
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+      e.motion.state = held;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    menu.handle_event(e);
+  };
+  send(SDL_MOUSEBUTTONDOWN, 308, 219); // red
+  EXPECT_EQ(settings.colours[0] >> 16, 0xFFu);
+  send(SDL_MOUSEBUTTONUP, 308, 219);
+  send(SDL_MOUSEBUTTONDOWN, 100, 219);
+  EXPECT_EQ(settings.colours[0] >> 16, 0u);
+  send(SDL_MOUSEBUTTONUP, 100, 219);
+  send(SDL_MOUSEBUTTONDOWN, 200, 259); // green, then dragged to the end
+  send(SDL_MOUSEMOTION, 320, 259, SDL_BUTTON_LMASK);
+  EXPECT_EQ((settings.colours[0] >> 8) & 0xFF, 0xFFu);
+  send(SDL_MOUSEBUTTONUP, 320, 259);
+  EXPECT_NE(test::read_text(settings.path).find("\nhd_color_background_top=00FF0D\n"), std::string::npos);
+}
+
 TEST_F(PauseMenuWindow, AControllerMovesThroughTheOpenMenu) {
   int synced = 0;
   PauseMenu menu(settings, font_->face, {});
