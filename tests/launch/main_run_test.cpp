@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -207,6 +208,28 @@ TEST_F(MainRunTest, SettingsBesideTheProgramAndTheEnvironmentOverThem) {
   EXPECT_EQ(windowed.result, 0) << windowed.err;
   EXPECT_NE(windowed.err.find("tessaly_presentation smoothing=ON target_hz=120\n"), std::string::npos)
       << windowed.err;
+}
+
+// EXIT GAME in the pause menu ends a windowed run normally (exit code 0,
+// the end-of-run lines), long before its frames limit.
+TEST_F(MainRunTest, ExitGameInTheMenuEndsTheRun) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+  for (const SDL_Keycode k : {SDLK_F10, SDLK_UP, SDLK_RETURN}) { // open, EXIT GAME, confirm
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const auto r = run(with_files({"--window", "--frames", "100000"}));
+  unsetenv("SDL_AUDIODRIVER");
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  EXPECT_EQ(r.result, 0) << r.err;
+  EXPECT_NE(r.out.find("final_pc="), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("frames_presented=100000"), std::string::npos);
 }
 
 TEST_F(MainRunTest, RememberedPathsAreUsedOnTheSecondRun) {
