@@ -41,5 +41,8 @@ max_len=600000
 if [ "$target" = font_fuzz ]; then
   max_len=16384
 fi
+if [ -z "$(ls -A "$corpus")" ] && [ "$target" = settings_fuzz ]; then
+  printf 'command_theme_version=1\nhd_enabled=0\nhd_preset_smooth=1\nhd_color_name_text=a0b1c2\nvolume=50\nui_scale=110\npresentation_hz=144\nmouse=0\n' >"$corpus/seed"
+fi
 "build/fuzz/fuzz/$target" -max_total_time="$seconds" -artifact_prefix="$crashes/" -rss_limit_mb=4096 \
   -max_len="$max_len" "$corpus"
