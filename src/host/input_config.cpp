@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
@@ -118,6 +119,26 @@ bool hotkey_matches(const HotkeyBinding& binding, SDL_Keycode pressed, Uint16 mo
          ((modifiers & KMOD_SHIFT) != 0) == binding.shift;
 }
 
+namespace {
+
+// A decimal number in a `long`, the whole text (spaces around it allowed).
+bool parse_whole_number(const std::string& text, long& out) {
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  while (end != nullptr && (*end == ' ' || *end == '\t' || *end == '\r')) {
+    ++end;
+  }
+  if (end == text.c_str() || errno == ERANGE || end == nullptr || *end != '\0' || v < -2147483647L ||
+      v > 2147483647L) {
+    return false;
+  }
+  out = v;
+  return true;
+}
+
+} // namespace
+
 InputConfig default_input_config(bool assist_default, int fast_forward_default) {
   InputConfig c;
   c.keys = {SDL_SCANCODE_X,    SDL_SCANCODE_Z,  SDL_SCANCODE_RSHIFT, SDL_SCANCODE_RETURN, SDL_SCANCODE_RIGHT,
@@ -149,18 +170,25 @@ InputConfig load_input_config(const std::string& directory, bool assist_default,
     }
   });
   read_section(base + "/config.ini", "Launcher", [&](std::string_view key, const std::string& value) {
-    const long n = std::atol(value.c_str());
+    // A number that is malformed or outside its key's range leaves the
+    // default: a key number indexes the keyboard state.
+    long n = 0;
+    if (!parse_whole_number(value, n)) {
+      return;
+    }
+    const bool scancode = n >= 0 && n < SDL_NUM_SCANCODES;
+    const bool pad_code = n == 0 || decode_pad_code(static_cast<int>(n)).kind != PadBinding::None;
     if (equals_ignoring_case(key, "assist_tools")) {
       c.assist_tools = n != 0;
     } else if (equals_ignoring_case(key, "assist_fast_forward_multiplier")) {
       c.fast_forward_multiplier = static_cast<int>(std::clamp(n, 2L, 10L));
-    } else if (equals_ignoring_case(key, "assist_rewind_key")) {
+    } else if (equals_ignoring_case(key, "assist_rewind_key") && scancode) {
       c.assist_rewind_key = static_cast<SDL_Scancode>(n);
-    } else if (equals_ignoring_case(key, "assist_fast_key")) {
+    } else if (equals_ignoring_case(key, "assist_fast_key") && scancode) {
       c.assist_fast_key = static_cast<SDL_Scancode>(n);
-    } else if (equals_ignoring_case(key, "assist_rewind_pad")) {
+    } else if (equals_ignoring_case(key, "assist_rewind_pad") && pad_code) {
       c.assist_rewind_pad = static_cast<int>(n);
-    } else if (equals_ignoring_case(key, "assist_fast_pad")) {
+    } else if (equals_ignoring_case(key, "assist_fast_pad") && pad_code) {
       c.assist_fast_pad = static_cast<int>(n);
     }
   });

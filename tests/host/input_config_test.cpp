@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "host/input_config.hpp"
 #include "temp_dir.hpp"
 
@@ -42,6 +44,37 @@ TEST(InputConfig, FilesOverrideDefaults) {
   EXPECT_TRUE(hotkey_matches(pause, SDLK_p, KMOD_RCTRL | KMOD_LSHIFT | KMOD_NUM));
   EXPECT_FALSE(hotkey_matches(pause, SDLK_p, KMOD_CTRL | KMOD_ALT | KMOD_SHIFT));
   EXPECT_FALSE(hotkey_matches(pause, SDLK_p, KMOD_SHIFT));
+}
+
+// Numbers of config.ini that are malformed or outside their key's range
+// keep the default (a key number indexes the keyboard state).
+TEST(InputConfig, LauncherNumbersOutsideTheirRangeKeepTheDefaults) {
+  struct Case {
+    const char* line;
+    std::function<bool(const InputConfig&)> holds;
+  };
+  const InputConfig defaults = default_input_config(true, 4);
+  const Case cases[] = {
+      {"assist_rewind_key = -1",
+       [&](const InputConfig& c) { return c.assist_rewind_key == defaults.assist_rewind_key; }},
+      {"assist_rewind_key = 512",
+       [&](const InputConfig& c) { return c.assist_rewind_key == defaults.assist_rewind_key; }},
+      {"assist_rewind_key = 31", [](const InputConfig& c) { return c.assist_rewind_key == 31; }},
+      {"assist_fast_key = 99999999999",
+       [&](const InputConfig& c) { return c.assist_fast_key == defaults.assist_fast_key; }},
+      {"assist_fast_key = 4x",
+       [&](const InputConfig& c) { return c.assist_fast_key == defaults.assist_fast_key; }},
+      {"assist_fast_pad = 50",
+       [&](const InputConfig& c) { return c.assist_fast_pad == defaults.assist_fast_pad; }},
+      {"assist_fast_pad = 111", [](const InputConfig& c) { return c.assist_fast_pad == 111; }},
+      {"assist_rewind_pad = -7",
+       [&](const InputConfig& c) { return c.assist_rewind_pad == defaults.assist_rewind_pad; }},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    dir.write_text("config.ini", std::string("[Launcher]\n") + c.line + "\n");
+    EXPECT_TRUE(c.holds(load_input_config(dir.str(), true, 4))) << c.line;
+  }
 }
 
 TEST(InputConfig, MissingFilesKeepDefaults) {
