@@ -1,10 +1,11 @@
 #include "host/camera_layers.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <utility>
+
+#include "platform/precise_clock.hpp"
 
 namespace velmora {
 
@@ -27,19 +28,9 @@ bool unit_box_fits(const CameraUnit& unit) {
          unit.pixels != nullptr && unit.above != nullptr;
 }
 
-int layout_pixels_of(double canvas_pixels, int layout, int canvas) {
-  return static_cast<int>(std::lround(layout * canvas_pixels / canvas));
-}
-
 // Canvas pixel `canvas` of a `size`-pixel layout starting at `start`.
 int layout_at(int start, int size, int canvas, int canvas_size) {
   return start + canvas * size / canvas_size;
-}
-
-std::int64_t steady_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 } // namespace
@@ -182,7 +173,7 @@ void CameraLayers::prepare(SDL_Renderer* renderer, const CameraSubmission& frame
     return; // a pause shows the same frame repeatedly
   }
   last_ = Numbers{frame.frame, frame.source, frame.origin_x, frame.origin_y, frame.blocked};
-  const std::int64_t start = steady_ns();
+  const std::int64_t start = platform::monotonic_ns();
   const bool layered =
       frame.blocked == 0 && frame.base != nullptr && frame.hud_mask != nullptr && frame.composed != nullptr;
   CameraSubmission checked = frame;
@@ -210,7 +201,7 @@ void CameraLayers::prepare(SDL_Renderer* renderer, const CameraSubmission& frame
   trace_.x = frame.origin_x;
   trace_.y = frame.origin_y;
   prepare_entry_ns_ = start;
-  prepare_exit_ns_ = steady_ns();
+  prepare_exit_ns_ = platform::monotonic_ns();
   camera_frame_ = frame.frame;
   trace_.prepare_us = static_cast<std::uint32_t>((prepare_exit_ns_ - start) / 1000);
 }
@@ -254,8 +245,8 @@ bool CameraLayers::draw(SDL_Renderer* renderer, const SDL_Rect& dst, std::int64_
       trace_.dy = op.dy;
     }
   }
-  trace_.unit_dx = layout_pixels_of(presenter_.unit_offset_x(now_ns), dst.w, kLayerCanvasWidth);
-  trace_.unit_dy = layout_pixels_of(presenter_.unit_offset_y(now_ns), dst.h, kLayerCanvasHeight);
+  trace_.unit_dx = layout_pixels(presenter_.unit_offset_x(now_ns), dst.w, kLayerCanvasWidth);
+  trace_.unit_dy = layout_pixels(presenter_.unit_offset_y(now_ns), dst.h, kLayerCanvasHeight);
   SDL_RenderSetClipRect(renderer, nullptr);
   // A failed copy leaves the direct image to the window.
   trace_.drawn = ok;

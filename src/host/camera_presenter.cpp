@@ -7,13 +7,13 @@ namespace velmora {
 
 namespace {
 
-int layout_pixels(double canvas_pixels, int layout, int canvas) {
-  return static_cast<int>(std::lround(layout * canvas_pixels / canvas));
-}
-
 constexpr double kLargestUnitLag = 8;
 
 } // namespace
+
+int layout_pixels(double canvas_pixels, int layout, int canvas) {
+  return static_cast<int>(std::lround(layout * canvas_pixels / canvas));
+}
 
 void CameraPresenter::prepare(const PresenterFrame& frame, std::int64_t now_ns) {
   interval_.on_frame(frame.frame, now_ns);

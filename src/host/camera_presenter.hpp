@@ -41,6 +41,10 @@ struct DrawOp {
   bool operator==(const DrawOp&) const = default;
 };
 
+// A distance of `canvas_pixels` on the canvas in a layout `layout` pixels
+// wide (or high) for `canvas` canvas pixels, rounded.
+int layout_pixels(double canvas_pixels, int layout, int canvas);
+
 // The source identity of a view's frames: a savestate load starts another.
 inline std::uint64_t presenter_source(std::uint64_t view_id, std::uint64_t epoch) {
   return view_id ^ ((epoch + 1) * 0x9E3779B97F4A7C15ull);

@@ -1,7 +1,6 @@
 #include "host/host_window.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -17,15 +16,15 @@ namespace {
 
 HostWindow* g_active_window = nullptr;
 
+// 1 borderless (both fullscreen bits), 2 other fullscreen, 0 windowed.
+int window_mode_of(Uint32 flags) {
+  const Uint32 both = SDL_WINDOW_FULLSCREEN_DESKTOP;
+  return (flags & both) == both ? 1 : ((flags & both) != 0 ? 2 : 0);
+}
+
 const char* scaler_name(bool sharp, bool linear) { return sharp ? "sharp" : (linear ? "linear" : "nearest"); }
 
 } // namespace
-
-std::uint64_t steady_clock_ns() {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
-}
 
 std::uint64_t presentation_period_ns(const char* text) {
   if (text == nullptr) {
@@ -490,9 +489,7 @@ void HostWindow::record_diagnostic(std::int64_t sequence, bool again, bool camer
 }
 
 void HostWindow::record_cadence(std::uint64_t before, std::uint64_t after) {
-  const Uint32 flags = SDL_GetWindowFlags(window_);
-  const Uint32 both = SDL_WINDOW_FULLSCREEN_DESKTOP;
-  const std::uint8_t mode = (flags & both) == both ? 1 : ((flags & both) != 0 ? 2 : 0);
+  const auto mode = static_cast<std::uint8_t>(window_mode_of(SDL_GetWindowFlags(window_)));
   cadence_->record(before, after, compositor_ ? compositor_->query() : std::nullopt, mode);
 }
 
@@ -560,10 +557,7 @@ bool HostWindow::restore_placement(const WindowPlacement& p) {
   if (p.fullscreen_flags != 0) {
     ok = SDL_SetWindowFullscreen(window_, p.fullscreen_flags) == 0 && ok;
   }
-  const Uint32 flags = SDL_GetWindowFlags(window_);
-  window_mode_ = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP ? 1
-                 : (flags & SDL_WINDOW_FULLSCREEN) != 0                                   ? 2
-                                                                                          : 0;
+  window_mode_ = window_mode_of(SDL_GetWindowFlags(window_));
   return ok;
 }
 

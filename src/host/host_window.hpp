@@ -22,11 +22,9 @@
 #include "host/present_layout.hpp"
 #include "host/present_trace.hpp"
 #include "host/screen_colour.hpp"
+#include "platform/precise_clock.hpp"
 
 namespace velmora {
-
-// The steady clock in nanoseconds.
-std::uint64_t steady_clock_ns();
 
 // 1e9 / hz for exactly "60", "120", "144" or "165"; 0 for anything else.
 std::uint64_t presentation_period_ns(const char* text);
@@ -130,7 +128,6 @@ public:
   int volume() const { return audio_.volume(); }
   HostAudio& audio() { return audio_; }
   bool fps_in_title() const { return fps_in_title_; }
-  const CameraLayers& camera_layers() const { return camera_; }
 
   InputDevices& devices() { return devices_; }
   // The drawable size the current layout was computed for.
@@ -198,7 +195,7 @@ private:
   CameraLayers camera_;
   std::vector<std::uint8_t> camera_base_scratch_, camera_composed_scratch_, camera_behind_scratch_;
   std::vector<std::uint32_t> camera_unit_scratch_, camera_above_scratch_;
-  std::function<std::uint64_t()> clock_ = steady_clock_ns;
+  std::function<std::uint64_t()> clock_ = [] { return static_cast<std::uint64_t>(platform::monotonic_ns()); };
   std::array<std::function<void(SDL_Renderer*)>, static_cast<std::size_t>(OverlayLayer::Count)> overlay_;
   bool has_image_ = false;
   bool image_waiting_ = false; // taken, not yet presented

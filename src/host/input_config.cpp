@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
@@ -119,26 +118,6 @@ bool hotkey_matches(const HotkeyBinding& binding, SDL_Keycode pressed, Uint16 mo
          ((modifiers & KMOD_SHIFT) != 0) == binding.shift;
 }
 
-namespace {
-
-// A decimal number in a `long`, the whole text (spaces around it allowed).
-bool parse_whole_number(const std::string& text, long& out) {
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  while (end != nullptr && (*end == ' ' || *end == '\t' || *end == '\r')) {
-    ++end;
-  }
-  if (end == text.c_str() || errno == ERANGE || end == nullptr || *end != '\0' || v < -2147483647L ||
-      v > 2147483647L) {
-    return false;
-  }
-  out = v;
-  return true;
-}
-
-} // namespace
-
 InputConfig default_input_config(bool assist_default, int fast_forward_default) {
   InputConfig c;
   c.keys = {SDL_SCANCODE_X,    SDL_SCANCODE_Z,  SDL_SCANCODE_RSHIFT, SDL_SCANCODE_RETURN, SDL_SCANCODE_RIGHT,
@@ -173,7 +152,7 @@ InputConfig load_input_config(const std::string& directory, bool assist_default,
     // A number that is malformed or outside its key's range leaves the
     // default: a key number indexes the keyboard state.
     long n = 0;
-    if (!parse_whole_number(value, n)) {
+    if (!parse_decimal_int32(value, n)) {
       return;
     }
     const bool scancode = n >= 0 && n < SDL_NUM_SCANCODES;

@@ -1,5 +1,9 @@
 #include "support/text.hpp"
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
 #include <cctype>
 
 namespace velmora {
@@ -37,6 +41,20 @@ std::string_view trim(std::string_view text) {
   }
   const auto last = text.find_last_not_of(kSpace);
   return text.substr(first, last - first + 1);
+}
+
+bool parse_decimal_int32(const std::string& text, long& out) {
+  if (text.empty()) {
+    return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (errno == ERANGE || end != text.c_str() + text.size() || v < INT32_MIN || v > INT32_MAX) {
+    return false;
+  }
+  out = v;
+  return true;
 }
 
 } // namespace velmora

@@ -11,6 +11,10 @@ std::string to_lower_ascii(std::string text);
 // Without white space (space, tab, CR, LF, VT, FF) at both ends.
 std::string_view trim(std::string_view text);
 
+// A decimal number that strtol reads to the end of `text` and that fits in
+// 32 bits (leading white space and a sign allowed, as strtol takes them).
+bool parse_decimal_int32(const std::string& text, long& out);
+
 // The value of a hexadecimal digit (either case), or -1.
 constexpr int hex_digit_value(char c) {
   if (c >= '0' && c <= '9') {

@@ -36,7 +36,6 @@ public:
   void closed() { logged_ = false; }
   void release();
 
-  SDL_Surface* surface() const { return surface_; }
   // Where the last drawn canvas went (viewport units); fit 0 before any.
   const MenuCanvasGeometry& placed() const { return placed_; }
 

@@ -1,7 +1,5 @@
 #include "ui/settings_file.hpp"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +7,7 @@
 
 #include "persist/replace_file.hpp"
 #include "platform/environment.hpp"
+#include "support/text.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmora {
@@ -75,21 +74,6 @@ std::int32_t clamp_to(long v, long lo, long hi) {
   return static_cast<std::int32_t>(v < lo ? lo : (v > hi ? hi : v));
 }
 
-// A decimal number strtol reads whole, within the 32-bit range.
-bool parse_number(const std::string& text, long& out) {
-  if (text.empty()) {
-    return false;
-  }
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (errno == ERANGE || end != text.c_str() + text.size() || v < INT_MIN || v > INT_MAX) {
-    return false;
-  }
-  out = v;
-  return true;
-}
-
 // Exactly six hexadecimal digits.
 bool parse_colour(const std::string& text, std::uint32_t& out) {
   if (text.size() != 6) {
@@ -97,14 +81,8 @@ bool parse_colour(const std::string& text, std::uint32_t& out) {
   }
   std::uint32_t v = 0;
   for (const char c : text) {
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
+    const int digit = hex_digit_value(c);
+    if (digit < 0) {
       return false;
     }
     v = v << 4 | static_cast<std::uint32_t>(digit);
@@ -186,7 +164,7 @@ SettingsRecord settings_from_environment() {
   SettingsRecord s;
   const auto hz = platform::get_environment("TESSALY_PRESENT_HZ");
   long rate = 0;
-  if (hz && parse_number(*hz, rate) && valid_rate(rate) && *hz == std::to_string(rate)) {
+  if (hz && parse_decimal_int32(*hz, rate) && valid_rate(rate) && *hz == std::to_string(rate)) {
     s.camera_smoothing = true;
     s.presentation_hz = static_cast<std::int32_t>(rate);
   }
@@ -226,7 +204,7 @@ void load_settings(SettingsRecord& s, const std::string& path) {
       continue;
     }
     long number = 0;
-    if (parse_number(value, number)) {
+    if (parse_decimal_int32(value, number)) {
       read_number_key(s, key, number, state);
     }
   }

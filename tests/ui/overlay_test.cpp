@@ -99,44 +99,26 @@ TEST_F(WithSystemFont, LabelsAreCachedBySizeAndLowerCasedText) {
 
 // A real window showing the demo ROM's picture, with the overlay layers
 // drawn over it; the software renderer keeps what was drawn for reading.
-class OverlayWindow : public WithSystemFont {
+class OverlayWindow : public test::WindowWithSystemFont {
 protected:
   void SetUp() override {
-    WithSystemFont::SetUp();
-    if (IsSkipped()) {
+    open_window(2, "overlay test");
+    if (IsSkipped() || HasFatalFailure()) {
       return;
     }
-    if (std::getenv("DISPLAY") == nullptr) {
-      GTEST_SKIP() << "no X display";
-    }
-    ::setenv("SDL_RENDER_DRIVER", "software", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_TRUE(demo.boot());
     const std::uint64_t target = g_runtime_clock.vblank_starts + 30;
     while (g_runtime_clock.vblank_starts < target) {
       machine_run(100000);
     }
-    HostWindowOptions shape;
-    shape.scale = 2;
-    shape.title = "overlay test";
-    ASSERT_TRUE(window.create(shape));
   }
-  void TearDown() override { window.shutdown(); }
 
-  std::array<int, 3> pixel_at(int x, int y) {
-    std::uint32_t argb = 0;
-    const SDL_Rect r{x, y, 1, 1};
-    SDL_RenderReadPixels(window.renderer(), &r, SDL_PIXELFORMAT_ARGB8888, &argb, 4);
-    return {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
-            static_cast<int>(argb & 0xFF)};
-  }
   std::array<int, 3> picture_at(int x, int y) {
     const std::uint8_t* p = demo.machine.ppu().presented_frame().data() + (y * 240 + x) * 3;
     return {p[0], p[1], p[2]};
   }
 
   test::DemoMachine demo;
-  HostWindow window;
 };
 
 TEST_F(OverlayWindow, ALabelAndAPanelIconOverTheGame) {

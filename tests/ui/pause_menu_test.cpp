@@ -16,25 +16,12 @@
 namespace velmora {
 namespace {
 
-class PauseMenuWindow : public test::WithSystemFont {
+class PauseMenuWindow : public test::WindowWithSystemFont {
 protected:
   void SetUp() override {
-    WithSystemFont::SetUp();
-    if (IsSkipped()) {
-      return;
-    }
-    if (std::getenv("DISPLAY") == nullptr) {
-      GTEST_SKIP() << "no X display";
-    }
-    ::setenv("SDL_RENDER_DRIVER", "software", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    HostWindowOptions shape;
-    shape.scale = 3;
-    shape.title = "pause menu test";
-    ASSERT_TRUE(window.create(shape));
+    open_window(3, "pause menu test");
     settings.path = dir.str("tessaly-settings.ini");
   }
-  void TearDown() override { window.shutdown(); }
 
   void key(SDL_Keycode code) {
     SDL_Event e{};
@@ -43,16 +30,7 @@ protected:
     e.key.windowID = SDL_GetWindowID(window.window());
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
-  std::array<int, 3> pixel_at(int x, int y) {
-    std::uint32_t argb = 0;
-    const SDL_Rect r{x, y, 1, 1};
-    SDL_RenderReadPixels(window.renderer(), &r, SDL_PIXELFORMAT_ARGB8888, &argb, 4);
-    return {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
-            static_cast<int>(argb & 0xFF)};
-  }
-
   test::TempDir dir;
-  HostWindow window;
   SettingsRecord settings;
 };
 
