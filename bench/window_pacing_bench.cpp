@@ -86,7 +86,7 @@ void BM_FrameLoopPacing(benchmark::State& state) {
     return;
   }
   std::vector<std::uint8_t> rom;
-  if (velmora::read_file_bytes(TESSALY_DEMO_ROM, rom) != velmora::ReadFailure::None) {
+  if (velmora::read_file_bytes(TESSALY_DEMO_ROM, rom, 1u << 25) != velmora::ReadFailure::None) {
     state.SkipWithError("demo ROM missing");
     return;
   }

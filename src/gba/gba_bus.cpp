@@ -220,6 +220,7 @@ std::uint32_t GbaBus::read_rom(std::uint32_t addr, std::uint32_t size) {
 }
 
 std::uint32_t GbaBus::read(std::uint32_t addr, std::uint32_t size) {
+  addr &= ~(size - 1); // the bus ignores the low bits of wider accesses
   if (addr >= 0x10000000u) {
     return read_unmapped(addr, size);
   }
@@ -340,6 +341,9 @@ void GbaBus::write_rom(std::uint32_t addr, std::uint32_t value, std::uint32_t si
 }
 
 void GbaBus::write(std::uint32_t addr, std::uint32_t value, std::uint32_t size) {
+  // The bus ignores the low bits of wider accesses, which also keeps every
+  // store inside its memory array.
+  addr &= ~(size - 1);
   if (addr >= 0x10000000u) {
     note_unmapped(addr, value, true, size);
     return;

@@ -84,6 +84,7 @@ void GbaIo::reset() {
   std::memset(dma_source_, 0, sizeof dma_source_);
   std::memset(dma_dest_, 0, sizeof dma_dest_);
   dma_steal_ = 0;
+  std::memset(dma_busy_until_, 0, sizeof dma_busy_until_);
   serial_active_ = false;
   serial_countdown_ = 0;
 }
@@ -508,21 +509,24 @@ void GbaIo::run_immediate_dma(int ch) {
   }
 }
 
-void GbaIo::dma_on_event(DmaTiming timing) {
+void GbaIo::dma_on_event(DmaTiming timing, std::uint64_t now) {
   if (bus_ == nullptr) {
     return;
   }
   for (int ch = 0; ch < 4; ++ch) {
     const std::uint32_t base = dma_base(ch);
     const std::uint16_t control = reg16(base + 10);
-    if ((control & 0x8000) == 0 || ((control >> 12) & 3) != static_cast<std::uint32_t>(timing)) {
+    if ((control & 0x8000) == 0 || ((control >> 12) & 3) != static_cast<std::uint32_t>(timing) ||
+        now < dma_busy_until_[ch]) {
       continue;
     }
+    const std::uint32_t steal_before = dma_steal_;
     const std::uint32_t source_control = (control >> 7) & 3;
     const int source_step = source_control == 0 ? 1 : (source_control == 1 ? -1 : 0);
     std::uint32_t final_source = 0, final_dest = 0;
     run_dma(ch, dma_source_[ch], dma_dest_[ch], dma_count(ch, reg16(base + 8)), source_step,
             dest_step_of(control), true, final_source, final_dest);
+    dma_busy_until_[ch] = now + (dma_steal_ - steal_before);
     dma_source_[ch] = final_source;
     dma_dest_[ch] = final_dest;
     if (control & 0x0200) {
@@ -611,6 +615,9 @@ void GbaIo::deserialize(const std::uint8_t* data, std::size_t size) {
     v = r.u32();
   }
   dma_steal_ = 0;
+  // Not kept in snapshots: a restored machine starts its timed transfers
+  // at their next event.
+  std::memset(dma_busy_until_, 0, sizeof dma_busy_until_);
   serial_active_ = false;
   serial_countdown_ = 0;
   host_keys_ = aux_keys_ = 0x3FF;

@@ -59,7 +59,9 @@ public:
   std::uint32_t timer_next_event() const;
   std::uint32_t serial_next_event() const;
   // Starts the enabled channels waiting for this timing (VBlank or HBlank).
-  void dma_on_event(DmaTiming timing);
+  // A VBlank or HBlank at guest cycle `now` starts the channels waiting for
+  // it, except one whose previous transfer is still running then.
+  void dma_on_event(DmaTiming timing, std::uint64_t now);
   bool dma_steal_pending() const { return dma_steal_ != 0; }
   // DMA cycles not yet charged to the CPU, cleared by taking them.
   std::uint32_t take_dma_steal() {
@@ -126,6 +128,7 @@ private:
   std::uint32_t dma_source_[4] = {};
   std::uint32_t dma_dest_[4] = {};
   std::uint32_t dma_steal_ = 0;
+  std::uint64_t dma_busy_until_[4] = {}; // guest cycle each timed transfer ends
   bool serial_active_ = false;
   std::uint32_t serial_countdown_ = 0;
   // VELMORA_VERBOSE_IO_WARNINGS, read when the page is created.

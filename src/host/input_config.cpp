@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
+#include "support/file_bytes.hpp"
 #include "support/text.hpp"
-#include "support/utf8_path.hpp"
 
 namespace velmora {
 
@@ -38,9 +38,9 @@ SDL_Scancode parse_scancode(const std::string& value) {
   return code != SDL_SCANCODE_UNKNOWN ? code : fallback_scancode(value);
 }
 
-// Reads key=value lines of `section` (case-insensitive) from `path`.
-template <typename Apply> void read_section(const std::string& path, std::string_view section, Apply apply) {
-  std::ifstream in(path_from_utf8(path));
+// Reads key=value lines of `section` (case-insensitive) from `text`.
+template <typename Apply> void read_section(const std::string& text, std::string_view section, Apply apply) {
+  std::istringstream in(text);
   std::string raw;
   bool inside = false;
   while (std::getline(in, raw)) {
@@ -134,21 +134,23 @@ InputConfig default_input_config(bool assist_default, int fast_forward_default) 
 InputConfig load_input_config(const std::string& directory, bool assist_default, int fast_forward_default) {
   InputConfig c = default_input_config(assist_default, fast_forward_default);
   const std::string base = directory.empty() ? "." : directory;
-  read_section(base + "/keybinds.ini", "player1", [&](std::string_view key, const std::string& value) {
+  const std::string keybinds = read_optional_text_file(base + "/keybinds.ini");
+  const std::string config = read_optional_text_file(base + "/config.ini");
+  read_section(keybinds, "player1", [&](std::string_view key, const std::string& value) {
     for (int i = 0; i < kGbaKeyCount; ++i) {
       if (equals_ignoring_case(key, kKeyNames[i])) {
         c.keys[static_cast<std::size_t>(i)] = parse_scancode(value);
       }
     }
   });
-  read_section(base + "/config.ini", "KeyMap", [&](std::string_view key, const std::string& value) {
+  read_section(config, "KeyMap", [&](std::string_view key, const std::string& value) {
     for (int i = 0; i < kHotkeyCount; ++i) {
       if (equals_ignoring_case(key, kHotkeyNames[i])) {
         c.hotkeys[static_cast<std::size_t>(i)] = parse_hotkey(value);
       }
     }
   });
-  read_section(base + "/config.ini", "Launcher", [&](std::string_view key, const std::string& value) {
+  read_section(config, "Launcher", [&](std::string_view key, const std::string& value) {
     // A number that is malformed or outside its key's range leaves the
     // default: a key number indexes the keyboard state.
     long n = 0;

@@ -1,36 +1,41 @@
 #include "launch/bios_image.hpp"
 
-#include <fstream>
+#include <algorithm>
+#include <vector>
 
 #include "support/digest.hpp"
-#include "support/utf8_path.hpp"
+#include "support/file_bytes.hpp"
 
 namespace velmora {
 
 bool load_bios(BiosImage& bios, const std::string& path, const std::string& expected_sha1,
                std::string& error) {
-  std::ifstream in(path_from_utf8(path), std::ios::binary);
-  if (!in) {
+  std::uint64_t size = 0;
+  switch (regular_file_size(path, size)) {
+  case ReadFailure::None:
+    break;
+  case ReadFailure::NotRegular:
+    error = "not a regular file: " + path;
+    return false;
+  case ReadFailure::Size:
+    error = "BIOS size mismatch: expected " + std::to_string(kBiosSize) + " bytes, got <seek failed>";
+    return false;
+  default:
     error = "open failed: " + path;
     return false;
   }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (!in || size < 0) {
-    error = "BIOS size mismatch: expected " + std::to_string(kBiosSize) + " bytes, got <seek failed>";
-    return false;
-  }
-  if (static_cast<std::uint64_t>(size) != kBiosSize) {
+  if (size != kBiosSize) {
     error =
         "BIOS size mismatch: expected " + std::to_string(kBiosSize) + " bytes, got " + std::to_string(size);
     return false;
   }
-  in.seekg(0, std::ios::beg);
-  in.read(reinterpret_cast<char*>(bios.image.data), kBiosSize);
-  if (static_cast<std::size_t>(in.gcount()) != kBiosSize) {
+  std::vector<std::uint8_t> bytes;
+  if (const ReadFailure failure = read_file_bytes(path, bytes, kBiosSize);
+      failure != ReadFailure::None || bytes.size() != kBiosSize) {
     error = "short read from BIOS file: " + path;
     return false;
   }
+  std::copy(bytes.begin(), bytes.end(), bios.image.data);
   bios.sha1 = sha1_hex({bios.image.data, kBiosSize});
   if (!expected_sha1.empty() && bios.sha1 != expected_sha1) {
     error = "BIOS SHA-1 mismatch: got " + bios.sha1 + " expected " + expected_sha1;

@@ -143,11 +143,15 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
 }
 
 bool load_rom_file(const std::string& path, std::vector<std::uint8_t>& rom, RomHeaderInfo& header) {
-  if (const ReadFailure failure = read_file_bytes(path, rom); failure != ReadFailure::None) {
+  std::uint64_t size = 0;
+  if (const ReadFailure failure = regular_file_size(path, size); failure != ReadFailure::None) {
     return fail(read_failure_text(failure, path));
   }
-  if (rom.size() < kRomHeaderSize || rom.size() > kMaxRomSize) {
-    return fail("invalid ROM size: " + std::to_string(rom.size()) + " bytes");
+  if (size < kRomHeaderSize || size > kMaxRomSize) {
+    return fail("invalid ROM size: " + std::to_string(size) + " bytes");
+  }
+  if (const ReadFailure failure = read_file_bytes(path, rom, kMaxRomSize); failure != ReadFailure::None) {
+    return fail(read_failure_text(failure, path, kMaxRomSize));
   }
   header = validate_rom_header(rom.data(), rom.size());
   if (!header.valid) {

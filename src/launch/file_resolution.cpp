@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
+#include "persist/replace_file.hpp"
 #include "support/digest.hpp"
 #include "support/file_bytes.hpp"
 #include "support/text.hpp"
@@ -32,26 +32,29 @@ std::string remembered_path_file(const FileRequest& request, const std::string& 
                       path_from_utf8(request.remembered_file));
 }
 
+// Stored absolute, so the choice holds from any working folder.
 void remember_path(const std::string& remembered_file, const std::string& path) {
-  std::ofstream out(path_from_utf8(remembered_file), std::ios::binary | std::ios::trunc);
-  out << path << '\n';
-  out.flush();
-  if (!out) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path_from_utf8(path), ec);
+  const std::string line = (ec ? path : path_to_utf8(absolute.lexically_normal())) + '\n';
+  if (replace_file(remembered_file, {reinterpret_cast<const std::uint8_t*>(line.data()), line.size()}) !=
+      ReplaceFailure::None) {
     std::fputs("Could not save file selection; extract the ZIP to a writable folder.\n", stderr);
   }
 }
 
+} // namespace
+
 std::string read_remembered_path(const std::string& remembered_file) {
-  std::ifstream in(path_from_utf8(remembered_file), std::ios::binary);
-  std::string line;
-  if (!in || !std::getline(in, line)) {
-    return {};
-  }
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+  const std::string text = read_optional_text_file(remembered_file);
+  std::string line = text.substr(0, text.find('\n'));
+  while (!line.empty() && line.back() == '\r') {
     line.pop_back();
   }
   return line;
 }
+
+namespace {
 
 // Accepts `path` through verification and, when asked to, remembers it.
 bool accept_candidate(const FileRequest& request, const std::string& path, const std::string& remembered_file,
@@ -83,15 +86,22 @@ std::string program_directory(const std::string& program_path) {
 FileResolution verify_file(const std::string& path, const FileRequest& request) {
   FileResolution result;
   result.path = path;
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(path_from_utf8(path), ec);
-  if (ec || size > kMaxImageFileSize || (request.expected_size != 0 && size != request.expected_size)) {
+  std::uint64_t size = 0;
+  const ReadFailure stat_failure = regular_file_size(path, size);
+  if (stat_failure == ReadFailure::NotRegular) {
+    result.error = request.kind + ": not a regular file: " + path;
+    return result;
+  }
+  if (stat_failure != ReadFailure::None || size > kMaxImageFileSize ||
+      (request.expected_size != 0 && size != request.expected_size)) {
     result.error = request.kind + ": missing file, wrong size, or exceeds 64 MiB limit";
     return result;
   }
-  switch (read_file_bytes(path, result.bytes)) {
+  switch (read_file_bytes(path, result.bytes, kMaxImageFileSize)) {
   case ReadFailure::None:
     break;
+  case ReadFailure::NotRegular:
+  case ReadFailure::TooLarge:
   case ReadFailure::Open:
     result.error = "open failed: " + path;
     return result;

@@ -52,6 +52,10 @@ FileResolution verify_file(const std::string& path, const FileRequest& request);
 FileResolution resolve_file(const FileRequest& request, const std::string& given_path,
                             const std::string& program_path, const FileChooser& chooser);
 
+// The path a remembered file ("bios.cfg") holds: its first line without the
+// line ending; empty when the file is missing or unreadable.
+std::string read_remembered_path(const std::string& remembered_file);
+
 // The request for the GBA BIOS, checked against `expected_sha1`.
 FileRequest bios_file_request(const std::string& expected_sha1, std::uint32_t expected_crc32);
 

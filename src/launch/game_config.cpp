@@ -2,12 +2,13 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "launch/number_text.hpp"
+#include "support/file_bytes.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
 
@@ -39,6 +40,20 @@ std::string unquote(std::string_view value) {
     return {};
   }
   return std::string(value);
+}
+
+// A region or short name that can only name a file inside the config
+// folder.
+bool is_plain_name(std::string_view name) {
+  if (name.empty()) {
+    return false;
+  }
+  for (const char c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool is_true(const std::string& value) { return value == "true" || value == "1"; }
@@ -154,12 +169,18 @@ bool apply_key(const ConfigLine& line, const fs::path& config_dir, const std::st
 bool read_config_file(const std::string& path, LaunchOptions& options, std::string* region,
                       std::string& error) {
   const fs::path file_path = path_from_utf8(path);
-  std::ifstream in(file_path, std::ios::binary);
-  std::error_code ec;
-  if (!in || fs::is_directory(file_path, ec)) {
+  std::string text;
+  switch (const ReadFailure failure = read_text_file(path, text)) {
+  case ReadFailure::None:
+    break;
+  case ReadFailure::Open:
     error = "could not open config " + path;
     return false;
+  default:
+    error = "config: " + read_failure_text(failure, path);
+    return false;
   }
+  std::istringstream in(text);
   const fs::path config_dir = file_path.parent_path();
   std::string section;
   std::string raw;
@@ -204,10 +225,17 @@ bool load_game_config(LaunchOptions& options, std::string& error) {
   if (region.empty()) {
     return true;
   }
+  if (!is_plain_name(region)) {
+    error = "invalid default_region \"" + region + "\" in " + options.config_path +
+            " (letters, digits, '_' and '-' only)";
+    return false;
+  }
 
   std::vector<std::string> overlays = {region + ".toml"};
+  // The short name becomes part of a file name too; one that is not a plain
+  // name contributes no overlay.
   const std::string& name = options.short_name;
-  if (!name.empty()) {
+  if (is_plain_name(name)) {
     overlays.push_back(name + "_" + region + ".toml");
     if (name.find('_') != std::string::npos) {
       std::string joined;

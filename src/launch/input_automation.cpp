@@ -1,12 +1,12 @@
 #include "launch/input_automation.hpp"
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 
 #include "debug/demo_input.hpp"
 #include "gba/gba_io.hpp"
 #include "platform/environment.hpp"
-#include "support/utf8_path.hpp"
+#include "support/file_bytes.hpp"
 
 namespace velmora {
 
@@ -50,11 +50,16 @@ bool InputAutomation::set_up(const InputAutomationRequest& request) {
     }
   }
   if (request.replay) {
-    std::ifstream in(path_from_utf8(*request.replay), std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "[velmora:runtime] could not open input trace %s\n", request.replay->c_str());
+    // A trace holds a line per key change: hours of play stay far below this.
+    constexpr std::uint64_t kMaxTraceSize = 64ull << 20;
+    std::string text;
+    if (const ReadFailure failure = read_text_file(*request.replay, text, kMaxTraceSize);
+        failure != ReadFailure::None) {
+      std::fprintf(stderr, "[velmora:runtime] could not open input trace: %s\n",
+                   read_failure_text(failure, *request.replay, kMaxTraceSize).c_str());
       return false;
     }
+    std::istringstream in(text);
     std::vector<KeyEvent> events;
     std::string bad_line;
     if (!read_input_trace(in, events, bad_line)) {

@@ -128,12 +128,18 @@ void choose_run_mode(LaunchOptions& o) {
 
 bool load_rom(Startup& s) {
   const std::string& path = s.options.rom_path;
-  if (const ReadFailure failure = read_file_bytes(path, s.rom); failure != ReadFailure::None) {
+  std::uint64_t size = 0;
+  if (const ReadFailure failure = regular_file_size(path, size); failure != ReadFailure::None) {
     report(read_failure_text(failure, path));
     return false;
   }
-  if (s.rom.size() < kRomHeaderSize || s.rom.size() > kMaxRomSize) {
-    std::fprintf(stderr, "[velmora:runtime] invalid ROM size: %zu bytes\n", s.rom.size());
+  if (size < kRomHeaderSize || size > kMaxRomSize) {
+    std::fprintf(stderr, "[velmora:runtime] invalid ROM size: %llu bytes\n",
+                 static_cast<unsigned long long>(size));
+    return false;
+  }
+  if (const ReadFailure failure = read_file_bytes(path, s.rom, kMaxRomSize); failure != ReadFailure::None) {
+    report(read_failure_text(failure, path, kMaxRomSize));
     return false;
   }
   s.rom_sha1 = sha1_hex(s.rom);

@@ -173,6 +173,11 @@ RunCounters run_headless(Machine& machine, const LaunchOptions& options, const S
       return g_runtime_clock.vblank_starts - start_vblanks >= frame_limit;
     });
   }
+  // Time charged in one piece (a long DMA, a BIOS service) is not carried
+  // past the last frame's VBlank.
+  if (frames_limited) {
+    g_runtime_clock.vblank_stop = start_vblanks + frame_limit;
+  }
   gba::GbaIo& io = machine.bus().io;
   const gba::GbaPpu& ppu = machine.ppu();
   if (hooks.input != nullptr) {
@@ -208,6 +213,7 @@ RunCounters run_headless(Machine& machine, const LaunchOptions& options, const S
     }
   }
   set_vblank_present(nullptr);
+  g_runtime_clock.vblank_stop = UINT64_MAX;
   if (sink) {
     drain_sound(machine.bus().apu, sink);
   }

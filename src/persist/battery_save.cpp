@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
+#include "persist/replace_file.hpp"
 #include "support/file_bytes.hpp"
 #include "support/utf8_path.hpp"
 
@@ -121,15 +121,8 @@ bool write_save_file(const std::vector<std::uint8_t>& bytes, const std::string& 
       return false;
     }
   }
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    error = "could not open save file for write " + path;
-    return false;
-  }
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  if (!out) {
-    error = "could not write save file " + path;
+  if (const ReplaceFailure failure = replace_file(path, bytes); failure != ReplaceFailure::None) {
+    error = "save not written: " + replace_failure_text(failure, path);
     return false;
   }
   return true;
@@ -158,14 +151,20 @@ bool BatterySave::open(gba::GbaBackup& backup, const SaveConfig& config, const s
   if (path.empty() || !fs::exists(path_from_utf8(path), ec)) {
     return true; // a missing file is not an error
   }
-  std::vector<std::uint8_t> bytes;
-  if (const ReadFailure failure = read_file_bytes(path, bytes); failure != ReadFailure::None) {
+  std::uint64_t file_size = 0;
+  if (const ReadFailure failure = regular_file_size(path, file_size); failure != ReadFailure::None) {
     report(read_failure_text(failure, path));
     return false;
   }
-  if (bytes.size() > config.size) {
-    std::fprintf(stderr, "[velmora:runtime] save file too large: %s (%zu bytes, %s is %zu bytes)\n",
-                 path.c_str(), bytes.size(), medium_word(config.type), static_cast<std::size_t>(config.size));
+  if (file_size > config.size) {
+    std::fprintf(stderr, "[velmora:runtime] save file too large: %s (%llu bytes, %s is %zu bytes)\n",
+                 path.c_str(), static_cast<unsigned long long>(file_size), medium_word(config.type),
+                 static_cast<std::size_t>(config.size));
+    return false;
+  }
+  std::vector<std::uint8_t> bytes;
+  if (const ReadFailure failure = read_file_bytes(path, bytes, config.size); failure != ReadFailure::None) {
+    report(read_failure_text(failure, path, config.size));
     return false;
   }
   bool loaded;
@@ -199,22 +198,9 @@ bool BatterySave::flush() {
   if (image.empty()) {
     image = backup_->export_eeprom();
   }
-  const std::string temporary = path_ + ".tmp";
   std::string error;
-  if (!write_save_file(image, temporary, error)) {
+  if (!write_save_file(image, path_, error)) {
     report(error);
-    return false;
-  }
-  const fs::path from = path_from_utf8(temporary);
-  const fs::path to = path_from_utf8(path_);
-  // The rename replaces the old file in one step (on Windows too), so the
-  // old save is never removed before the new one is in place.
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  if (ec) {
-    std::fprintf(stderr, "[velmora:runtime] save rename failed: %s\n", ec.message().c_str());
-    std::error_code ignored;
-    fs::remove(from, ignored);
     return false;
   }
   backup_->clear_dirty();

@@ -31,7 +31,8 @@ bool select_save_config(gba::SaveType detected, gba::SaveType configured, bool c
                         std::uint64_t configured_size, const std::optional<std::string>& env_value,
                         SaveConfig& out, std::string& error);
 
-// Writes `bytes` to `path` (creating its folder), replacing it.
+// Writes `bytes` to `path` (creating its folder), replacing it through a
+// temporary file; a symlinked save is written where the link points.
 bool write_save_file(const std::vector<std::uint8_t>& bytes, const std::string& path, std::string& error);
 
 // The battery save of one run.

@@ -1,6 +1,6 @@
 #include "persist/replace_file.hpp"
 
-#include <fstream>
+#include <filesystem>
 #include <system_error>
 
 #include "support/utf8_path.hpp"
@@ -9,32 +9,74 @@ namespace velmora {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Where a chain of symbolic links ends (the path itself when it is none).
+fs::path link_destination(fs::path path) {
+  std::error_code ec;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++hops) {
+    const fs::path next = fs::read_symlink(path, ec);
+    if (ec) {
+      break;
+    }
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return path;
+}
+
+ReplaceFailure remove_and_fail(const fs::path& temporary) {
+  std::error_code ignored;
+  fs::remove(temporary, ignored);
+  return ReplaceFailure::Write;
+}
+
+} // namespace
+
 ReplaceFailure replace_file(const std::string& utf8_path, std::span<const std::uint8_t> bytes,
-                            const OpenOutput& open) {
-  const fs::path target = path_from_utf8(utf8_path);
-  const fs::path temporary = path_from_utf8(utf8_path + ".tmp");
-  std::unique_ptr<std::ostream> out =
-      open ? open(temporary) : std::make_unique<std::ofstream>(temporary, std::ios::binary | std::ios::trunc);
-  if (out == nullptr || !*out) {
+                            const WriteTemporary& write) {
+  const fs::path target = link_destination(path_from_utf8(utf8_path));
+  std::error_code ec;
+  const fs::file_status status = fs::status(target, ec);
+  const bool exists = !ec && fs::exists(status);
+  if (exists && !fs::is_regular_file(status)) {
+    return ReplaceFailure::NotRegular;
+  }
+  if (exists && (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
+    return ReplaceFailure::ReadOnly;
+  }
+  TemporaryFile file;
+  if (!file.create_beside(target, ec)) {
     return ReplaceFailure::Open;
   }
-  out->write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out->flush();
-  if (auto* file = dynamic_cast<std::ofstream*>(out.get())) {
-    file->close(); // a full disk may only show when the last block goes out
+  const bool written = write ? write(file, bytes) : file.write(bytes.data(), bytes.size());
+  // finish() runs even after a failed write, so the file is closed before
+  // it is removed.
+  if (!file.finish() || !written) {
+    return remove_and_fail(file.path());
   }
-  const bool written = static_cast<bool>(*out);
-  out.reset(); // closed before the rename
-  std::error_code ec;
-  if (written) {
-    fs::rename(temporary, target, ec);
+  if (exists) {
+    fs::permissions(file.path(), status.permissions(), ec); // a save keeps its mode
   }
-  if (!written || ec) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return ReplaceFailure::Write;
+  fs::rename(file.path(), target, ec);
+  if (ec) {
+    return remove_and_fail(file.path());
   }
   return ReplaceFailure::None;
+}
+
+std::string replace_failure_text(ReplaceFailure failure, const std::string& utf8_path) {
+  switch (failure) {
+  case ReplaceFailure::Open:
+    return "could not create a temporary file beside " + utf8_path;
+  case ReplaceFailure::Write:
+    return "could not write " + utf8_path;
+  case ReplaceFailure::NotRegular:
+    return utf8_path + " is not a regular file";
+  case ReplaceFailure::ReadOnly:
+    return utf8_path + " is read-only";
+  default:
+    return {};
+  }
 }
 
 } // namespace velmora

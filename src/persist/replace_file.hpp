@@ -1,31 +1,38 @@
 #pragma once
-// Replacing a file in one step: the new bytes go to a sibling temporary
-// file, which is then renamed over the target, so a failed or interrupted
-// write never destroys what the target held.
+// Replacing a file in one step: the new bytes go to a new sibling file,
+// created exclusively, which is then renamed over the target, so a failed
+// or interrupted write never destroys what the target held. A target that
+// is a symbolic link is replaced where the link points, the link stays.
+// Targets that are not regular files, and read-only ones, are refused.
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <memory>
-#include <ostream>
 #include <span>
 #include <string>
+
+#include "persist/temporary_file.hpp"
 
 namespace velmora {
 
 enum class ReplaceFailure {
   None,
-  Open,  // the temporary file could not be created
-  Write, // writing it or renaming it over the target failed
+  Open,       // the temporary file could not be created
+  Write,      // writing it or renaming it over the target failed
+  NotRegular, // the target is a directory, device, FIFO or socket
+  ReadOnly,   // the target may not be written
 };
 
-// Makes the output stream of the temporary file; tests hand in streams
-// that fail.
-using OpenOutput = std::function<std::unique_ptr<std::ostream>(const std::filesystem::path&)>;
+// Writes the bytes into the temporary file; tests hand in writers that
+// fail part way.
+using WriteTemporary = std::function<bool(TemporaryFile&, std::span<const std::uint8_t>)>;
 
-// Writes `bytes` to `utf8_path` + ".tmp" and renames it over `utf8_path`.
-// On failure the temporary file is removed and the target is unchanged.
+// Replaces `utf8_path` with `bytes`. On failure the temporary file is
+// removed and the target is unchanged.
 ReplaceFailure replace_file(const std::string& utf8_path, std::span<const std::uint8_t> bytes,
-                            const OpenOutput& open = {});
+                            const WriteTemporary& write = {});
+
+// "could not create a temporary file beside PATH", "could not write PATH",
+// "PATH is not a regular file", "PATH is read-only"; empty for None.
+std::string replace_failure_text(ReplaceFailure failure, const std::string& utf8_path);
 
 } // namespace velmora

@@ -321,20 +321,21 @@ bool save_snapshot_file(const std::string& path, const SnapshotContext& context,
   if (!write_snapshot(context, &bytes, error)) {
     return false;
   }
-  switch (replace_file(path, bytes)) {
+  switch (const ReplaceFailure failure = replace_file(path, bytes)) {
   case ReplaceFailure::None:
     return true;
   case ReplaceFailure::Open:
     return fail(error, "snapshot: cannot open for write: " + path);
   case ReplaceFailure::Write:
-    break;
+    return fail(error, "snapshot: write failed: " + path);
+  default:
+    return fail(error, "snapshot: " + replace_failure_text(failure, path));
   }
-  return fail(error, "snapshot: write failed: " + path);
 }
 
 bool load_snapshot_file(const std::string& path, const SnapshotContext& context, std::string& error) {
   Bytes bytes;
-  switch (read_file_bytes(path, bytes)) {
+  switch (read_file_bytes(path, bytes, kMaxSnapshotFileSize)) {
   case ReadFailure::None:
     break;
   case ReadFailure::Open:
@@ -343,6 +344,10 @@ bool load_snapshot_file(const std::string& path, const SnapshotContext& context,
     return fail(error, "snapshot: empty/unreadable: " + path);
   case ReadFailure::Read:
     return fail(error, "snapshot: read failed: " + path);
+  case ReadFailure::NotRegular:
+    return fail(error, "snapshot: not a regular file: " + path);
+  case ReadFailure::TooLarge:
+    return fail(error, "snapshot: larger than " + std::to_string(kMaxSnapshotFileSize) + " bytes: " + path);
   }
   if (bytes.empty()) {
     return fail(error, "snapshot: empty/unreadable: " + path);

@@ -22,6 +22,8 @@ inline constexpr std::uint32_t kSnapshotVersion = 2;
 inline constexpr std::size_t kSnapshotHeaderSize = 52;
 inline constexpr std::size_t kMaxProviderIdLength = 64;
 inline constexpr std::uint32_t kMaxProviderPayload = 4 * 1024 * 1024;
+// Far above any machine's snapshot; a file past it is not one of ours.
+inline constexpr std::uint64_t kMaxSnapshotFileSize = 64ull * 1024 * 1024;
 
 // State an extension keeps beside the machine.
 struct SnapshotProvider {

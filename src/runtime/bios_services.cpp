@@ -1,5 +1,6 @@
 #include "runtime/bios_services.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -25,6 +26,35 @@ namespace {
 int g_backend = kBiosLle;
 
 std::uint32_t& R(int n) { return g_cpu.R[n]; }
+
+// The cycles a service charges, capped: a call stops once its work would
+// have kept the BIOS busy for half a second of guest time. That is more
+// than any decompression into the console's writable memory takes, and it
+// keeps a call with an absurd length from holding the host.
+constexpr std::uint32_t kServiceCycleBudget = 1u << 23;
+
+struct ServiceCycles {
+  std::uint32_t total = 0;
+
+  // Adds `cycles`; false once the budget is spent.
+  bool charge(std::uint32_t cycles) {
+    total = cycles >= kServiceCycleBudget - total ? kServiceCycleBudget : total + cycles;
+    return total < kServiceCycleBudget;
+  }
+  void commit() const { runtime_tick(total); }
+};
+
+// Estimated cycles of the BIOS loops for one unit of work: a unit read and
+// widened, a byte filtered or run out, a Huffman bit walked, a word stored.
+constexpr std::uint32_t kSetupCycles = 20;
+constexpr std::uint32_t kUnpackUnitCycles = 6;
+constexpr std::uint32_t kByteCycles = 4;
+constexpr std::uint32_t kWordStoreCycles = 4;
+constexpr std::uint32_t kHuffmanBitCycles = 6;
+constexpr std::uint32_t kRunFlagCycles = 10;
+constexpr std::uint32_t kDiffUnitCycles = 7;
+constexpr std::uint32_t kBgAffineCycles = 60;
+constexpr std::uint32_t kObjAffineCycles = 40;
 
 // ------------------------------------------------------------ arithmetic
 
@@ -178,6 +208,9 @@ void cpu_set(bool fast) {
   const bool fill = (control >> 24) & 1;
   const bool words = fast || ((control >> 26) & 1);
   const std::uint32_t unit = words ? 4 : 2;
+  // The BIOS moves whole units: the low address bits are ignored.
+  src &= ~(unit - 1);
+  dst &= ~(unit - 1);
   const std::uint32_t fill_value = words ? bus_read_u32(src) : bus_read_u16(src);
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t value = fill ? fill_value : (words ? bus_read_u32(src) : bus_read_u16(src));
@@ -216,7 +249,9 @@ std::uint16_t fixed8(float v) {
 void bg_affine_set() {
   std::uint32_t src = R(0), dst = R(1);
   const std::uint32_t count = R(2);
-  for (std::uint32_t i = 0; i < count; ++i, src += 20, dst += 16) {
+  ServiceCycles cycles;
+  cycles.charge(10);
+  for (std::uint32_t i = 0; i < count && cycles.charge(kBgAffineCycles); ++i, src += 20, dst += 16) {
     const auto ox = static_cast<std::int32_t>(bus_read_u32(src));
     const auto oy = static_cast<std::int32_t>(bus_read_u32(src + 4));
     const auto dx = static_cast<std::int16_t>(bus_read_u16(src + 8));
@@ -235,13 +270,15 @@ void bg_affine_set() {
     bus_write_u32(dst + 8, static_cast<std::uint32_t>(static_cast<std::int32_t>(start_x)));
     bus_write_u32(dst + 12, static_cast<std::uint32_t>(static_cast<std::int32_t>(start_y)));
   }
-  runtime_tick(60 * count + 10);
+  cycles.commit();
 }
 
 void obj_affine_set() {
   std::uint32_t src = R(0), dst = R(1);
   const std::uint32_t count = R(2), stride = R(3);
-  for (std::uint32_t i = 0; i < count; ++i, src += 8) {
+  ServiceCycles cycles;
+  cycles.charge(10);
+  for (std::uint32_t i = 0; i < count && cycles.charge(kObjAffineCycles); ++i, src += 8) {
     const Affine m = rotation_scale(static_cast<std::int16_t>(bus_read_u16(src)),
                                     static_cast<std::int16_t>(bus_read_u16(src + 2)), bus_read_u16(src + 4));
     bus_write_u16(dst, fixed8(m.pa));
@@ -250,7 +287,7 @@ void obj_affine_set() {
     bus_write_u16(dst + 3 * stride, fixed8(m.pd));
     dst += 4 * stride;
   }
-  runtime_tick(40 * count + 10);
+  cycles.commit();
 }
 
 // ------------------------------------------------------------ unpacking
@@ -264,11 +301,14 @@ void bit_unpack() {
   const std::uint32_t offset_word = bus_read_u32(info + 4);
   const bool valid_from = from == 1 || from == 2 || from == 4 || from == 8;
   const bool valid_to = to == 1 || to == 2 || to == 4 || to == 8 || to == 16 || to == 32;
+  ServiceCycles cycles;
+  cycles.charge(kSetupCycles);
   if (valid_from && valid_to) {
     const std::uint32_t offset = offset_word & 0x7FFFFFFF;
     const bool offset_zero = (offset_word >> 31) != 0;
     std::uint32_t word = 0, filled = 0;
-    for (std::uint32_t i = 0; i < length; ++i) {
+    for (std::uint32_t i = 0; i < length && cycles.charge(kByteCycles + (8 / from) * kUnpackUnitCycles);
+         ++i) {
       const std::uint32_t byte = bus_read_u8(src++);
       for (std::uint32_t bit = 0; bit < 8; bit += from) {
         std::uint32_t unit = (byte >> bit) & ((1u << from) - 1);
@@ -279,6 +319,7 @@ void bit_unpack() {
         filled += to;
         if (filled == 32) {
           bus_write_u32(dst, word);
+          cycles.charge(kWordStoreCycles);
           dst += 4;
           word = 0;
           filled = 0;
@@ -288,7 +329,7 @@ void bit_unpack() {
     R(0) = src;
     R(1) = dst;
   }
-  runtime_tick(45);
+  cycles.commit();
 }
 
 // Collects output bytes and writes them as bytes or, for the 16-bit
@@ -333,22 +374,22 @@ void lz77(bool halfwords) {
   src += 4;
   std::uint32_t size = header >> 8;
   ByteSink out{R(1), halfwords};
-  std::uint32_t cycles = 20;
-  while (size > 0) {
+  ServiceCycles cycles;
+  cycles.charge(20);
+  while (size > 0 && cycles.charge(14)) {
     const std::uint32_t flags = bus_read_u8(src++);
-    cycles += 14;
     for (int i = 7; i >= 0 && size > 0; --i) {
       if (((flags >> i) & 1) == 0) {
         out.put(static_cast<std::uint8_t>(bus_read_u8(src++)));
         --size;
-        cycles += 32;
+        cycles.charge(32);
         continue;
       }
       const std::uint32_t b0 = bus_read_u8(src++);
       const std::uint32_t b1 = bus_read_u8(src++);
       const std::uint32_t length = (b0 >> 4) + 3;
       const std::uint32_t displacement = (((b0 & 0xF) << 8) | b1) + 1;
-      cycles += 32 + length * (halfwords ? 14 : 10);
+      cycles.charge(32 + length * (halfwords ? 14 : 10));
       for (std::uint32_t j = 0; j < length && size > 0; ++j, --size) {
         out.put(out.earlier(out.dst - displacement));
       }
@@ -357,7 +398,7 @@ void lz77(bool halfwords) {
   R(0) = src;
   R(1) = out.dst;
   R(3) = 0;
-  runtime_tick(cycles);
+  cycles.commit();
 }
 
 void huffman() {
@@ -366,6 +407,8 @@ void huffman() {
   const std::uint32_t width = (header & 0xF) == 0 ? 8 : header & 0xF;
   std::uint32_t size = header >> 8;
   std::uint32_t dst = R(1);
+  ServiceCycles cycles;
+  cycles.charge(kSetupCycles);
   if (width != 1 && 32 % width == 0) {
     const std::uint32_t tree_size = bus_read_u8(src + 4);
     const std::uint32_t root = src + 5;
@@ -373,7 +416,7 @@ void huffman() {
     std::uint32_t node = root;
     std::uint32_t word = 0, filled = 0;
     std::uint32_t bits = 0, bits_left = 0;
-    while (size > 0) {
+    while (size > 0 && cycles.charge(kHuffmanBitCycles)) {
       if (bits_left == 0) {
         bits = bus_read_u32(stream);
         stream += 4;
@@ -394,6 +437,7 @@ void huffman() {
       node = root;
       if (filled == 32) {
         bus_write_u32(dst, word);
+        cycles.charge(kWordStoreCycles);
         dst += 4;
         size = size > 4 ? size - 4 : 0;
         word = 0;
@@ -404,7 +448,7 @@ void huffman() {
   }
   R(0) = src;
   R(1) = dst;
-  runtime_tick(45);
+  cycles.commit();
 }
 
 void run_length(bool halfwords) {
@@ -413,16 +457,21 @@ void run_length(bool halfwords) {
   src += 4;
   const std::uint32_t size = header >> 8;
   ByteSink out{R(1), halfwords};
+  ServiceCycles cycles;
+  cycles.charge(kSetupCycles);
   std::uint32_t written = 0;
-  while (written < size) {
+  while (written < size && cycles.charge(kRunFlagCycles)) {
     const std::uint32_t flag = bus_read_u8(src++);
+    const std::uint32_t run = (flag & 0x80) ? (flag & 0x7F) + 3 : flag + 1;
+    const std::uint32_t take = std::min(run, size - written);
+    cycles.charge(take * kByteCycles);
     if (flag & 0x80) {
       const auto byte = static_cast<std::uint8_t>(bus_read_u8(src++));
-      for (std::uint32_t i = 0; i < (flag & 0x7F) + 3 && written < size; ++i, ++written) {
+      for (std::uint32_t i = 0; i < take; ++i, ++written) {
         out.put(byte);
       }
     } else {
-      for (std::uint32_t i = 0; i < flag + 1 && written < size; ++i, ++written) {
+      for (std::uint32_t i = 0; i < take; ++i, ++written) {
         out.put(static_cast<std::uint8_t>(bus_read_u8(src++)));
       }
     }
@@ -433,7 +482,7 @@ void run_length(bool halfwords) {
   }
   R(0) = src;
   R(1) = out.dst;
-  runtime_tick(45);
+  cycles.commit();
 }
 
 void diff8(bool halfwords) {
@@ -442,7 +491,9 @@ void diff8(bool halfwords) {
   src += 4;
   std::uint32_t dst = R(1);
   std::uint8_t sum = 0, previous = 0;
-  for (std::uint32_t i = 0; i < size; ++i) {
+  ServiceCycles cycles;
+  cycles.charge(kSetupCycles);
+  for (std::uint32_t i = 0; i < size && cycles.charge(kDiffUnitCycles); ++i) {
     previous = sum;
     sum = static_cast<std::uint8_t>(sum + bus_read_u8(src));
     if (!halfwords) {
@@ -455,7 +506,7 @@ void diff8(bool halfwords) {
   }
   R(0) = src;
   R(1) = dst;
-  runtime_tick(45);
+  cycles.commit();
 }
 
 void diff16() {
@@ -465,13 +516,15 @@ void diff16() {
   std::uint32_t dst = R(1);
   std::uint16_t sum = 0;
   const std::uint32_t count = size == 0 ? 0 : (size - 1) / 2 + 1;
-  for (std::uint32_t i = 0; i < count; ++i, src += 2, dst += 2) {
+  ServiceCycles cycles;
+  cycles.charge(kSetupCycles);
+  for (std::uint32_t i = 0; i < count && cycles.charge(kDiffUnitCycles); ++i, src += 2, dst += 2) {
     sum = static_cast<std::uint16_t>(sum + bus_read_u16(src));
     bus_write_u16(dst, sum);
   }
   R(0) = src;
   R(1) = dst;
-  runtime_tick(45);
+  cycles.commit();
 }
 
 void midi_key_to_freq() {

@@ -49,12 +49,10 @@ void apply_dma_steal() {
   }
   // The cycles charged before the transfer reach the hardware first, then
   // the transfer's own.
-  if (const std::uint64_t before = c.cycles_elapsed - steal - c.hardware_cycles; before != 0) {
-    c.hardware_cycles += before;
-    hardware_catch_up(before);
+  const std::uint64_t before = c.cycles_elapsed - steal - c.hardware_cycles;
+  if (before == 0 || hardware_catch_up(before) == before) {
+    hardware_catch_up(steal);
   }
-  c.hardware_cycles += steal;
-  hardware_catch_up(steal);
   next_deadline();
 }
 
@@ -133,13 +131,16 @@ void runtime_attach(gba::GbaBus* bus, gba::GbaPpu* ppu) {
 
 gba::GbaPpu* runtime_ppu() { return g_ppu; }
 
-void hardware_catch_up(std::uint64_t cycles) {
+std::uint64_t hardware_catch_up(std::uint64_t cycles) {
+  RuntimeClock& c = g_runtime_clock;
   gba::GbaBus* bus = gba::g_active_bus;
   if (bus == nullptr) {
-    return;
+    c.hardware_cycles += cycles;
+    return cycles;
   }
   HardwareStepScope scope;
   gba::GbaIo& io = bus->io;
+  const std::uint64_t total = cycles;
   while (cycles > 0) {
     std::uint64_t step = cycles;
     step = std::min<std::uint64_t>(step, bus->apu.next_event_cycles());
@@ -150,6 +151,8 @@ void hardware_catch_up(std::uint64_t cycles) {
     }
     step = std::max<std::uint64_t>(step, 1);
     const auto n = static_cast<std::uint32_t>(step);
+    c.hardware_cycles += step; // the events below happen at its end
+    bool last_vblank_reached = false;
     bus->apu.advance(n); // before the timers, whose overflows feed its FIFOs
     io.timers_advance(n);
     io.serial_advance(n);
@@ -158,12 +161,13 @@ void hardware_catch_up(std::uint64_t cycles) {
       const gba::PpuEvents events = g_ppu->advance(n, dispstat >> 8);
       if (events.hblank_start && g_ppu->vcount() < gba::kVisibleLines) {
         g_ppu->render_line(g_ppu->vcount(), io.reg16(0x000), io.page());
-        io.dma_on_event(gba::DmaTiming::HBlank);
+        io.dma_on_event(gba::DmaTiming::HBlank, c.hardware_cycles);
       }
       if (events.vblank_start) {
         g_ppu->finish_frame();
         ++g_runtime_clock.vblank_starts;
-        io.dma_on_event(gba::DmaTiming::VBlank);
+        last_vblank_reached = c.vblank_starts >= c.vblank_stop;
+        io.dma_on_event(gba::DmaTiming::VBlank, c.hardware_cycles);
         if (g_runtime_callbacks.on_vblank) {
           g_runtime_callbacks.on_vblank();
         }
@@ -183,7 +187,11 @@ void hardware_catch_up(std::uint64_t cycles) {
       }
     }
     cycles -= step;
+    if (last_vblank_reached) {
+      break;
+    }
   }
+  return total - cycles;
 }
 
 // The sound unit's blocks are no deadline: nothing the CPU sees changes at
@@ -213,7 +221,6 @@ void runtime_apply_pending() {
   if (pending == 0 || c.in_hardware_step) {
     return;
   }
-  c.hardware_cycles += pending;
   hardware_catch_up(pending);
   next_deadline();
 }
@@ -286,7 +293,6 @@ void runtime_tick_tail() {
     io.halt = false;
     runtime_apply_pending();
     c.cycles_elapsed += kWakeCycles;
-    c.hardware_cycles += kWakeCycles;
     hardware_catch_up(kWakeCycles);
     next_deadline();
     from_halt = true;

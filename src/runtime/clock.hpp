@@ -32,6 +32,10 @@ struct RuntimeClock {
   std::uint64_t swi_entries = 0;
   std::uint64_t vblank_irqs_raised = 0; // VBlank interrupt requests put into IF
   std::uint64_t frames = 0;             // the picture unit's frame counter, published after each step
+  // A bounded run's last VBlank: the hardware is not brought past it, so
+  // cycles charged in one piece (a long DMA, a BIOS service) cannot carry
+  // the run beyond its last frame. What is left stays pending.
+  std::uint64_t vblank_stop = UINT64_MAX;
 };
 
 extern RuntimeClock g_runtime_clock;
@@ -83,8 +87,10 @@ bool runtime_tick_tail_would_act();
 // bulk, for the heartbeat's call counter.
 void runtime_count_ticks(std::uint64_t ticks);
 
-// Advances timers, serial port and picture unit by exactly `cycles`.
-void hardware_catch_up(std::uint64_t cycles);
+// Advances timers, serial port and picture unit by `cycles`, and
+// hardware_cycles with them; stops early only right after the VBlank at
+// vblank_stop. Returns the cycles advanced.
+std::uint64_t hardware_catch_up(std::uint64_t cycles);
 
 // Moves the deadline to the next hardware event.
 void next_deadline();

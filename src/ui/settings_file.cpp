@@ -2,13 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "persist/replace_file.hpp"
 #include "platform/environment.hpp"
+#include "support/file_bytes.hpp"
 #include "support/text.hpp"
-#include "support/utf8_path.hpp"
 
 namespace velmora {
 
@@ -175,10 +175,7 @@ SettingsRecord settings_from_environment() {
 
 void load_settings(SettingsRecord& s, const std::string& path) {
   s.path = path;
-  std::ifstream in(path_from_utf8(path));
-  if (!in) {
-    return;
-  }
+  std::istringstream in(read_optional_text_file(path));
   ReadState state;
   for (std::string line; std::getline(in, line);) {
     const std::size_t eq = line.find('=');

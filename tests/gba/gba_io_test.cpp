@@ -213,18 +213,37 @@ TEST_F(GbaIoTest, TimedDmaWaitsForItsEventAndRepeats) {
   io.write16(0xC4, 1);
   io.write16(0xC6, 0xA260); // DMA1 HBlank, repeat, destination reload, 16-bit
   EXPECT_EQ(io.dma_runs(1), 0u);
-  io.dma_on_event(DmaTiming::VBlank);
+  io.dma_on_event(DmaTiming::VBlank, 0);
   EXPECT_EQ(io.dma_runs(1), 0u);
-  io.dma_on_event(DmaTiming::HBlank);
-  io.dma_on_event(DmaTiming::HBlank);
+  io.dma_on_event(DmaTiming::HBlank, 1000);
+  io.dma_on_event(DmaTiming::HBlank, 2232);
   EXPECT_EQ(io.dma_runs(1), 2u);
   EXPECT_EQ(bus->read16(0x03000000), 0xBBBB); // source moved on, destination reloaded
   EXPECT_EQ(bus->read16(0x03000002), 0);
   EXPECT_NE(io.read16(0xC6) & 0x8000, 0);
 
   io.write16(0xD2, 0x9000); // DMA2 VBlank without repeat
-  io.dma_on_event(DmaTiming::VBlank);
+  io.dma_on_event(DmaTiming::VBlank, 3000);
   EXPECT_EQ(io.read16(0xD2) & 0x8000, 0);
+}
+
+// A repeating transfer longer than a line does not start again while it is
+// still running: the HBlanks it spans are missed, as on the console.
+TEST_F(GbaIoTest, ATimedDmaDoesNotRestartWhileItStillRuns) {
+  io.write32(0xD4, 0x02000000);
+  io.write32(0xD8, 0x02020000);
+  io.write16(0xDC, 0);      // 0x10000 words
+  io.write16(0xDE, 0xA600); // DMA3 HBlank, repeat, 32-bit
+  io.dma_on_event(DmaTiming::HBlank, 1000);
+  const std::uint32_t took = io.take_dma_steal();
+  EXPECT_GT(took, 0x10000u * 2);
+  for (std::uint64_t now = 1000 + 1232; now < 1000 + took; now += 1232) {
+    io.dma_on_event(DmaTiming::HBlank, now);
+  }
+  EXPECT_EQ(io.dma_runs(3), 1u);
+  EXPECT_EQ(io.take_dma_steal(), 0u);
+  io.dma_on_event(DmaTiming::HBlank, 1000 + took);
+  EXPECT_EQ(io.dma_runs(3), 2u);
 }
 
 TEST_F(GbaIoTest, SoundFifoDmaRefillsFromTimerOverflows) {

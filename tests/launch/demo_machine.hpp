@@ -15,7 +15,7 @@ namespace velmora::test {
 
 struct DemoMachine {
   ::testing::AssertionResult boot() {
-    if (read_file_bytes(TESSALY_DEMO_ROM, rom) != ReadFailure::None) {
+    if (read_file_bytes(TESSALY_DEMO_ROM, rom, 1u << 25) != ReadFailure::None) {
       return ::testing::AssertionFailure() << "cannot read " << TESSALY_DEMO_ROM;
     }
     header = validate_rom_header(rom.data(), rom.size());

@@ -106,6 +106,27 @@ TEST_F(FileResolutionTest, GivenPathIsRememberedAndUsedNextTime) {
   EXPECT_TRUE(player.dialog_titles.empty());
 }
 
+TEST_F(FileResolutionTest, ARelativePathIsRememberedAbsoluteAndHoldsFromElsewhere) {
+  dir.write("bios.bin", bios);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  ScriptedPlayer player;
+  const FileResolution given = resolve_file(request(), "bios.bin", program, player.chooser());
+  std::filesystem::current_path(dir.path() / "app");
+  const FileResolution remembered = resolve_file(request(), "", program, player.chooser());
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(given.accepted) << given.error;
+  EXPECT_EQ(test::read_text(dir.path() / "app/bios.cfg"), dir.str("bios.bin") + "\n");
+  EXPECT_TRUE(remembered.accepted) << remembered.error;
+  EXPECT_TRUE(player.dialog_titles.empty());
+}
+
+TEST_F(FileResolutionTest, AFolderIsNoCandidate) {
+  const std::string folder = dir.str("bios.bin");
+  std::filesystem::create_directories(folder);
+  EXPECT_EQ(verify_file(folder, request()).error, "GBA BIOS: not a regular file: " + folder);
+}
+
 TEST_F(FileResolutionTest, RememberedPathWithCrLfIsRead) {
   const std::string path = dir.write("bios.bin", bios);
   dir.write_text("app/bios.cfg", path + "\r\n\r\nignored\n");

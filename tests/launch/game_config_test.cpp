@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "launch/game_config.hpp"
 #include "temp_dir.hpp"
@@ -135,13 +137,52 @@ TEST(GameConfig, MissingFiles) {
   EXPECT_EQ(named.error, "config file does not exist: /nonexistent/custom.toml");
 }
 
-TEST(GameConfig, UnreadableFileFails) {
+TEST(GameConfig, AConfigThatIsNoTextFileFailsBeforeReading) {
   test::TempDir dir;
-  const std::string path = dir.str("folder.toml");
-  std::filesystem::create_directories(path);
-  const Loaded l = load(path);
-  EXPECT_FALSE(l.ok);
-  EXPECT_EQ(l.error, "could not open config " + path);
+  const std::string folder = dir.str("folder.toml");
+  std::filesystem::create_directories(folder);
+  const std::string pipe = dir.str("pipe.toml");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0); // opening it would wait for a writer
+  const std::string big = dir.write_text("big.toml", std::string((1u << 20) + 1, '#'));
+  const std::pair<std::string, std::string> cases[] = {
+      {folder, "config: not a regular file: " + folder},
+      {pipe, "config: not a regular file: " + pipe},
+      {big, "config: " + big + " is larger than 1048576 bytes"},
+  };
+  for (const auto& [path, error] : cases) {
+    const Loaded l = load(path);
+    EXPECT_FALSE(l.ok) << path;
+    EXPECT_EQ(l.error, error);
+  }
+}
+
+TEST(GameConfig, ARegionMustNameAFileInsideTheConfigFolder) {
+  test::TempDir dir;
+  dir.write_text("outside.toml", "[video]\nscreen = outside\n");
+  dir.write_text("config/en-GB_2.toml", "[video]\nscreen = inside\n");
+  const std::vector<std::string> refused = {"../outside", dir.str("outside"), "a b", "eu.x", "..", "."};
+  for (const std::string& region : refused) {
+    const std::string main = dir.write_text("game.toml", "[game]\ndefault_region = \"" + region + "\"\n");
+    const Loaded l = load(main);
+    EXPECT_FALSE(l.ok) << region;
+    EXPECT_EQ(l.error, "invalid default_region \"" + region + "\" in " + main +
+                           " (letters, digits, '_' and '-' only)");
+    EXPECT_NE(l.options.screen, "outside");
+  }
+  const std::string main = dir.write_text("game.toml", "[game]\ndefault_region = en-GB_2\n");
+  const Loaded l = load(main);
+  ASSERT_TRUE(l.ok) << l.error;
+  EXPECT_EQ(l.options.screen, "inside");
+}
+
+TEST(GameConfig, AShortNameThatIsNoPlainNameAddsNoOverlay) {
+  test::TempDir dir;
+  dir.write_text("outside_eu.toml", "[video]\nscreen = outside\n");
+  const std::string main =
+      dir.write_text("game.toml", "[game]\nshort_name = \"../outside\"\ndefault_region = eu\n");
+  const Loaded l = load(main);
+  ASSERT_TRUE(l.ok) << l.error;
+  EXPECT_NE(l.options.screen, "outside");
 }
 
 TEST(GameConfig, RegionOverlaysApplyInOrderFromTheConfigFolder) {

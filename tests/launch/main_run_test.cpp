@@ -153,6 +153,15 @@ TEST_F(MainRunTest, OversizedSaveFileStopsStartUp) {
       << r.err;
 }
 
+TEST_F(MainRunTest, ASaveThatIsAFolderStopsStartUp) {
+  std::filesystem::create_directories(dir.path() / "g.sav");
+  const std::string config = dir.write_text("game.toml", "[save]\ntype = sram\n");
+  const auto r = run(with_files({"--config", config, "--frames", "1", "--save", dir.str("g.sav")}));
+  EXPECT_EQ(r.result, 1);
+  EXPECT_NE(r.err.find("[velmora:runtime] not a regular file: " + dir.str("g.sav") + "\n"), std::string::npos)
+      << r.err;
+}
+
 TEST_F(MainRunTest, SolarSensorOnRequest) {
   setenv("VELMORA_SOLAR", "1", 1);
   setenv("RECOMP_SOLAR_FIXED", "0x40", 1);

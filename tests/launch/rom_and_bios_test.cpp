@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 
 #include "fixtures.hpp"
 #include "launch/bios_image.hpp"
@@ -119,6 +121,14 @@ TEST(BiosImage, LoadsAndChecks) {
 
   EXPECT_FALSE(load_bios(checked, dir.str("absent.bin"), "", error));
   EXPECT_EQ(error, "open failed: " + dir.str("absent.bin"));
+
+  // Refused before opening: a FIFO would wait for a writer.
+  std::filesystem::create_directories(dir.path() / "folder.bin");
+  ASSERT_EQ(::mkfifo(dir.str("pipe.bin").c_str(), 0600), 0);
+  for (const std::string name : {"folder.bin", "pipe.bin"}) {
+    EXPECT_FALSE(load_bios(checked, dir.str(name), "", error));
+    EXPECT_EQ(error, "not a regular file: " + dir.str(name));
+  }
 }
 
 } // namespace

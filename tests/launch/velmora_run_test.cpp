@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "csv_rows.hpp"
 #include "subprocess.hpp"
@@ -219,6 +220,18 @@ TEST(VelmoraRun, BusyRomTimingStaysPut) {
   EXPECT_NE(r.out.find("frame_sha1=cbe2bccf7c658bf2dd61f16da55c474adea35ebf\n"), std::string::npos) << r.out;
 }
 
+// A repeating HBlank DMA of 65536 words outlasts frames: each transfer runs
+// once, the lines it spans pass without restarting it, and the run still
+// ends on the VBlank of its last frame.
+TEST(VelmoraRun, ARunawayHBlankDmaEndsOnItsLastFrame) {
+  for (const int frames : {1, 10}) {
+    const auto r = velmora_run({"--rom", RUNAWAY_DMA_ROM, "--frames", std::to_string(frames)});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("run_stats frames=" + std::to_string(frames) + " "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" ppu_frames=" + std::to_string(frames - 1) + " "), std::string::npos) << r.out;
+  }
+}
+
 // The lines a run ends with, without the timing of the run.
 std::string end_state(const std::string& out) {
   std::string lines;
@@ -386,7 +399,18 @@ TEST(VelmoraRun, AudioOutWritesTheGuestSamplesAsWav) {
 TEST(VelmoraRun, ErrorsAreOneLineAndExitOne) {
   test::TempDir dir;
   const std::string bad_header = dir.write("bad.gba", std::vector<std::uint8_t>(0x200, 0));
+  // Neither is read: a folder has no size to allocate, a FIFO would wait
+  // for a writer, and the sparse five-gigabyte file is refused by its size.
+  std::filesystem::create_directories(dir.path() / "folder.gba");
+  ASSERT_EQ(::mkfifo(dir.str("pipe.gba").c_str(), 0600), 0);
+  const std::string huge = dir.write("huge.gba", {});
+  std::filesystem::resize_file(huge, 5ull << 30);
   const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--rom", dir.str("folder.gba"), "--frames", "1"},
+       "velmora-run: not a regular file: " + dir.str("folder.gba")},
+      {{"--rom", dir.str("pipe.gba"), "--frames", "1"},
+       "velmora-run: not a regular file: " + dir.str("pipe.gba")},
+      {{"--rom", huge, "--frames", "1"}, "velmora-run: invalid ROM size: 5368709120 bytes"},
       {{"--rom", dir.str("missing.gba"), "--frames", "1"},
        "velmora-run: could not open " + dir.str("missing.gba")},
       {{"--rom", bad_header, "--frames", "1"},

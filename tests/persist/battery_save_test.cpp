@@ -101,6 +101,13 @@ TEST_F(BatterySaveTest, OversizedFileIsRefused) {
             "[velmora:runtime] save file too large: " + path + " (40000 bytes, SRAM is 32768 bytes)\n");
 }
 
+TEST_F(BatterySaveTest, ASaveThatIsNotAFileIsRefusedBeforeReading) {
+  std::filesystem::create_directories(path); // its reported size is no size to allocate
+  const auto out = test::capture_output([&] { return open() ? 1 : 0; });
+  EXPECT_EQ(out.result, 0);
+  EXPECT_EQ(out.err, "[velmora:runtime] not a regular file: " + path + "\n");
+}
+
 TEST_F(BatterySaveTest, PeriodicFlushWaitsSixtyFrames) {
   ASSERT_TRUE(open(SaveType::Flash64K, 65536, true));
   backup.flash_write(0x5555, 0xAA);
@@ -123,21 +130,21 @@ TEST_F(BatterySaveTest, FailedWritesLeaveTheOldFileIntact) {
   ASSERT_TRUE(open(SaveType::Sram, 32768, true));
   backup.sram_write(0, 1);
 
-  // The temporary file cannot be written.
-  std::filesystem::create_directories(path + ".tmp");
+  // A read-only save is refused, not replaced.
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
   auto out = test::capture_output([&] { return save.flush() ? 1 : 0; });
   EXPECT_EQ(out.result, 0);
-  EXPECT_EQ(out.err, "[velmora:runtime] could not open save file for write " + path + ".tmp\n");
+  EXPECT_EQ(out.err, "[velmora:runtime] save not written: " + path + " is read-only\n");
   EXPECT_EQ(test::read_bytes(path), old);
   EXPECT_TRUE(backup.dirty()); // the next flush point tries again
-  std::filesystem::remove(path + ".tmp");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 
-  // The rename cannot replace the target (a folder in its place).
+  // A folder in the save's place stays.
   std::filesystem::remove(path);
   std::filesystem::create_directories(path + "/keep");
   out = test::capture_output([&] { return save.flush() ? 1 : 0; });
   EXPECT_EQ(out.result, 0);
-  EXPECT_EQ(out.err.rfind("[velmora:runtime] save rename failed: ", 0), 0u) << out.err;
+  EXPECT_EQ(out.err, "[velmora:runtime] save not written: " + path + " is not a regular file\n");
   EXPECT_TRUE(std::filesystem::exists(path + "/keep"));
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }

@@ -10,7 +10,6 @@
 
 #include "busy_game.hpp"
 #include "interrupts.hpp"
-#include "persist/replace_file.hpp"
 #include "persist/snapshot.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/machine_step.hpp"
@@ -440,52 +439,23 @@ TEST_F(Snapshots, FilesRoundTripAndReportTheirErrors) {
   EXPECT_EQ(error, "snapshot: empty/unreadable: " + empty);
 
   // The temporary cannot be created: the slot keeps its old state.
-  std::filesystem::create_directory(path + ".tmp");
   run(5'000);
+  const std::string no_folder = dir.str("missing/slot.state");
+  EXPECT_FALSE(save_snapshot_file(no_folder, context_, error));
+  EXPECT_EQ(error, "snapshot: cannot open for write: " + no_folder);
+  // A read-only slot is refused, not replaced.
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
   EXPECT_FALSE(save_snapshot_file(path, context_, error));
-  EXPECT_EQ(error, "snapshot: cannot open for write: " + path);
+  EXPECT_EQ(error, "snapshot: " + path + " is read-only");
   EXPECT_EQ(test::read_bytes(path), written);
-  // Written, but it cannot take the target's place (a folder is there).
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  // A folder in the slot's place stays.
   const std::string folder = dir.str("folder.state");
   std::filesystem::create_directories(folder + "/inside");
   EXPECT_FALSE(save_snapshot_file(folder, context_, error));
-  EXPECT_EQ(error, "snapshot: write failed: " + folder);
+  EXPECT_EQ(error, "snapshot: " + folder + " is not a regular file");
+  EXPECT_TRUE(std::filesystem::exists(folder + "/inside"));
   EXPECT_FALSE(std::filesystem::exists(folder + ".tmp"));
-}
-
-// A stream that takes `room` bytes and then fails, like a full disk.
-class FullDisk : public std::streambuf {
-public:
-  explicit FullDisk(std::size_t room) : room_(room) {}
-
-protected:
-  std::streamsize xsputn(const char*, std::streamsize n) override {
-    const auto take = std::min<std::streamsize>(n, static_cast<std::streamsize>(room_));
-    room_ -= static_cast<std::size_t>(take);
-    return take;
-  }
-  int_type overflow(int_type c) override { return room_ > 0 ? (--room_, c) : traits_type::eof(); }
-
-private:
-  std::size_t room_;
-};
-
-TEST(ReplaceFile, AWriteThatFailsMidwayKeepsTheOldFile) {
-  test::TempDir dir;
-  const Bytes old_state(5000, 0x11);
-  const std::string path = dir.write("game.2.state", old_state);
-  const Bytes new_state(5000, 0x22);
-  FullDisk disk(1000);
-  const ReplaceFailure result = replace_file(path, new_state, [&disk](const std::filesystem::path& p) {
-    std::ofstream(p, std::ios::binary).put('x'); // the temporary exists, partly written
-    return std::make_unique<std::ostream>(&disk);
-  });
-  EXPECT_EQ(result, ReplaceFailure::Write);
-  EXPECT_EQ(test::read_bytes(path), old_state);
-  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
-
-  EXPECT_EQ(replace_file(path, new_state), ReplaceFailure::None);
-  EXPECT_EQ(test::read_bytes(path), new_state);
 }
 
 } // namespace

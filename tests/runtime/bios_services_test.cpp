@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "gba/bus_access.hpp"
@@ -184,6 +185,88 @@ TEST_F(BiosServicesTest, AffineSets) {
   EXPECT_EQ(m.bus->read16(kDst + 0x22), 0u);
   EXPECT_EQ(m.bus->read32(kDst + 0x28), static_cast<std::uint32_t>((64 - 8) * 256));
   EXPECT_EQ(m.bus->read32(kDst + 0x2C), static_cast<std::uint32_t>((32 - 4) * 256));
+}
+
+TEST_F(BiosServicesTest, WordCopiesIgnoreTheLowAddressBitsAndStayInTheirArray) {
+  m.bus->write32(0x03000000, 0x11223344);
+  put(kSrc, {0xEF, 0xBE, 0xAD, 0xDE});
+  call(0x0B, kSrc + 2, 0x0203FFFE, 0x04000001); // one word to the last halfword of EWRAM
+  EXPECT_EQ(m.bus->read32(0x0203FFFC), 0xDEADBEEFu);
+  EXPECT_EQ(m.bus->read32(0x03000000), 0x11223344u); // the next array is untouched
+  m.bus->write32(0x0203FFFF, 0xCAFEF00D);
+  m.bus->write16(0x0203FFFF, 0xF00D);
+  EXPECT_EQ(m.bus->read32(0x0203FFFC), 0xF00DF00Du);
+  EXPECT_EQ(m.bus->read32(0x03000000), 0x11223344u);
+}
+
+// Work grows with the length the guest asks for, and so does the time it
+// is charged: at least a few cycles for each unit the BIOS loop handles.
+TEST_F(BiosServicesTest, LongerWorkIsChargedMoreTime) {
+  put(kSrc + 0x100, {0x00, 0x10, 1, 8, 0, 0, 0, 0}); // 4096 bytes, 1 -> 8 bits
+  put(kSrc + 0x200, {0x80, 0x00, 0x10, 0x00});       // a 4096-byte diff stream
+  put(kSrc + 0x300, {0x30, 0x00, 0x10, 0x00});       // 4096 bytes run-length coded
+  for (std::uint32_t i = 0; i < 32; ++i) {
+    put(kSrc + 0x304 + 2 * i, {0xFF, 0x55}); // runs of 130 bytes
+  }
+  put(kSrc + 0x400, {0x28, 0x00, 0x10, 0x00, 0x01, 0xC0, 'a', 'b'}); // 4096 Huffman bytes
+  struct Case {
+    const char* name;
+    std::uint32_t number, r0, r2;
+    std::uint64_t at_least;
+  };
+  const Case cases[] = {
+      {"BitUnPack", 0x10, kSrc, kSrc + 0x100, 4096u * 8}, {"Diff8", 0x16, kSrc + 0x200, 0, 4096u * 4},
+      {"Diff16", 0x18, kSrc + 0x200, 0, 2048u * 4},       {"RLUnComp", 0x14, kSrc + 0x300, 0, 4096u * 2},
+      {"HuffUnComp", 0x13, kSrc + 0x400, 0, 4096u * 4}, // one bit a byte
+  };
+  for (const Case& c : cases) {
+    EXPECT_GE(call(c.number, c.r0, kDst, c.r2), c.at_least) << c.name;
+  }
+}
+
+// A length no game would ask for ends the call after half a second of
+// guest time instead of holding the host.
+TEST_F(BiosServicesTest, AnAbsurdLengthStopsAtTheBudget) {
+  struct Case {
+    const char* name;
+    std::uint32_t number;
+    std::vector<std::uint8_t> header; // at kSrc, written again as each call overruns memory
+    std::uint32_t r2;
+  };
+  const Case cases[] = {
+      {"LZ77UnComp", 0x11, {0x10, 0xFF, 0xFF, 0xFF}, 0}, // 16 MiB out
+      {"RLUnComp", 0x14, {0x30, 0xFF, 0xFF, 0xFF}, 0},
+      {"Diff8", 0x16, {0x80, 0xFF, 0xFF, 0xFF}, 0},
+      {"Diff16", 0x18, {0x80, 0xFF, 0xFF, 0xFF}, 0},
+      {"HuffUnComp", 0x13, {0x28, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0, 0}, 0}, // a tree with no leaves
+      {"BgAffineSet", 0x0E, {}, 0xFFFFFFFF},
+      {"ObjAffineSet", 0x0F, {}, 0xFFFFFFFF},
+  };
+  for (const Case& c : cases) {
+    put(kSrc, c.header);
+    EXPECT_EQ(call(c.number, kSrc, kDst, c.r2, 2), 1u << 23) << c.name;
+  }
+}
+
+// A loop of BIOS calls still lets guest time pass: the first frame ends.
+TEST(BiosServiceLoop, FramesCompleteWhileAGameUnpacksInALoop) {
+  std::vector<std::uint8_t> rom(0x200, 0);
+  const std::uint32_t code[] = {
+      0xE3A00302, // mov r0, #0x08000000   source: the ROM
+      0xE3A01402, // mov r1, #0x02000000   destination: EWRAM
+      0xE2802C01, // add r2, r0, #0x100    the unpack description
+      0xEF100000, // swi 0x10              BitUnPack
+      0xEAFFFFFD, // b   the swi
+  };
+  std::memcpy(rom.data(), code, sizeof code);
+  const std::uint8_t info[] = {0xFF, 0xFF, 1, 8, 0, 0, 0, 0}; // 65535 bytes, 1 -> 8 bits
+  std::memcpy(rom.data() + 0x100, info, sizeof info);
+  test::TestMachine m{rom, minimal_bios_image()};
+  boot_direct();
+  set_bios_backend(kBiosHle);
+  const bool frame_done = m.run_until([] { return g_runtime_clock.vblank_starts >= 2; }, 100);
+  set_bios_backend(kBiosLle);
+  EXPECT_TRUE(frame_done);
 }
 
 TEST_F(BiosServicesTest, MidiKeyToFrequency) {
