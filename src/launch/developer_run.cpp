@@ -367,6 +367,9 @@ int developer_run(int argc, const char* const* argv) {
               static_cast<unsigned long long>(counters.guest_frames), seconds,
               seconds > 0 ? frames / seconds : 0.0);
   std::fflush(stdout);
+  if (counters.stop_signal != 0) {
+    return 128 + counters.stop_signal; // as a shell reports a run a signal ended
+  }
   return saved ? 0 : 1;
 }
 

@@ -348,7 +348,11 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
   if (game_layer.view().enabled()) {
     image = {game_layer.view().canvas().data(), kCanvasWidth, kCanvasHeight};
   }
-  return finish_run(machine, s.options, counters, image) ? 0 : kExitFailure;
+  const bool finished = finish_run(machine, s.options, counters, image);
+  if (counters.stop_signal != 0) {
+    return 128 + counters.stop_signal; // as a shell reports a run a signal ended
+  }
+  return finished ? 0 : kExitFailure;
 }
 
 } // namespace

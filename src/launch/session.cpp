@@ -9,8 +9,10 @@
 
 #include "armv4t/cpu_state.hpp"
 #include "launch/image_writers.hpp"
+#include "platform/stop_signals.hpp"
 #include "runtime/bios_services.hpp"
 #include "runtime/clock.hpp"
+#include "runtime/fatal_exit.hpp"
 #include "runtime/machine_step.hpp"
 
 namespace velmora {
@@ -57,6 +59,7 @@ void report_view_geometry(const SessionInputs& in) {
 } // namespace
 
 Machine::~Machine() {
+  set_fatal_exit_hook(nullptr);
   if (bus_ != nullptr && bus_->is_active()) {
     runtime_attach(nullptr, nullptr);
   }
@@ -97,6 +100,7 @@ bool Machine::create(const SessionInputs& in) {
   if (!open_battery_save(in)) {
     return false;
   }
+  set_fatal_exit_hook([this] { flush_before_fatal_exit(); });
 
   runtime_attach(bus_.get(), ppu_.get());
   const bool skip = skip_intro(o) && o.load_state_path.empty();
@@ -110,6 +114,20 @@ bool Machine::create(const SessionInputs& in) {
   }
   std::fflush(stdout);
   return true;
+}
+
+// The run ends at once; what the game saved since the last flush point is
+// written first, through the same temporary file.
+void Machine::flush_before_fatal_exit() {
+  if (!battery_.unwritten()) {
+    return;
+  }
+  const std::string& path = battery_.path();
+  if (battery_.flush()) {
+    std::fprintf(stderr, "[velmora:runtime] fatal: battery save written to %s\n", path.c_str());
+  } else {
+    std::fprintf(stderr, "[velmora:runtime] fatal: battery save could not be written to %s\n", path.c_str());
+  }
 }
 
 bool Machine::open_battery_save(const SessionInputs& in) {
@@ -183,6 +201,7 @@ RunCounters run_headless(Machine& machine, const LaunchOptions& options, const S
   if (hooks.input != nullptr) {
     hooks.input->drive_keys(io, ppu.frame_counter());
   }
+  const platform::StopSignals stop_signals;
   std::uint64_t drained_vblank = g_runtime_clock.vblank_starts;
   std::uint64_t frames_seen = 0;
   for (;;) {
@@ -211,6 +230,10 @@ RunCounters run_headless(Machine& machine, const LaunchOptions& options, const S
     if (steps_limited && counters.steps - limit_base >= step_limit) {
       break;
     }
+    if (stop_signals.received() != 0) {
+      counters.stop_signal = stop_signals.received();
+      break;
+    }
   }
   set_vblank_present(nullptr);
   g_runtime_clock.vblank_stop = UINT64_MAX;
@@ -232,6 +255,11 @@ bool finish_run(Machine& machine, const LaunchOptions& options, const RunCounter
                 const FinalImage& image) {
   gba::GbaBus& bus = machine.bus();
   gba::GbaPpu& ppu = machine.ppu();
+  if (counters.stop_signal != 0) {
+    std::fprintf(stderr, "[velmora:runtime] run stopped by %s after %llu frames\n",
+                 platform::stop_signal_name(counters.stop_signal),
+                 static_cast<unsigned long long>(counters.guest_frames));
+  }
   const bool saved = machine.battery().flush();
   if (!options.dump_bmp_path.empty() || !options.dump_png_path.empty()) {
     // The picture the current state composes.

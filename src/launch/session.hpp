@@ -57,6 +57,7 @@ public:
 
 private:
   bool open_battery_save(const SessionInputs& in);
+  void flush_before_fatal_exit();
 
   BatterySave battery_;
   SolarLightControl solar_light_;
@@ -68,6 +69,7 @@ struct RunCounters {
   std::uint64_t steps = 0;
   int frames_presented = 0;
   std::uint64_t guest_frames = 0;
+  int stop_signal = 0; // the signal that ended a headless run early, or 0
 };
 
 // Receives the guest's sound samples as they are drained, with their rate.

@@ -210,6 +210,10 @@ bool BatterySave::flush() {
   return true;
 }
 
+bool BatterySave::unwritten() const {
+  return backup_ != nullptr && type_ != gba::SaveType::None && !path_.empty() && backup_->dirty();
+}
+
 void BatterySave::flush_if_due(std::uint64_t guest_frame) {
   if (backup_ == nullptr || !backup_->dirty() || guest_frame - last_attempt_frame_ <= 59) {
     return;

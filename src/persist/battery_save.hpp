@@ -50,6 +50,10 @@ public:
   // more than 59 guest frames passed since the last attempt.
   void flush_if_due(std::uint64_t guest_frame);
 
+  // Whether the medium holds data not yet written, and where it goes.
+  bool unwritten() const;
+  const std::string& path() const { return path_; }
+
 private:
   gba::GbaBackup* backup_ = nullptr;
   gba::SaveType type_ = gba::SaveType::None;

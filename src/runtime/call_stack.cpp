@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/fatal_exit.hpp"
 #include "support/byte_stream.hpp"
 
 namespace velmora {
@@ -47,8 +48,7 @@ void runtime_call_push_return(std::uint32_t return_pc) {
   if (s.depth == kCallStackCapacity) {
     std::fprintf(stderr, "runtime_arm: generated call-return stack overflow at return_pc=0x%08X\n",
                  return_pc);
-    std::fflush(stderr);
-    std::abort();
+    runtime_fatal_exit();
   }
   s.entries[s.depth++] = return_pc & ~1u;
 }

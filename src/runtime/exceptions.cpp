@@ -8,6 +8,7 @@
 #include "gba/runtime_waits.hpp"
 #include "runtime/call_stack.hpp"
 #include "runtime/clock.hpp"
+#include "runtime/fatal_exit.hpp"
 #include "runtime/interpret.hpp"
 
 namespace velmora {
@@ -69,7 +70,7 @@ void runtime_irq(std::uint32_t return_pc, bool from_halt) {
   if (limit >= 1 && depth >= limit) {
     std::fprintf(stderr, "runtime_irq: nesting depth %u reached (entries=%llu) ret=0x%08X cpsr=0x%08X\n",
                  depth, static_cast<unsigned long long>(counters.entries), return_pc, g_cpu.cpsr);
-    std::abort();
+    runtime_fatal_exit();
   }
 
   std::uint32_t saved[5] = {g_cpu.R[0], g_cpu.R[1], g_cpu.R[2], g_cpu.R[3], g_cpu.R[12]};

@@ -21,6 +21,7 @@
 #include "runtime/code_sites.hpp"
 #include "runtime/fast_access.hpp"
 #include "runtime/fast_insn.hpp"
+#include "runtime/fatal_exit.hpp"
 
 namespace velmora {
 
@@ -500,8 +501,7 @@ template <bool Thumb> u32 read_psr(const FastInsn& e, u32 pc) {
                "runtime_arm: FORCE-INTERP hit interpreter %s at pc=0x%08X. The reference interpreter cannot "
                "execute this op; add its lowering in src/armv4t/interpreter.\n",
                what, pc);
-  std::fflush(stderr);
-  std::abort();
+  runtime_fatal_exit();
 }
 
 // Everything else runs on the reference interpreter, with its copy of the

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 #include "csv_rows.hpp"
 #include "subprocess.hpp"
@@ -229,6 +232,52 @@ TEST(VelmoraRun, ARunawayHBlankDmaEndsOnItsLastFrame) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("run_stats frames=" + std::to_string(frames) + " "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" ppu_frames=" + std::to_string(frames - 1) + " "), std::string::npos) << r.out;
+  }
+}
+
+// An undefined instruction ends the run at once, but what the game saved
+// just before is on the disk, and the run says where.
+TEST(VelmoraRun, AFatalInstructionKeepsTheBatterySave) {
+  test::TempDir dir;
+  const std::string save = dir.str("game.sav");
+  const auto r = velmora_run({"--rom", FATAL_AFTER_SAVE_ROM, "--frames", "10", "--save", save});
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(r.err.find("[velmora:runtime] fatal: battery save written to " + save + "\n"), std::string::npos)
+      << r.err;
+  const std::vector<std::uint8_t> bytes = test::read_bytes(save);
+  ASSERT_EQ(bytes.size(), 32768u);
+  EXPECT_EQ(bytes[0], 0x5A);
+  EXPECT_EQ(bytes[1], 0xA5);
+  EXPECT_FALSE(std::filesystem::exists(save + ".tmp"));
+}
+
+// A stop signal ends a run without a window as its frame limit would: the
+// save holds what the guest wrote last, and the end-of-run lines follow.
+TEST(VelmoraRun, StopSignalsEndAHeadlessRunCleanly) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    test::TempDir dir;
+    const std::string save = dir.str("game.sav");
+    const test::ProcessRun run{VELMORA_RUN_BINARY,
+                               {VELMORA_RUN_BINARY, "--rom", SAVE_EACH_FRAME_ROM, "--frames", "100000000",
+                                "--save", save, "--dump-ewram", dir.str("ewram.bin")},
+                               "",
+                               {}};
+    const auto signal_when_saving = [&](int pid, const std::string&) {
+      // Wait for the periodic flush (after 60 frames): the run is under way.
+      for (int i = 0; i < 6000 && !std::filesystem::exists(save); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ::kill(pid, signal_number);
+    };
+    const auto r = test::run_process(run, signal_when_saving);
+    EXPECT_EQ(r.exit_code, 128 + signal_number) << r.err;
+    EXPECT_NE(r.err.find("[velmora:runtime] run stopped by SIG"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("run_stats frames="), std::string::npos) << r.out;
+    const std::vector<std::uint8_t> saved = test::read_bytes(save);
+    const std::vector<std::uint8_t> ewram = test::read_bytes(dir.path() / "ewram.bin");
+    ASSERT_FALSE(saved.empty());
+    ASSERT_FALSE(ewram.empty());
+    EXPECT_EQ(saved[0], ewram[0]); // the frame count the guest wrote last
   }
 }
 

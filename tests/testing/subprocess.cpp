@@ -16,7 +16,7 @@ extern char** environ;
 
 namespace velmora::test {
 
-ProcessResult run_process(const ProcessRun& run) {
+ProcessResult run_process(const ProcessRun& run, const WhileRunning& while_running) {
   // Output goes to files, so neither pipe can fill up and stall the child.
   TempDir scratch;
   const std::string out_path = scratch.str("stdout");
@@ -67,6 +67,9 @@ ProcessResult run_process(const ProcessRun& run) {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     throw std::runtime_error("posix_spawn failed: " + std::string(std::strerror(spawned)));
+  }
+  if (while_running) {
+    while_running(static_cast<int>(pid), out_path);
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -2,6 +2,7 @@
 // Runs a program as a child process with a chosen argv[0], working folder
 // and environment, and collects its output.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +17,10 @@ struct ProcessRun {
   std::map<std::string, std::optional<std::string>> env; // value, or nothing to unset
 };
 
+// Called once the child runs, with its process id and the file its
+// standard output goes to (to wait for a line, or to signal it).
+using WhileRunning = std::function<void(int pid, const std::string& out_path)>;
+
 struct ProcessResult {
   int exit_code = -1;
   std::string out;
@@ -23,6 +28,6 @@ struct ProcessResult {
 };
 
 // Standard input is /dev/null.
-ProcessResult run_process(const ProcessRun& run);
+ProcessResult run_process(const ProcessRun& run, const WhileRunning& while_running = {});
 
 } // namespace velmora::test

@@ -113,7 +113,7 @@ TEST(SettingsFile, AFailedSaveKeepsTheOldFileAndTheRecord) {
   ASSERT_TRUE(save_settings(s));
   EXPECT_FALSE(s.save_failed);
   const std::string before = test::read_text(s.path);
-  dir.write_text("tessaly-settings.ini.tmp/blocker", "a folder where the temporary file goes");
+  std::filesystem::permissions(s.path, std::filesystem::perms::owner_read); // the player locked it
   s.volume = 10;
   EXPECT_FALSE(save_settings(s));
   EXPECT_TRUE(s.save_failed);
