@@ -1,5 +1,10 @@
 #include "launch/tcp_debug_mode.hpp"
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
 #include "armv4t/cpu_state.hpp"
 #include "debug/core_runner.hpp"
 #include "debug/debug_commands.hpp"
@@ -7,6 +12,7 @@
 #include "debug/touch_commands.hpp"
 #include "launch/memory_trace.hpp"
 #include "persist/savestate_services.hpp"
+#include "platform/stop_signals.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/machine_step.hpp"
 
@@ -83,10 +89,26 @@ int run_tcp_debug_mode(Machine& machine, int port, SavestateServices& savestates
   const DebugMachine target{&machine.bus(), &machine.ppu(), true};
 
   TcpDebugServer server;
+  // A stop signal ends the server as "quit" would: the save is written.
+  const platform::StopSignals stop_signals;
+  std::atomic<bool> serving{true};
+  std::thread watcher([&] {
+    while (serving && stop_signals.received() == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    server.stop();
+  });
   const bool served = server.serve(
       port, [&](std::string_view line, bool& quit) { return debug_response(line, target, ops, quit); });
+  serving = false;
+  watcher.join();
   core.quit();
   const bool flushed = machine.battery().flush();
+  if (const int signal_number = stop_signals.received(); signal_number != 0) {
+    std::fprintf(stderr, "[velmora:runtime] debug server stopped by %s\n",
+                 platform::stop_signal_name(signal_number));
+    return 128 + signal_number;
+  }
   return served && flushed ? 0 : 1;
 }
 

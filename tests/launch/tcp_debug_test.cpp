@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,30 @@ std::string member_text(const std::string& response, const char* key) {
 }
 
 constexpr const char* kPong = R"({"ok":true,"who":"velmora_native"})";
+
+// A stop signal ends the debug mode as "quit" does, with its save written.
+TEST(TcpDebugMode, AStopSignalEndsTheServerAndWritesTheSave) {
+  test::TempDir dir;
+  const int port = test::free_loopback_port();
+  const std::string save = dir.str("game.sav");
+  const auto signal_after_a_frame = [&](int pid, const std::string&) {
+    test::LineClient client;
+    ASSERT_TRUE(client.connect(port));
+    EXPECT_EQ(client.ask(R"({"cmd":"run_frames","n":"0x2"})"), R"({"ok":true,"frames":2,"frame":1})");
+    ::kill(pid, SIGTERM);
+  };
+  const auto r = test::run_process(
+      {VELMORA_RUN_BINARY,
+       {VELMORA_RUN_BINARY, "--rom", SAVE_EACH_FRAME_ROM, "--tcp", std::to_string(port), "--save", save},
+       "",
+       {}},
+      signal_after_a_frame);
+  EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.err;
+  EXPECT_NE(r.err.find("[velmora:runtime] debug server stopped by SIGTERM\n"), std::string::npos) << r.err;
+  const std::vector<std::uint8_t> saved = test::read_bytes(save);
+  ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(saved[0], 1); // written after the first VBlank; the run stopped at the second
+}
 
 TEST(TcpDebugMode, DrivesAndReadsTheMachine) {
   test::TempDir dir;
