@@ -18,6 +18,7 @@
 #include "launch/player_settings.hpp"
 #include "launch/session.hpp"
 #include "launch/tcp_debug_mode.hpp"
+#include "launch/usage_text.hpp"
 #include "launch/wav_writer.hpp"
 #include "persist/savestate_services.hpp"
 #include "runtime/clock.hpp"
@@ -51,16 +52,18 @@ bool fail(const std::string& message) {
   return false;
 }
 
+bool takes_value(std::string_view arg) {
+  return arg == "--rom" || arg == "--bios" || arg == "--frames" || arg == "--steps" || arg == "--dump-png" ||
+         arg == "--dump-bmp" || arg == "--dump-ewram" || arg == "--save" || arg == "--scale" ||
+         arg == "--audio-out" || arg == "--load-state" || arg == "--save-state-at" || arg == "--record" ||
+         arg == "--replay" || arg == "--tcp" || arg == "--tcp-observe";
+}
+
 bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
   LaunchOptions& o = out.launch;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    const bool takes_value = arg == "--rom" || arg == "--bios" || arg == "--frames" || arg == "--steps" ||
-                             arg == "--dump-png" || arg == "--dump-bmp" || arg == "--dump-ewram" ||
-                             arg == "--save" || arg == "--scale" || arg == "--audio-out" ||
-                             arg == "--load-state" || arg == "--save-state-at" || arg == "--record" ||
-                             arg == "--replay" || arg == "--tcp" || arg == "--tcp-observe";
-    if (takes_value) {
+    if (takes_value(arg)) {
       if (i + 1 >= argc) {
         return fail("missing value for " + std::string(arg));
       }
@@ -187,6 +190,16 @@ void save_state_now(SavestateServices& savestates, const std::string& path, std:
 } // namespace
 
 int developer_run(int argc, const char* const* argv) {
+  switch (info_request(argc, argv, takes_value)) {
+  case InfoRequest::Help:
+    std::fputs(velmora_run_usage(), stdout);
+    return 0;
+  case InfoRequest::Version:
+    std::puts(version_line("velmora-run").c_str());
+    return 0;
+  case InfoRequest::None:
+    break;
+  }
   DeveloperOptions options;
   if (!parse(argc, argv, options)) {
     return 1;

@@ -23,6 +23,7 @@
 #include "launch/session.hpp"
 #include "launch/startup_environment.hpp"
 #include "launch/tcp_debug_mode.hpp"
+#include "launch/usage_text.hpp"
 #include "persist/save_path.hpp"
 #include "persist/savestate_services.hpp"
 #include "platform/environment.hpp"
@@ -214,6 +215,16 @@ InputConfig load_window_input_config(const Startup& s) {
 }
 
 int run_session(int argc, const char* const* argv, const LaunchProfile& profile) {
+  switch (info_request(argc, argv, is_cli_value_flag)) {
+  case InfoRequest::Help:
+    std::fputs(tessaly_usage(), stdout);
+    return 0;
+  case InfoRequest::Version:
+    std::puts(version_line("tessaly").c_str());
+    return 0;
+  case InfoRequest::None:
+    break;
+  }
   Startup s{profile,
             argc > 0 ? argv[0] : "",
             default_launch_options(profile.descriptor, kRetailBiosSha1),

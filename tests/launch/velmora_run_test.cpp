@@ -445,6 +445,39 @@ TEST(VelmoraRun, AudioOutWritesTheGuestSamplesAsWav) {
   EXPECT_EQ(unwritable.err, "velmora-run: cannot write " + dir.str("no/such/dir.wav") + "\n");
 }
 
+TEST(VelmoraRun, HelpNamesEveryOptionAndVersionPrints) {
+  for (const std::string arg : {"--help", "-h"}) {
+    const auto r = velmora_run({arg});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.rfind("Usage: velmora-run", 0), 0u) << r.out;
+  }
+  // Each option the help names is one velmora-run knows: it stops for
+  // another reason, never at the option.
+  const std::regex option(R"(^  (--[a-z0-9-]+)( [A-Z0-9:]+)?)");
+  std::istringstream in(velmora_run({"--help"}).out);
+  int checked = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, option) || m[1] == "--help" || m[1] == "--version") {
+      continue;
+    }
+    std::vector<std::string> args = {m[1].str()};
+    if (m[2].matched) {
+      args.push_back(m[2].str().find(':') != std::string::npos ? "1:x.state" : "1");
+    }
+    const auto r = velmora_run(args);
+    EXPECT_EQ(r.exit_code, 1) << m[1];
+    EXPECT_EQ(r.err.find("unknown argument"), std::string::npos) << m[1] << ": " << r.err;
+    EXPECT_EQ(r.err.find("invalid"), std::string::npos) << m[1] << ": " << r.err;
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
+  const auto version = velmora_run({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("velmora-run [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.out;
+}
+
 TEST(VelmoraRun, ErrorsAreOneLineAndExitOne) {
   test::TempDir dir;
   const std::string bad_header = dir.write("bad.gba", std::vector<std::uint8_t>(0x200, 0));
