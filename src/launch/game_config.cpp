@@ -253,7 +253,15 @@ bool load_game_config(LaunchOptions& options, std::string& error) {
   const fs::path overlay_dir = main_file.parent_path() / "config";
   for (const std::string& overlay : overlays) {
     const fs::path overlay_path = overlay_dir / path_from_utf8(overlay);
-    if (!fs::exists(overlay_path)) {
+    // A name the file system cannot look up (too long, say) fails the load
+    // instead of throwing.
+    std::error_code ec;
+    const bool present = fs::exists(overlay_path, ec);
+    if (ec) {
+      error = "could not look for overlay " + path_to_utf8(overlay_path) + ": " + ec.message();
+      return false;
+    }
+    if (!present) {
       continue;
     }
     if (!read_config_file(path_to_utf8(overlay_path), options, nullptr, error)) {

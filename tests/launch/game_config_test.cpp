@@ -212,5 +212,29 @@ TEST(GameConfig, AFailingOverlayFailsTheLoad) {
   EXPECT_NE(l.error.find("\"tape\" in " + overlay), std::string::npos) << l.error;
 }
 
+// Inputs found by fuzz/game_config_fuzz.cpp, each loaded as game.toml
+// beside an empty config folder: refused or accepted, never thrown.
+TEST(GameConfig, FuzzerRegressionsLoadWithoutThrowing) {
+  const std::filesystem::path cases =
+      std::filesystem::path(__FILE__).parent_path() / "game_config_regressions";
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(cases)) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "config");
+    std::filesystem::copy_file(entry.path(), dir.path() / "game.toml");
+    Loaded l{false, {}, {}};
+    EXPECT_NO_THROW(l = load(dir.str("game.toml"))) << entry.path();
+    EXPECT_TRUE(l.ok || !l.error.empty()) << entry.path();
+    if (entry.path().filename() == "long_short_name_overlay.toml") {
+      // The overlay named after the short name is longer than a file name
+      // may be.
+      EXPECT_FALSE(l.ok);
+      EXPECT_EQ(l.error.rfind("could not look for overlay " + dir.str("config/de_mioi"), 0), 0u) << l.error;
+    }
+    ++count;
+  }
+  EXPECT_GT(count, 0);
+}
+
 } // namespace
 } // namespace velmora
