@@ -1,5 +1,6 @@
 #include "runtime/exceptions.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -88,16 +89,23 @@ void runtime_irq(std::uint32_t return_pc, bool from_halt) {
   g_call_stack.floor = g_call_stack.depth;
 
   // Run the handler; it ends with an exception return from IRQ mode.
-  std::uint64_t steps = 0;
+  // Handlers nested inside it share its allowance, so a storm of handlers
+  // that never return cannot multiply it by the nesting depth.
+  static std::uint64_t steps_left = 0;
+  if (depth == 1) {
+    steps_left = kIrqHandlerStepLimit;
+  }
+  constexpr std::uint64_t kChunk = 4096; // nested handlers draw on the allowance meanwhile
   while (counters.return_marker != depth) {
-    steps += interpret_some(kIrqHandlerStepLimit + 1 - steps);
-    if (steps > kIrqHandlerStepLimit) {
+    if (steps_left == 0) {
       std::fprintf(stderr,
                    "runtime_irq: handler at depth %u did not iret after %u dispatches (R15=0x%08X, "
                    "cpsr=0x%08X) \xE2\x80\x94 abandoning\n",
                    depth, kIrqHandlerStepLimit, g_cpu.R[15], g_cpu.cpsr);
       break;
     }
+    const std::uint64_t done = interpret_some(std::min(steps_left, kChunk));
+    steps_left -= std::min(done, steps_left);
   }
 
   g_call_stack.floor = previous_floor;

@@ -8,6 +8,9 @@
 #include <iterator>
 
 #include "interrupts.hpp"
+#include "runtime/bios_services.hpp"
+#include "runtime/clock.hpp"
+#include "runtime/exceptions.hpp"
 #include "runtime/minimal_bios.hpp"
 #include "test_machine.hpp"
 
@@ -63,6 +66,29 @@ INSTANTIATE_TEST_SUITE_P(Bios, InterruptRom,
                          [](const ::testing::TestParamInfo<BiosCase>& param) {
                            return std::string(param.param.name);
                          });
+
+// A cartridge body the guest fuzzer found: an interrupt storm whose handlers
+// never return, nesting as deep as the machine allows. Handlers nested in
+// one another share one allowance, so each step ends and frames go on.
+TEST(InterruptStorm, NestedHandlersThatNeverReturnStillLetFramesPass) {
+  const std::filesystem::path body_file =
+      std::filesystem::path(__FILE__).parent_path() / "guest_regressions" / "irq_storm.bin";
+  std::ifstream in(body_file, std::ios::binary);
+  std::vector<std::uint8_t> rom(0xC0, 0); // "b 0x080000C0" and the header's fixed byte before it
+  rom[0] = 0x2E;
+  rom[3] = 0xEA;
+  rom[0xB2] = 0x96;
+  rom.insert(rom.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  ASSERT_GT(rom.size(), 0xC0u);
+  test::TestMachine m(rom, minimal_bios_image());
+  boot_direct();
+  set_bios_backend(kBiosHle);
+  const bool two_frames = m.run_until([] { return g_runtime_clock.vblank_starts >= 2; }, 600000);
+  EXPECT_EQ(armv4t::g_irq_counters.max_depth, kMaxIrqDepth); // the storm did happen
+  set_bios_backend(kBiosLle);
+  EXPECT_TRUE(two_frames);
+  EXPECT_EQ(armv4t::g_irq_counters.depth, 0u);
+}
 
 } // namespace
 } // namespace velmora
