@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <system_error>
 
 #include "persist/replace_file.hpp"
@@ -142,6 +143,50 @@ FileResolution verify_file(const std::string& path, const FileRequest& request) 
   return result;
 }
 
+namespace {
+
+// Why `path` was refused, on one line: what is wrong with the file, its
+// size against the expected one, or the digests of `verified`.
+std::string rejection_reason(const std::string& path, const FileRequest& request,
+                             const FileResolution& verified) {
+  std::uint64_t size = 0;
+  switch (regular_file_size(path, size)) {
+  case ReadFailure::None:
+    break;
+  case ReadFailure::NotRegular:
+    return "not a regular file";
+  default:
+    return "no such file";
+  }
+  if (request.expected_size != 0 && size != request.expected_size) {
+    return std::to_string(size) + " bytes, expected " + std::to_string(request.expected_size);
+  }
+  if (size > kMaxImageFileSize) {
+    return std::to_string(size) + " bytes, over the 64 MiB limit";
+  }
+  const std::string text = verified.path == path ? verified.error : verify_file(path, request).error;
+  std::string reason;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string_view part = trim(line);
+    if (!reason.empty()) {
+      reason += reason.back() == ':' ? " " : "; ";
+    }
+    reason += part;
+  }
+  return reason;
+}
+
+// Candidates are tried before the dialog opens; one that fails says why on
+// stderr, since without a desktop the dialog cannot.
+void report_rejection(const FileRequest& request, const std::string& path, const char* where,
+                      const std::string& reason) {
+  std::fprintf(stderr, "[velmora:runtime] %s: skipped %s (%s): %s\n", request.kind.c_str(), path.c_str(),
+               where, reason.c_str());
+}
+
+} // namespace
+
 FileResolution resolve_file(const FileRequest& request, const std::string& given_path,
                             const std::string& program_path, const FileChooser& chooser) {
   const std::string remembered_file = remembered_path_file(request, program_path);
@@ -149,11 +194,18 @@ FileResolution resolve_file(const FileRequest& request, const std::string& given
   if (is_existing_file(given_path) && accept_candidate(request, given_path, remembered_file, true, result)) {
     return result;
   }
+  if (!given_path.empty()) {
+    report_rejection(request, given_path, "given", rejection_reason(given_path, request, result));
+  }
   if (request.remember) {
     const std::string remembered = read_remembered_path(remembered_file);
     if (is_existing_file(remembered) &&
         accept_candidate(request, remembered, remembered_file, false, result)) {
       return result;
+    }
+    if (!remembered.empty()) {
+      report_rejection(request, remembered, ("remembered in " + request.remembered_file).c_str(),
+                       rejection_reason(remembered, request, result));
     }
   }
   for (;;) {

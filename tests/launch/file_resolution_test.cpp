@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 
@@ -125,6 +126,41 @@ TEST_F(FileResolutionTest, AFolderIsNoCandidate) {
   const std::string folder = dir.str("bios.bin");
   std::filesystem::create_directories(folder);
   EXPECT_EQ(verify_file(folder, request()).error, "GBA BIOS: not a regular file: " + folder);
+}
+
+// Each candidate refused before the dialog gets one line on stderr: where
+// it came from and why, as the dialog cannot say it without a desktop.
+TEST_F(FileResolutionTest, RefusedCandidatesSayWhy) {
+  const std::string folder = dir.str("folder.bin");
+  std::filesystem::create_directories(folder);
+  const std::string small = dir.write("small.bin", std::vector<std::uint8_t>(100, 0));
+  const std::vector<std::uint8_t> zeros(16384, 0);
+  const std::string wrong = dir.write("wrong.bin", zeros);
+  const std::string prefix = "[velmora:runtime] GBA BIOS: skipped ";
+  const std::string digests = "GBA BIOS hash mismatch: SHA-1 got " + sha1_hex(zeros) + "; expected " +
+                              bios_sha1 + "; CRC32 got " + [&] {
+                                char crc[9];
+                                std::snprintf(crc, sizeof crc, "%08X", crc32(zeros));
+                                return std::string(crc);
+                              }();
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.str("missing.bin"), prefix + dir.str("missing.bin") + " (given): no such file\n"},
+      {folder, prefix + folder + " (given): not a regular file\n"},
+      {small, prefix + small + " (given): 100 bytes, expected 16384\n"},
+      {wrong, prefix + wrong + " (given): " + digests + "\n"},
+  };
+  for (const auto& [given, line] : cases) {
+    ScriptedPlayer player;
+    const auto out = test::capture_output(
+        [&] { return resolve_file(request(), given, program, player.chooser()).accepted ? 1 : 0; });
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.err, line);
+  }
+  dir.write_text("app/bios.cfg", wrong + "\n");
+  ScriptedPlayer player;
+  const auto out = test::capture_output(
+      [&] { return resolve_file(request(), "", program, player.chooser()).accepted ? 1 : 0; });
+  EXPECT_EQ(out.err, prefix + wrong + " (remembered in bios.cfg): " + digests + "\n");
 }
 
 TEST_F(FileResolutionTest, RememberedPathWithCrLfIsRead) {

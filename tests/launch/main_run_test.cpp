@@ -306,8 +306,12 @@ TEST_F(MainRunTest, WrongBiosOpensTheDialogAndCancelFails) {
   const auto r = run({"--bios", wrong, "--rom", rom_path});
   EXPECT_EQ(r.result, 1);
   EXPECT_EQ(dialogs_opened, 1);
+  // Before the dialog, the given file that was refused and why, on one line.
   EXPECT_EQ(r.err,
-            "[velmora:runtime] BIOS resolution failed: GBA BIOS: no file selected (dialog cancelled).\n");
+            "[velmora:runtime] GBA BIOS: skipped " + wrong + " (given): GBA BIOS hash mismatch: SHA-1 got " +
+                sha1_hex(std::vector<std::uint8_t>(16384, 0)) + "; expected " + sha1_hex(bios) +
+                "; CRC32 got AB54D286\n"
+                "[velmora:runtime] BIOS resolution failed: GBA BIOS: no file selected (dialog cancelled).\n");
 }
 
 TEST_F(MainRunTest, FullSizeRomIsRequiredByDefault) {
@@ -315,7 +319,9 @@ TEST_F(MainRunTest, FullSizeRomIsRequiredByDefault) {
   const auto small = run(with_files());
   EXPECT_EQ(small.result, 1);
   EXPECT_EQ(small.err,
-            "[velmora:runtime] ROM resolution failed: Test Game: no file selected (dialog cancelled).\n");
+            "[velmora:runtime] Test Game: skipped " + rom_path +
+                " (given): 4096 bytes, expected 16777216\n"
+                "[velmora:runtime] ROM resolution failed: Test Game: no file selected (dialog cancelled).\n");
 
   rom = test::fixture_rom(kRomImageSize);
   rom_path = dir.write("dumps/full.gba", rom);
