@@ -18,7 +18,7 @@ bool load_bios(BiosImage& bios, const std::string& path, const std::string& expe
     error = "not a regular file: " + path;
     return false;
   case ReadFailure::Size:
-    error = "BIOS size mismatch: expected " + std::to_string(kBiosSize) + " bytes, got <seek failed>";
+    error = "BIOS size mismatch: expected " + std::to_string(kBiosSize) + " bytes, got <size unknown>";
     return false;
   default:
     error = "open failed: " + path;

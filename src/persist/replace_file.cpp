@@ -48,14 +48,14 @@ ReplaceFailure replace_file(const std::string& utf8_path, std::span<const std::u
   if (!file.create_beside(target, ec)) {
     return ReplaceFailure::Open;
   }
+  if (exists) {
+    fs::permissions(file.path(), status.permissions(), ec); // a private save stays private from the start
+  }
   const bool written = write ? write(file, bytes) : file.write(bytes.data(), bytes.size());
   // finish() runs even after a failed write, so the file is closed before
   // it is removed.
   if (!file.finish() || !written) {
     return remove_and_fail(file.path());
-  }
-  if (exists) {
-    fs::permissions(file.path(), status.permissions(), ec); // a save keeps its mode
   }
   fs::rename(file.path(), target, ec);
   if (ec) {

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "armv4t/cpu_state.hpp"
 #include "gba/gba_ppu.hpp"
+#include "persist/replace_file.hpp"
 #include "persist/savestate_paths.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/emulation_epoch.hpp"
@@ -139,8 +139,10 @@ bool SavestateServices::suspend(bool terminating, bool battery_flushed) {
   const std::string state = suspend_state_path(rom_path_);
   const bool saved = save_savestate(state, error);
   if (saved) {
-    std::ofstream marker(path_from_utf8(suspend_marker_path(rom_path_)), std::ios::binary | std::ios::trunc);
-    marker << guest_frame() << "\n"; // a failure here is ignored
+    const std::string marker = std::to_string(guest_frame()) + "\n";
+    // A failure here is ignored: without the marker the state is not resumed.
+    replace_file(suspend_marker_path(rom_path_),
+                 {reinterpret_cast<const std::uint8_t*>(marker.data()), marker.size()});
   }
   std::fprintf(stderr, "[velmora:runtime] %s: save=%s suspend_state=%s%s%s\n",
                terminating ? "terminating" : "entering background", battery_flushed ? "flushed" : "FAILED",

@@ -1,16 +1,23 @@
 #include "platform/stop_signals.hpp"
 
+#include <atomic>
 #include <csignal>
 
 namespace velmora::platform {
 
 namespace {
 
-volatile std::sig_atomic_t g_received = 0;
+// Lock-free, so the handler may set it and another thread read it.
+std::atomic<int> g_received{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
+// The first signal asks the run to end cleanly; a second one, while it has
+// not, ends the process as the signal always would.
 extern "C" void note_stop_signal(int signal_number) {
-  if (g_received == 0) {
-    g_received = signal_number;
+  int none = 0;
+  if (!g_received.compare_exchange_strong(none, signal_number)) {
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
   }
 }
 

@@ -27,19 +27,14 @@ int g_backend = kBiosLle;
 
 std::uint32_t& R(int n) { return g_cpu.R[n]; }
 
-// The cycles a service charges, capped: a call stops once its work would
-// have kept the BIOS busy for half a second of guest time. That is more
-// than any decompression into the console's writable memory takes, and it
-// keeps a call with an absurd length from holding the host.
-constexpr std::uint32_t kServiceCycleBudget = 1u << 23;
-
+// The cycles a service charges, capped at kBiosServiceCycleBudget.
 struct ServiceCycles {
   std::uint32_t total = 0;
 
   // Adds `cycles`; false once the budget is spent.
   bool charge(std::uint32_t cycles) {
-    total = cycles >= kServiceCycleBudget - total ? kServiceCycleBudget : total + cycles;
-    return total < kServiceCycleBudget;
+    total = cycles >= kBiosServiceCycleBudget - total ? kBiosServiceCycleBudget : total + cycles;
+    return total < kBiosServiceCycleBudget;
   }
   void commit() const { runtime_tick(total); }
 };

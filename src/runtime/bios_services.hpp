@@ -11,6 +11,13 @@ namespace velmora {
 
 enum BiosBackend : int { kBiosLle = 0, kBiosHle = 1 };
 
+// A native service stops once its work would have kept the BIOS busy for
+// this many cycles (about a second of guest time): more than decompressing
+// into all of the console's work RAM takes (a quarter MiB of literal LZ77
+// data is about 8.6 million), while a call with an absurd length cannot
+// hold the host.
+inline constexpr std::uint32_t kBiosServiceCycleBudget = 1u << 24;
+
 void set_bios_backend(int mode);
 int bios_backend();
 const char* bios_backend_name(int mode);

@@ -88,8 +88,8 @@ bool runtime_tick_tail_would_act();
 void runtime_count_ticks(std::uint64_t ticks);
 
 // Advances timers, serial port and picture unit by `cycles`, and
-// hardware_cycles with them; stops early only right after the VBlank at
-// vblank_stop. Returns the cycles advanced.
+// hardware_cycles with them; stops early only right after a VBlank that
+// reaches vblank_stop. Returns the cycles advanced.
 std::uint64_t hardware_catch_up(std::uint64_t cycles);
 
 // Moves the deadline to the next hardware event.

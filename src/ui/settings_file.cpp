@@ -178,6 +178,9 @@ void load_settings(SettingsRecord& s, const std::string& path) {
   std::istringstream in(read_optional_text_file(path));
   ReadState state;
   for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back(); // edited on Windows
+    }
     const std::size_t eq = line.find('=');
     if (line.empty() || eq == std::string::npos) {
       continue;

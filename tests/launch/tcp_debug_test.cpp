@@ -72,9 +72,11 @@ TEST(TcpDebugMode, AStopSignalEndsTheServerAndWritesTheSave) {
   const std::string save = dir.str("game.sav");
   const auto signal_after_a_frame = [&](int pid, const std::string&) {
     test::LineClient client;
-    ASSERT_TRUE(client.connect(port));
-    EXPECT_EQ(client.ask(R"({"cmd":"run_frames","n":"0x2"})"), R"({"ok":true,"frames":2,"frame":1})");
-    ::kill(pid, SIGTERM);
+    const bool connected = client.connect(port);
+    const std::string reply = connected ? client.ask(R"({"cmd":"run_frames","n":"0x2"})") : "";
+    ::kill(pid, SIGTERM); // whatever happened, so the run ends
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(reply, R"({"ok":true,"frames":2,"frame":1})");
   };
   const auto r = test::run_process(
       {VELMORA_RUN_BINARY,

@@ -244,8 +244,32 @@ TEST_F(BiosServicesTest, AnAbsurdLengthStopsAtTheBudget) {
   };
   for (const Case& c : cases) {
     put(kSrc, c.header);
-    EXPECT_EQ(call(c.number, kSrc, kDst, c.r2, 2), 1u << 23) << c.name;
+    EXPECT_EQ(call(c.number, kSrc, kDst, c.r2, 2), kBiosServiceCycleBudget) << c.name;
   }
+}
+
+// The largest unpacking a game can ask for, all of work RAM from literal
+// LZ77 data in the cartridge, completes within the budget.
+TEST(BiosServiceBudget, AllOfWorkRamUnpacksInOneCall) {
+  constexpr std::uint32_t kSize = 0x40000;
+  std::vector<std::uint8_t> rom = {0x10, 0x00, 0x00, 0x04}; // LZ77, 0x40000 bytes
+  for (std::uint32_t i = 0; i < kSize; ++i) {
+    if (i % 8 == 0) {
+      rom.push_back(0x00); // eight literals follow
+    }
+    rom.push_back(static_cast<std::uint8_t>(i * 7));
+  }
+  test::TestMachine m{rom, minimal_bios_image()};
+  boot_direct();
+  set_bios_backend(kBiosHle);
+  g_cpu.R[0] = 0x08000000;
+  g_cpu.R[1] = 0x02000000;
+  const std::uint64_t before = g_runtime_clock.cycles_elapsed;
+  EXPECT_TRUE(hle_swi(0x11));
+  set_bios_backend(kBiosLle);
+  EXPECT_LT(g_runtime_clock.cycles_elapsed - before, kBiosServiceCycleBudget);
+  EXPECT_EQ(g_cpu.R[1], 0x02000000u + kSize);
+  EXPECT_EQ(m.bus->read8(0x02000000 + kSize - 1), static_cast<std::uint8_t>((kSize - 1) * 7));
 }
 
 // A loop of BIOS calls still lets guest time pass: the first frame ends.

@@ -37,6 +37,21 @@ protected:
   }
 };
 
+// Cycles charged in one piece are not carried past a bounded run's last
+// VBlank: the hardware stops right after it and the rest stays pending.
+TEST_F(ClockTest, CatchUpStopsRightAfterTheLastVBlankOfABoundedRun) {
+  const std::uint64_t first_vblank = gba::kCyclesPerLine * gba::kVisibleLines;
+  g_runtime_clock.vblank_stop = 1;
+  runtime_tick(3 * gba::kCyclesPerFrame);
+  EXPECT_EQ(g_runtime_clock.vblank_starts, 1u);
+  EXPECT_EQ(g_runtime_clock.hardware_cycles, first_vblank);
+  EXPECT_EQ(pending_cycles(g_runtime_clock), 3 * gba::kCyclesPerFrame - first_vblank);
+  g_runtime_clock.vblank_stop = UINT64_MAX;
+  runtime_apply_pending();
+  EXPECT_EQ(g_runtime_clock.vblank_starts, 3u);
+  EXPECT_EQ(pending_cycles(g_runtime_clock), 0u);
+}
+
 TEST_F(ClockTest, HaltWithoutInterruptAdvancesExactlyOneFrame) {
   io().halt = true;
   for (int i = 1; i <= 3; ++i) {
