@@ -525,7 +525,10 @@ void diff16() {
 void midi_key_to_freq() {
   const std::uint32_t frequency = bus_read_u32(R(0) + 4);
   const float exponent = (180.0f - static_cast<float>(R(1)) - static_cast<float>(R(2)) / 256.0f) / 12.0f;
-  R(0) = static_cast<std::uint32_t>(static_cast<float>(frequency) / std::exp2(exponent));
+  // Keys far outside the table give results no register holds: they
+  // saturate instead of converting out of range.
+  const float result = static_cast<float>(frequency) / std::exp2(exponent);
+  R(0) = !(result > 0.0f) ? 0u : (result >= 4294967040.0f ? 0xFFFFFFFFu : static_cast<std::uint32_t>(result));
   runtime_tick(45);
 }
 

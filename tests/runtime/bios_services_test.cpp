@@ -297,6 +297,14 @@ TEST_F(BiosServicesTest, MidiKeyToFrequency) {
   m.bus->write32(kSrc + 4, 65536);
   call(0x1F, kSrc, 168, 0);
   EXPECT_EQ(g_cpu.R[0], 32768u);
+  // Keys no table holds saturate (the guest fuzzer's case divided by zero).
+  call(0x1F, kSrc, 0xFFFFFFFF, 0);
+  EXPECT_EQ(g_cpu.R[0], 0xFFFFFFFFu);
+  call(0x1F, kSrc, 0, 0xFFFFFFFF);
+  EXPECT_EQ(g_cpu.R[0], 0xFFFFFFFFu);
+  m.bus->write32(kSrc + 4, 0);
+  call(0x1F, kSrc, 0xFFFFFFFF, 0); // zero over zero
+  EXPECT_EQ(g_cpu.R[0], 0u);
 }
 
 TEST_F(BiosServicesTest, WaitingServicesAreLeftToTheBios) {
