@@ -163,13 +163,15 @@ bool load_rom_file(const std::string& path, std::vector<std::uint8_t>& rom, RomH
   return true;
 }
 
-void write_ewram(const std::string& path, gba::GbaBus& bus) {
+bool write_ewram(const std::string& path, gba::GbaBus& bus) {
   std::ofstream out(path_from_utf8(path), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bus.ewram()), gba::kEwramSize);
   out.flush();
   if (!out) {
     std::fprintf(stderr, "[velmora:runtime] failed to write %s\n", path.c_str());
+    return false;
   }
+  return true;
 }
 
 // Writes a savestate once the VBlank hand-off of the frame that just
@@ -338,7 +340,9 @@ int developer_run(int argc, const char* const* argv) {
       hooks.remote_savestates = &observe.savestates();
       hooks.guest_calls = &observe.guest_calls();
     }
-    counters = run_frame_loop(machine, o, window, default_input_config(true, 4), loop, hooks);
+    // The program's keys, with the same files beside it as for the game.
+    const InputConfig keys = load_input_config(bindings_directory(argc > 0 ? argv[0] : ""), true, 4);
+    counters = run_frame_loop(machine, o, window, keys, loop, hooks);
     observe.stop();
   } else {
     HeadlessHooks hooks;
@@ -354,8 +358,10 @@ int developer_run(int argc, const char* const* argv) {
     }
     counters = run_headless(machine, o, env, hooks);
   }
+  // A requested output that cannot be written fails the run.
+  bool outputs_written = true;
   if (!options.audio_out_path.empty() && !wav.close()) {
-    fail("failed to write " + options.audio_out_path);
+    outputs_written = fail("failed to write " + options.audio_out_path);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   FinalImage image;
@@ -363,11 +369,11 @@ int developer_run(int argc, const char* const* argv) {
     game->finish();
     image = {game->view().canvas().data(), kCanvasWidth, kCanvasHeight};
   }
-  const bool saved = finish_run(machine, o, counters, image);
+  outputs_written = finish_run(machine, o, counters, image) && outputs_written;
   game.reset();
 
-  if (!options.dump_ewram_path.empty()) {
-    write_ewram(options.dump_ewram_path, machine.bus());
+  if (!options.dump_ewram_path.empty() && !write_ewram(options.dump_ewram_path, machine.bus())) {
+    outputs_written = false;
   }
   std::printf("cpu");
   for (int i = 0; i < 16; ++i) {
@@ -383,7 +389,7 @@ int developer_run(int argc, const char* const* argv) {
   if (counters.stop_signal != 0) {
     return 128 + counters.stop_signal; // as a shell reports a run a signal ended
   }
-  return saved ? 0 : 1;
+  return outputs_written ? 0 : 1;
 }
 
 } // namespace velmora

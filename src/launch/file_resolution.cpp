@@ -84,6 +84,12 @@ std::string program_directory(const std::string& program_path) {
   return path_to_utf8(ec ? program.parent_path() : absolute.parent_path());
 }
 
+std::string bindings_directory(const std::string& program_path) {
+  std::error_code ec;
+  const bool program_file = !program_path.empty() && fs::is_regular_file(path_from_utf8(program_path), ec);
+  return program_file ? program_directory(program_path) : ".";
+}
+
 FileResolution verify_file(const std::string& path, const FileRequest& request) {
   FileResolution result;
   result.path = path;

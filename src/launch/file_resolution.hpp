@@ -45,6 +45,10 @@ inline constexpr std::uint64_t kMaxImageFileSize = 64ull * 1024 * 1024;
 // when the path names no folder.
 std::string program_directory(const std::string& program_path);
 
+// Where the key bindings (keybinds.ini, config.ini) are read: the program's
+// folder when it was started by its path, else the working folder.
+std::string bindings_directory(const std::string& program_path);
+
 FileResolution verify_file(const std::string& path, const FileRequest& request);
 
 // Tries the given path, then the remembered one, then asks the player until

@@ -1,6 +1,7 @@
 #include "launch/game_config.hpp"
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string_view>
@@ -184,23 +185,40 @@ bool read_config_file(const std::string& path, LaunchOptions& options, std::stri
   const fs::path config_dir = file_path.parent_path();
   std::string section;
   std::string raw;
+  int line_number = 0, toml_lines = 0, stray_lines = 0, first_stray = 0;
   while (std::getline(in, raw)) {
+    ++line_number;
     const std::string_view line = trim(strip_comment(raw));
     if (line.empty()) {
       continue;
     }
     if (line.front() == '[' && line.back() == ']') {
       section = std::string(trim(line.substr(1, line.size() - 2)));
+      ++toml_lines;
       continue;
     }
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) {
+      first_stray = stray_lines++ == 0 ? line_number : first_stray;
       continue;
     }
+    ++toml_lines;
     const std::string value = unquote(line.substr(eq + 1));
     if (!apply_key({section, trim(line.substr(0, eq)), value}, config_dir, path, options, region, error)) {
       return false;
     }
+  }
+  // Lines that are neither a section nor a key are skipped, but never
+  // silently; a file without any TOML is no configuration at all.
+  if (stray_lines > 0 && toml_lines == 0) {
+    error = "config " + path + " is not a TOML file (no [section] or key = value line)";
+    return false;
+  }
+  if (stray_lines > 0) {
+    std::fprintf(
+        stderr,
+        "[velmora:runtime] config %s: %d line(s) neither [section] nor key = value, from line %d; ignored\n",
+        path.c_str(), stray_lines, first_stray);
   }
   return true;
 }

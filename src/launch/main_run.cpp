@@ -52,8 +52,19 @@ struct Startup {
   RomHeaderInfo header;
 };
 
+// A ROM named without --rom would be read as the configuration.
+bool names_a_rom(const std::string& path) {
+  const std::string extension = to_lower_ascii(path_to_utf8(path_from_utf8(path).extension()));
+  return extension == ".gba" || extension == ".agb" || extension == ".bin";
+}
+
 bool read_configuration(int argc, const char* const* argv, Startup& s) {
   pre_scan_config(argc, argv, s.options);
+  if (names_a_rom(s.options.config_path)) {
+    report(s.options.config_path +
+           " is a ROM or BIOS, not a configuration file: give it with --rom or --bios");
+    return false;
+  }
   std::string error;
   if (!load_game_config(s.options, error)) {
     // A missing file was already reported by the error text alone; only a
@@ -204,14 +215,10 @@ bool open_host_window(const Startup& s, const Machine& machine, const SettingsRe
   return true;
 }
 
-// Bindings come from the program's folder when it was started by its path.
 InputConfig load_window_input_config(const Startup& s) {
-  std::error_code ec;
-  const bool program_file =
-      !s.program_path.empty() && std::filesystem::is_regular_file(path_from_utf8(s.program_path), ec);
-  const std::string directory = program_file ? program_directory(s.program_path) : ".";
   const GameDescriptor& game = s.profile.descriptor;
-  return load_input_config(directory, game.assist_default != 0, game.fast_forward_default);
+  return load_input_config(bindings_directory(s.program_path), game.assist_default != 0,
+                           game.fast_forward_default);
 }
 
 int run_session(int argc, const char* const* argv, const LaunchProfile& profile) {

@@ -260,7 +260,7 @@ bool finish_run(Machine& machine, const LaunchOptions& options, const RunCounter
                  platform::stop_signal_name(counters.stop_signal),
                  static_cast<unsigned long long>(counters.guest_frames));
   }
-  const bool saved = machine.battery().flush();
+  bool ok = machine.battery().flush();
   if (!options.dump_bmp_path.empty() || !options.dump_png_path.empty()) {
     // The picture the current state composes.
     const std::uint32_t w = image.rgb != nullptr ? image.width : ppu.frame_width();
@@ -273,9 +273,11 @@ bool finish_run(Machine& machine, const LaunchOptions& options, const RunCounter
     }
     if (!options.dump_bmp_path.empty() && !write_bmp(options.dump_bmp_path, rgb.data(), w, h)) {
       std::fprintf(stderr, "[velmora:runtime] failed to write %s\n", options.dump_bmp_path.c_str());
+      ok = false;
     }
     if (!options.dump_png_path.empty() && !write_png(options.dump_png_path, rgb.data(), w, h)) {
       std::fprintf(stderr, "[velmora:runtime] failed to write %s\n", options.dump_png_path.c_str());
+      ok = false;
     }
   }
   std::printf(
@@ -293,7 +295,7 @@ bool finish_run(Machine& machine, const LaunchOptions& options, const RunCounter
                 bus.mapper.highest_end());
   }
   std::fflush(stdout);
-  return saved;
+  return ok;
 }
 
 } // namespace velmora

@@ -95,9 +95,9 @@ bool load_state_at_start(SavestateServices& savestates, const std::string& path)
 RunCounters run_headless(Machine& machine, const LaunchOptions& options, const StartupEnvironment& env,
                          const HeadlessHooks& hooks = {});
 
-// End of the run: the final battery-save flush (its result is returned and
-// decides the exit code), the final frame images, then the final_pc and
-// memory lines.
+// End of the run: the final battery-save flush, the final frame images,
+// then the final_pc and memory lines. False when the flush or a requested
+// image failed; that decides the exit code.
 // `image` replaces the picture the dumps write (the expanded view's canvas).
 struct FinalImage {
   const std::uint8_t* rgb = nullptr;

@@ -215,6 +215,12 @@ bool BatterySave::unwritten() const {
 }
 
 void BatterySave::flush_if_due(std::uint64_t guest_frame) {
+  if (path_.empty() && !warned_unkept_ && type_ != gba::SaveType::None && backup_ != nullptr &&
+      backup_->dirty()) {
+    warned_unkept_ = true;
+    std::fputs("[velmora:runtime] the game saved, but no save file keeps it: pass --save PATH to keep it\n",
+               stderr);
+  }
   if (backup_ == nullptr || !backup_->dirty() || guest_frame - last_attempt_frame_ <= 59) {
     return;
   }

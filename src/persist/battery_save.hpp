@@ -47,7 +47,8 @@ public:
   bool flush();
 
   // Called after each frame-loop iteration: flushes a changed medium once
-  // more than 59 guest frames passed since the last attempt.
+  // more than 59 guest frames passed since the last attempt. Without a save
+  // file, the first change says once that nothing keeps it.
   void flush_if_due(std::uint64_t guest_frame);
 
   // Whether the medium holds data not yet written, and where it goes.
@@ -60,6 +61,7 @@ private:
   std::string path_;
   bool quiet_ = false;
   std::uint64_t last_attempt_frame_ = 0;
+  bool warned_unkept_ = false;
 };
 
 } // namespace velmora

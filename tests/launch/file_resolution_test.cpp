@@ -207,6 +207,20 @@ TEST_F(FileResolutionTest, UnwritableRememberedPathFileStillAccepts) {
   EXPECT_EQ(captured.err, "Could not save file selection; extract the ZIP to a writable folder.\n");
 }
 
+TEST(ProgramDirectory, BindingsAreReadBesideAProgramStartedByItsPath) {
+  test::TempDir dir;
+  const std::string program = dir.write("bin/velmora-run", {0x7F});
+  const std::pair<std::string, std::string> cases[] = {
+      {program, dir.str("bin")},
+      {dir.str("bin/absent"), "."}, // a name the shell found on PATH, say
+      {"velmora-run", "."},
+      {"", "."},
+  };
+  for (const auto& [argv0, folder] : cases) {
+    EXPECT_EQ(bindings_directory(argv0), folder) << argv0;
+  }
+}
+
 TEST(ProgramDirectory, IsAbsoluteOrDot) {
   EXPECT_EQ(program_directory("tessaly"), ".");
   EXPECT_EQ(program_directory("/opt/tessaly/tessaly"), "/opt/tessaly");

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "captured_output.hpp"
 #include "launch/game_config.hpp"
 #include "temp_dir.hpp"
 
@@ -154,6 +155,25 @@ TEST(GameConfig, AConfigThatIsNoTextFileFailsBeforeReading) {
     EXPECT_FALSE(l.ok) << path;
     EXPECT_EQ(l.error, error);
   }
+}
+
+TEST(GameConfig, LinesThatAreNotTomlAreReported) {
+  test::TempDir dir;
+  const std::string prose = dir.write_text("notes.toml", "These are my notes\nabout the game\n");
+  const Loaded refused = load(prose);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "config " + prose + " is not a TOML file (no [section] or key = value line)");
+
+  const std::string mixed = dir.write_text("game.toml", "[video]\nscreen = x\noops\n# fine\nagain\n");
+  Loaded l{false, {}, {}};
+  const auto out = test::capture_output([&] {
+    l = load(mixed);
+    return 0;
+  });
+  EXPECT_TRUE(l.ok) << l.error;
+  EXPECT_EQ(l.options.screen, "x");
+  EXPECT_EQ(out.err, "[velmora:runtime] config " + mixed +
+                         ": 2 line(s) neither [section] nor key = value, from line 3; ignored\n");
 }
 
 TEST(GameConfig, ARegionMustNameAFileInsideTheConfigFolder) {

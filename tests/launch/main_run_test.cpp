@@ -115,7 +115,7 @@ TEST_F(MainRunTest, FinalFrameDumps) {
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "f.bmp"), 115254u);
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "f.png"), 115433u);
   const auto failed = run(with_files({"--frames", "1", "--quiet", "--dump-png", dir.str("missing/f.png")}));
-  EXPECT_EQ(failed.result, 0); // a failed dump does not change the exit code
+  EXPECT_EQ(failed.result, 1); // a dump asked for that fails is a failed run
   EXPECT_NE(failed.err.find("[velmora:runtime] failed to write " + dir.str("missing/f.png") + "\n"),
             std::string::npos);
 }

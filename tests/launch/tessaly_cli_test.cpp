@@ -94,6 +94,14 @@ std::vector<std::vector<std::string>> documented_options(const std::string& usag
   return options;
 }
 
+TEST_F(TessalyCliTest, ARomWithoutRomIsNotTakenForTheConfiguration) {
+  dir.write("game.gba", std::vector<std::uint8_t>(256, 0));
+  const auto r = run({"game.gba"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, kBanner + "[velmora:runtime] game.gba is a ROM or BIOS, not a configuration file: give it "
+                             "with --rom or --bios\n");
+}
+
 TEST_F(TessalyCliTest, HelpAndVersionPrintAndExitZero) {
   for (const std::string arg : {"--help", "-h"}) {
     const auto r = run({"--volume", "50", arg});

@@ -478,6 +478,54 @@ TEST(VelmoraRun, HelpNamesEveryOptionAndVersionPrints) {
       << version.out;
 }
 
+// An output asked for that cannot be written fails the run (the sound file
+// is opened before the run, the others written at its end).
+TEST(VelmoraRun, RequestedOutputsThatFailExitOne) {
+  test::TempDir dir;
+  const std::string rom = write_spin_rom(dir);
+  const std::string nowhere = dir.str("missing-folder/out");
+  const std::vector<std::string> outputs[] = {
+      {"--dump-png", nowhere + ".png"},
+      {"--dump-bmp", nowhere + ".bmp"},
+      {"--dump-ewram", nowhere + ".bin"},
+      {"--audio-out", nowhere + ".wav"},
+  };
+  for (const auto& output : outputs) {
+    std::vector<std::string> args = {"--rom", rom, "--frames", "1", "--dump-png", dir.str("fine.png")};
+    args.insert(args.end(), output.begin(), output.end());
+    const auto r = velmora_run(args);
+    EXPECT_EQ(r.exit_code, 1) << output[0];
+    EXPECT_NE(r.err.find("write " + output[1]), std::string::npos) << r.err;
+  }
+  const auto fine = velmora_run({"--rom", rom, "--frames", "1", "--dump-png", dir.str("fine.png")});
+  EXPECT_EQ(fine.exit_code, 0) << fine.err;
+}
+
+// Without a display a window would open nowhere: the run refuses at once.
+TEST(VelmoraRun, AWindowWithoutADisplayFailsAtOnce) {
+  test::TempDir dir;
+  const auto r = test::run_process({VELMORA_RUN_BINARY,
+                                    {VELMORA_RUN_BINARY, "--rom", write_spin_rom(dir), "--window"},
+                                    "",
+                                    {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("host_window: no display to show a window on"), std::string::npos) << r.err;
+}
+
+// A game that saves with no save file to keep it gets one line saying so.
+TEST(VelmoraRun, ASaveNothingKeepsIsReportedOnce) {
+  const std::string line =
+      "[velmora:runtime] the game saved, but no save file keeps it: pass --save PATH to keep it\n";
+  const auto unkept = velmora_run({"--rom", SAVE_EACH_FRAME_ROM, "--frames", "5"});
+  EXPECT_EQ(unkept.exit_code, 0) << unkept.err;
+  const std::size_t first = unkept.err.find(line);
+  EXPECT_NE(first, std::string::npos) << unkept.err;
+  EXPECT_EQ(unkept.err.find(line, first + 1), std::string::npos);
+  test::TempDir dir;
+  const auto kept = velmora_run({"--rom", SAVE_EACH_FRAME_ROM, "--frames", "5", "--save", dir.str("g.sav")});
+  EXPECT_EQ(kept.err.find(line), std::string::npos) << kept.err;
+}
+
 TEST(VelmoraRun, ErrorsAreOneLineAndExitOne) {
   test::TempDir dir;
   const std::string bad_header = dir.write("bad.gba", std::vector<std::uint8_t>(0x200, 0));
