@@ -6,6 +6,7 @@
 
 #include "host/host_log.hpp"
 #include "platform/environment.hpp"
+#include "support/text.hpp"
 
 namespace velmora {
 
@@ -43,6 +44,18 @@ HostWindow* active_host_window() { return g_active_window; }
 bool HostWindow::create(const HostWindowOptions& options) {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     log_line("host_window: SDL_InitSubSystem(VIDEO) failed: %s\n", SDL_GetError());
+    return false;
+  }
+  // Without a display SDL falls back to drivers that draw nowhere; a window
+  // nobody can see is refused unless one was asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool invisible =
+      driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (invisible && !platform::get_environment("SDL_VIDEODRIVER")) {
+    log_line("host_window: no display to show a window on (SDL video driver \"%s\"); set DISPLAY or "
+             "WAYLAND_DISPLAY\n",
+             driver);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -84,7 +97,9 @@ bool HostWindow::create(const HostWindowOptions& options) {
   linear_ = options.linear_filter && !options.sharp_filter;
   camera_.set_linear(linear_);
   sharp_ = options.sharp_filter;
-  base_title_ = options.title.empty() ? "velmora" : options.title;
+  // Plain ASCII: window managers that read the legacy title property
+  // garble anything else, and some then keep the old title.
+  base_title_ = ascii_text(options.title.empty() ? "velmora" : options.title);
 
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, linear_ ? "linear" : "nearest");
   Uint32 flags = SDL_WINDOW_SHOWN;
@@ -712,7 +727,7 @@ void HostWindow::set_fps_in_title(bool on) {
   }
   fps_in_title_ = on;
   title_presents_ = 0;
-  title_tick_ = SDL_GetTicks();
+  title_tick_ = now();
   if (!on && window_ != nullptr) {
     SDL_SetWindowTitle(window_, base_title_.c_str());
   }
@@ -723,15 +738,15 @@ void HostWindow::update_title() {
     return;
   }
   ++title_presents_;
-  const std::uint32_t now = SDL_GetTicks();
-  const std::uint32_t elapsed = now - title_tick_;
-  if (elapsed >= 500) {
+  const std::uint64_t at = now();
+  const std::uint64_t elapsed_ns = at - title_tick_;
+  if (elapsed_ns >= 500'000'000) {
     char title[256];
-    std::snprintf(title, sizeof title, "%s \xE2\x80\x94 %.1f fps", base_title_.c_str(),
-                  title_presents_ * 1000.0 / elapsed);
+    std::snprintf(title, sizeof title, "%s - %.1f fps", base_title_.c_str(),
+                  title_presents_ * 1e9 / static_cast<double>(elapsed_ns));
     SDL_SetWindowTitle(window_, title);
     title_presents_ = 0;
-    title_tick_ = now;
+    title_tick_ = at;
   }
 }
 

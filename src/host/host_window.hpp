@@ -213,7 +213,7 @@ private:
   std::string base_title_;
   bool fps_in_title_ = false;
   std::uint32_t title_presents_ = 0;
-  std::uint32_t title_tick_ = 0;
+  std::uint64_t title_tick_ = 0; // now() of the last title update
 
   InputDevices devices_;
   HostAudio audio_;

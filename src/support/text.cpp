@@ -1,5 +1,6 @@
 #include "support/text.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -55,6 +56,26 @@ bool parse_decimal_int32(const std::string& text, long& out) {
   }
   out = v;
   return true;
+}
+
+std::string ascii_text(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      out.push_back(static_cast<char>(lead));
+      ++i;
+      continue;
+    }
+    // The length of the sequence from its lead byte; a stray byte counts
+    // as one character.
+    std::size_t length = lead >= 0xF0 ? 4 : (lead >= 0xE0 ? 3 : (lead >= 0xC0 ? 2 : 1));
+    length = std::min(length, utf8.size() - i);
+    const std::string_view character = utf8.substr(i, length);
+    out.push_back(character == "\xE2\x80\x93" || character == "\xE2\x80\x94" ? '-' : '?');
+    i += length;
+  }
+  return out;
 }
 
 } // namespace velmora

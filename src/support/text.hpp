@@ -8,6 +8,10 @@ namespace velmora {
 
 bool equals_ignoring_case(std::string_view a, std::string_view b);
 std::string to_lower_ascii(std::string text);
+
+// UTF-8 text in plain ASCII: en and em dashes become '-', any other
+// character outside ASCII '?'.
+std::string ascii_text(std::string_view utf8);
 // Without white space (space, tab, CR, LF, VT, FF) at both ends.
 std::string_view trim(std::string_view text);
 

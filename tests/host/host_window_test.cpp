@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "captured_output.hpp"
@@ -152,6 +153,24 @@ TEST_F(HostWindowTest, ResizeFrameSwitchesTheTextureSize) {
   draw(solid(300, 200, 9, 9, 9), -1);
   EXPECT_EQ(pixel_at(120, 80), (std::array<int, 3>{9, 9, 9}));
   EXPECT_FALSE(window.resize_frame(0, 10));
+}
+
+// The title is plain ASCII whatever it was given, and so is the
+// frames-per-second read-out, counted on the window's clock.
+TEST_F(HostWindowTest, TheFpsTitleIsPlainAscii) {
+  HostWindowOptions options = sized(1);
+  options.title = "Game \xE2\x80\x94 Caf\xC3\xA9";
+  ASSERT_TRUE(window.create(options));
+  std::uint64_t now = 1'000'000'000;
+  window.set_clock([&now] { return now; });
+  window.set_fps_in_title(true);
+  for (int i = 0; i < 25; ++i) { // half a second at 50 frames per second
+    now += 20'000'000;
+    draw(solid(240, 160, 1, 2, 3), i);
+  }
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(window.window())), "Game - Caf? - 50.0 fps");
+  window.set_fps_in_title(false);
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(window.window())), "Game - Caf?");
 }
 
 TEST_F(HostWindowTest, PresentationRateGateSkipsEarlyImages) {
