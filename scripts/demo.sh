@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_BUILD_TESTS=OFF >/dev/null
 cmake --build build/release --target velmora-run demo_rom
 exec build/release/apps/velmora-run/velmora-run --rom build/release/demo/demo.gba --window "$@"

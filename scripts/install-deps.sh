@@ -1,19 +1,41 @@
 #!/usr/bin/env bash
-# Installs every package the build, the tests and the program need on
-# Debian 12. Does nothing when they are all present already.
+# Installs the Debian 12 packages one use of the repository needs, and does
+# nothing when they are all present already.
+#
+#   bash scripts/install-deps.sh run   building and running the programs
+#   bash scripts/install-deps.sh       everything: also the tests, the
+#                                      Windows build, formatting and fuzzing
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config git
+# Compiler, build tools, SDL2, the ARM assembler for our own ROMs, and the
+# fonts the menus fall back to.
+build_packages=(
+  build-essential cmake ninja-build pkg-config
   libsdl2-dev
+  binutils-arm-none-eabi
   fonts-dejavu-core fontconfig
+)
+# The desktop file chooser the program asks for the BIOS and ROM with.
+run_packages=(zenity)
+# Tests, benchmarks, formatting, fuzzing, the virtual X server and the
+# Windows build with its Wine checks.
+test_packages=(
+  git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-format clang libclang-rt-14-dev
-  binutils-arm-none-eabi
   xvfb xauth
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine64 dpkg-dev
 )
+
+case "${1:-all}" in
+run) packages=("${build_packages[@]}" "${run_packages[@]}") ;;
+all) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+*)
+  echo "usage: $0 [run|all]" >&2
+  exit 2
+  ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

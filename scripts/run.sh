@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_BUILD_TESTS=OFF \
   ${TESSALY_ROM_SHA1:+-DTESSALY_ROM_SHA1="$TESSALY_ROM_SHA1"} >/dev/null
 cmake --build build/release --target tessaly
