@@ -61,14 +61,6 @@ bool HostWindow::create(const HostWindowOptions& options) {
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log_line("host_window: SDL_InitSubSystem(AUDIO) failed: %s\n", SDL_GetError());
   }
-#ifndef _WIN32
-  // The GL library stays loaded from the first window on. Otherwise every
-  // window's end unloads it and the next window loads it again, and each
-  // unloaded driver leaves its thread-local storage behind in the threads
-  // that used it (which the leak checker of the test build then trips on).
-  static const bool gl_library_kept = SDL_GL_LoadLibrary(nullptr) == 0;
-  static_cast<void>(gl_library_kept);
-#endif
   const Uint32 pads = SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR;
   if (SDL_WasInit(pads) != pads) {
     SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI_PS5, "1");

@@ -80,6 +80,9 @@ protected:
     ASSERT_TRUE(demo.boot());
     ::setenv("SDL_AUDIODRIVER", "disk", 1); // a real device that plays into a file
     ::setenv("SDL_DISKAUDIOFILE", temp.str("audio.raw").c_str(), 1);
+    // The software renderer: Xvfb's GL runs on a JIT compiler whose dynamic
+    // thread-local storage the leak checker of this build misreads at exit.
+    ::setenv("SDL_RENDER_DRIVER", "software", 1);
     HostWindowOptions shape;
     shape.title = "frame loop test";
     ASSERT_TRUE(window.create(shape));
