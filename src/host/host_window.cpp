@@ -220,6 +220,12 @@ bool HostWindow::set_window_mode(int mode) {
   if (SDL_SetWindowFullscreen(window_, flags) != 0) {
     return false;
   }
+  if (mode == 0 && window_mode_ != 0) {
+    // Without a window manager nothing gives the window its size back: it
+    // would keep the screen's and the picture would follow that.
+    SDL_SetWindowSize(window_, scale_ * frame_w_, scale_ * frame_h_);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
   window_mode_ = mode;
   static const char* const names[] = {"windowed", "fullscreen-borderless", "fullscreen-exclusive"};
   log_line("host_window: display %s\n", names[mode]);

@@ -407,6 +407,31 @@ TEST_F(HostWindowTest, DisplayChangeSizesTheWindow) {
   EXPECT_EQ(window.window_mode(), 1);
 }
 
+// Leaving the screen-filling mode gives the window its size back, also
+// where no window manager does it (as under Xvfb).
+TEST_F(HostWindowTest, LeavingFullscreenRestoresTheWindowSize) {
+  ASSERT_TRUE(open(sized(3)));
+  const auto sizes = [this] {
+    SDL_PumpEvents();
+    int w = 0, h = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window.window(), &w, &h);
+    SDL_GetRendererOutputSize(window.renderer(), &ow, &oh);
+    return std::array<int, 4>{w, h, ow, oh};
+  };
+  for (const int mode : {1, 2}) {
+    ASSERT_TRUE(window.set_window_mode(mode));
+    draw(solid(240, 160, 90, 90, 90), mode);
+    // The picture fills the 1920 x 1080 screen's height at 3:2, with bars
+    // at the sides: not zoomed past them.
+    EXPECT_EQ(pixel_at(960, 540), (std::array<int, 3>{90, 90, 90})) << mode;
+    EXPECT_NE(pixel_at(75, 540), (std::array<int, 3>{90, 90, 90})) << mode;
+    EXPECT_NE(pixel_at(1845, 540), (std::array<int, 3>{90, 90, 90})) << mode;
+    ASSERT_TRUE(window.set_window_mode(0));
+    draw(solid(240, 160, 1, 1, 1), 10 + mode);
+    EXPECT_EQ(sizes(), (std::array<int, 4>{720, 480, 720, 480})) << mode;
+  }
+}
+
 TEST_F(HostWindowTest, BackgroundSuspensionEndsOnForegroundOrQuit) {
   ASSERT_TRUE(open(sized(1)));
   SDL_PumpEvents();
