@@ -1,11 +1,24 @@
 #include "launch/usage_text.hpp"
 
+#include <string>
+
 #include "launch/build_settings.hpp"
 
 namespace velmora {
 
+// The options both programs share, which end both texts.
+constexpr const char* kSharedOptions = R"(BIOS:
+  --bios-hle, --no-bios-hle       serve BIOS calls natively or not
+  --bios-skip-intro               skip the BIOS intro
+  --no-bios-skip-intro            play the BIOS intro
+  --bios-hle-keep-intro           keep the intro with native BIOS calls
+
+  -h, --help                print this text
+  --version                 print the version
+)";
+
 const char* tessaly_usage() {
-  return R"(Usage: tessaly [options] [game.toml]
+  static const std::string text = R"(Usage: tessaly [options] [game.toml]
 
 Runs the supported game from your own BIOS and ROM dumps. Without --bios
 and --rom it uses the files remembered from the last run, or asks for them.
@@ -50,19 +63,13 @@ Debugging:
   --dump-png PATH           write the last frame as PNG
   --dump-bmp PATH           write the last frame as BMP
 
-BIOS:
-  --bios-hle, --no-bios-hle       serve BIOS calls natively or not
-  --bios-skip-intro               skip the BIOS intro
-  --no-bios-skip-intro            play the BIOS intro
-  --bios-hle-keep-intro           keep the intro with native BIOS calls
-
-  -h, --help                print this text
-  --version                 print the version
-)";
+)" + std::string(kSharedOptions);
+  return text.c_str();
 }
 
 const char* velmora_run_usage() {
-  return R"(Usage: velmora-run --rom PATH (--frames N | --steps N | --window | --tcp PORT) [options]
+  static const std::string text =
+      R"(Usage: velmora-run --rom PATH (--frames N | --steps N | --window | --tcp PORT) [options]
 
 Runs any GBA ROM on the machine, for developers.
 
@@ -93,15 +100,8 @@ Debugging:
   --tcp PORT                debug server on 127.0.0.1
   --tcp-observe PORT        debug server beside the window, between frames
 
-BIOS:
-  --bios-hle, --no-bios-hle       serve BIOS calls natively or not
-  --bios-skip-intro               skip the BIOS intro
-  --no-bios-skip-intro            play the BIOS intro
-  --bios-hle-keep-intro           keep the intro with native BIOS calls
-
-  -h, --help                print this text
-  --version                 print the version
-)";
+)" + std::string(kSharedOptions);
+  return text.c_str();
 }
 
 std::string version_line(std::string_view program) { return std::string(program) + " " + kProgramVersion; }
