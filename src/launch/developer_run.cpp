@@ -25,7 +25,6 @@
 #include "runtime/machine_step.hpp"
 #include "runtime/minimal_bios.hpp"
 #include "support/digest.hpp"
-#include "support/file_bytes.hpp"
 #include "support/utf8_path.hpp"
 #include "ui/pause_menu.hpp"
 
@@ -146,15 +145,8 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
 }
 
 bool load_rom_file(const std::string& path, std::vector<std::uint8_t>& rom, RomHeaderInfo& header) {
-  std::uint64_t size = 0;
-  if (const ReadFailure failure = regular_file_size(path, size); failure != ReadFailure::None) {
-    return fail(read_failure_text(failure, path));
-  }
-  if (size < kRomHeaderSize || size > kMaxRomSize) {
-    return fail("invalid ROM size: " + std::to_string(size) + " bytes");
-  }
-  if (const ReadFailure failure = read_file_bytes(path, rom, kMaxRomSize); failure != ReadFailure::None) {
-    return fail(read_failure_text(failure, path, kMaxRomSize));
+  if (std::string error; !read_rom_file(path, rom, error)) {
+    return fail(error);
   }
   header = validate_rom_header(rom.data(), rom.size());
   if (!header.valid) {
@@ -192,15 +184,9 @@ void save_state_now(SavestateServices& savestates, const std::string& path, std:
 } // namespace
 
 int developer_run(int argc, const char* const* argv) {
-  switch (info_request(argc, argv, takes_value)) {
-  case InfoRequest::Help:
-    std::fputs(velmora_run_usage(), stdout);
-    return 0;
-  case InfoRequest::Version:
-    std::puts(version_line("velmora-run").c_str());
-    return 0;
-  case InfoRequest::None:
-    break;
+  if (const auto answered =
+          answer_info_request(argc, argv, takes_value, "velmora-run", velmora_run_usage())) {
+    return *answered;
   }
   DeveloperOptions options;
   if (!parse(argc, argv, options)) {
@@ -386,10 +372,7 @@ int developer_run(int argc, const char* const* argv) {
               static_cast<unsigned long long>(counters.guest_frames), seconds,
               seconds > 0 ? frames / seconds : 0.0);
   std::fflush(stdout);
-  if (counters.stop_signal != 0) {
-    return 128 + counters.stop_signal; // as a shell reports a run a signal ended
-  }
-  return outputs_written ? 0 : 1;
+  return run_exit_status(counters, outputs_written);
 }
 
 } // namespace velmora

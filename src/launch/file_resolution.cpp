@@ -38,8 +38,7 @@ void remember_path(const std::string& remembered_file, const std::string& path) 
   std::error_code ec;
   const fs::path absolute = fs::absolute(path_from_utf8(path), ec);
   const std::string line = (ec ? path : path_to_utf8(absolute.lexically_normal())) + '\n';
-  if (replace_file(remembered_file, {reinterpret_cast<const std::uint8_t*>(line.data()), line.size()}) !=
-      ReplaceFailure::None) {
+  if (replace_file(remembered_file, line) != ReplaceFailure::None) {
     std::fputs("Could not save file selection; extract the ZIP to a writable folder.\n", stderr);
   }
 }
@@ -152,7 +151,7 @@ FileResolution verify_file(const std::string& path, const FileRequest& request) 
 namespace {
 
 // Why `path` was refused, on one line: what is wrong with the file, its
-// size against the expected one, or the digests of `verified`.
+// size against the expected one, or the digests its verification found.
 std::string rejection_reason(const std::string& path, const FileRequest& request,
                              const FileResolution& verified) {
   std::uint64_t size = 0;
@@ -170,9 +169,9 @@ std::string rejection_reason(const std::string& path, const FileRequest& request
   if (size > kMaxImageFileSize) {
     return std::to_string(size) + " bytes, over the 64 MiB limit";
   }
-  const std::string text = verified.path == path ? verified.error : verify_file(path, request).error;
+  // A regular file of the right size was verified: `verified` is its result.
   std::string reason;
-  std::istringstream lines(text);
+  std::istringstream lines(verified.error);
   for (std::string line; std::getline(lines, line);) {
     const std::string_view part = trim(line);
     if (!reason.empty()) {

@@ -28,7 +28,6 @@
 #include "persist/savestate_services.hpp"
 #include "platform/environment.hpp"
 #include "support/digest.hpp"
-#include "support/file_bytes.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
 #include "ui/pause_menu.hpp"
@@ -140,18 +139,8 @@ void choose_run_mode(LaunchOptions& o) {
 
 bool load_rom(Startup& s) {
   const std::string& path = s.options.rom_path;
-  std::uint64_t size = 0;
-  if (const ReadFailure failure = regular_file_size(path, size); failure != ReadFailure::None) {
-    report(read_failure_text(failure, path));
-    return false;
-  }
-  if (size < kRomHeaderSize || size > kMaxRomSize) {
-    std::fprintf(stderr, "[velmora:runtime] invalid ROM size: %llu bytes\n",
-                 static_cast<unsigned long long>(size));
-    return false;
-  }
-  if (const ReadFailure failure = read_file_bytes(path, s.rom, kMaxRomSize); failure != ReadFailure::None) {
-    report(read_failure_text(failure, path, kMaxRomSize));
+  if (std::string error; !read_rom_file(path, s.rom, error)) {
+    report(error);
     return false;
   }
   s.rom_sha1 = sha1_hex(s.rom);
@@ -222,15 +211,8 @@ InputConfig load_window_input_config(const Startup& s) {
 }
 
 int run_session(int argc, const char* const* argv, const LaunchProfile& profile) {
-  switch (info_request(argc, argv, is_cli_value_flag)) {
-  case InfoRequest::Help:
-    std::fputs(tessaly_usage(), stdout);
-    return 0;
-  case InfoRequest::Version:
-    std::puts(version_line("tessaly").c_str());
-    return 0;
-  case InfoRequest::None:
-    break;
+  if (const auto answered = answer_info_request(argc, argv, is_cli_value_flag, "tessaly", tessaly_usage())) {
+    return *answered;
   }
   Startup s{profile,
             argc > 0 ? argv[0] : "",
@@ -366,11 +348,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
   if (game_layer.view().enabled()) {
     image = {game_layer.view().canvas().data(), kCanvasWidth, kCanvasHeight};
   }
-  const bool finished = finish_run(machine, s.options, counters, image);
-  if (counters.stop_signal != 0) {
-    return 128 + counters.stop_signal; // as a shell reports a run a signal ended
-  }
-  return finished ? 0 : kExitFailure;
+  return run_exit_status(counters, finish_run(machine, s.options, counters, image));
 }
 
 } // namespace

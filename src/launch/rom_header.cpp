@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "support/file_bytes.hpp"
+
 namespace velmora {
 
 namespace {
@@ -83,6 +85,23 @@ RomHeaderInfo validate_rom_header(const std::uint8_t* rom, std::size_t size) {
     info.valid = true;
   }
   return info;
+}
+
+bool read_rom_file(const std::string& path, std::vector<std::uint8_t>& rom, std::string& error) {
+  std::uint64_t size = 0;
+  if (const ReadFailure failure = regular_file_size(path, size); failure != ReadFailure::None) {
+    error = read_failure_text(failure, path);
+    return false;
+  }
+  if (size < kRomHeaderSize || size > kMaxRomSize) {
+    error = "invalid ROM size: " + std::to_string(size) + " bytes";
+    return false;
+  }
+  if (const ReadFailure failure = read_file_bytes(path, rom, kMaxRomSize); failure != ReadFailure::None) {
+    error = read_failure_text(failure, path, kMaxRomSize);
+    return false;
+  }
+  return true;
 }
 
 } // namespace velmora

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gba/save_type.hpp"
 
@@ -31,5 +32,10 @@ struct RomHeaderInfo {
 };
 
 RomHeaderInfo validate_rom_header(const std::uint8_t* rom, std::size_t size);
+
+// Reads the ROM file at `path`, whose size is checked before reading: at
+// least the header, at most kMaxRomSize. False with the error text ("invalid
+// ROM size: N bytes", or why the file could not be read).
+bool read_rom_file(const std::string& path, std::vector<std::uint8_t>& rom, std::string& error);
 
 } // namespace velmora

@@ -298,4 +298,11 @@ bool finish_run(Machine& machine, const LaunchOptions& options, const RunCounter
   return ok;
 }
 
+int run_exit_status(const RunCounters& counters, bool finished) {
+  if (counters.stop_signal != 0) {
+    return 128 + counters.stop_signal;
+  }
+  return finished ? 0 : 1;
+}
+
 } // namespace velmora

@@ -106,4 +106,8 @@ struct FinalImage {
 bool finish_run(Machine& machine, const LaunchOptions& options, const RunCounters& counters,
                 const FinalImage& image = {});
 
+// A run a stop signal ended exits as a shell reports it (128 + the signal's
+// number); otherwise 0, or 1 when `finished` is false.
+int run_exit_status(const RunCounters& counters, bool finished);
+
 } // namespace velmora

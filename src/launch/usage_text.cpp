@@ -1,5 +1,6 @@
 #include "launch/usage_text.hpp"
 
+#include <cstdio>
 #include <string>
 
 #include "launch/build_settings.hpp"
@@ -120,6 +121,22 @@ InfoRequest info_request(int argc, const char* const* argv, bool (*takes_value)(
     }
   }
   return InfoRequest::None;
+}
+
+std::optional<int> answer_info_request(int argc, const char* const* argv,
+                                       bool (*takes_value)(std::string_view option), std::string_view program,
+                                       const char* usage) {
+  switch (info_request(argc, argv, takes_value)) {
+  case InfoRequest::Help:
+    std::fputs(usage, stdout);
+    return 0;
+  case InfoRequest::Version:
+    std::puts(version_line(program).c_str());
+    return 0;
+  case InfoRequest::None:
+    break;
+  }
+  return std::nullopt;
 }
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 // What --help and --version print for each program.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,11 @@ std::string version_line(std::string_view program);
 // (--version); the value of a value-taking option is never taken for one.
 enum class InfoRequest { None, Help, Version };
 InfoRequest info_request(int argc, const char* const* argv, bool (*takes_value)(std::string_view option));
+
+// When the arguments ask for help or the version, prints `usage` or
+// `program`'s version line and gives the exit status; nothing otherwise.
+std::optional<int> answer_info_request(int argc, const char* const* argv,
+                                       bool (*takes_value)(std::string_view option), std::string_view program,
+                                       const char* usage);
 
 } // namespace velmora

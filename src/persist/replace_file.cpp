@@ -64,6 +64,10 @@ ReplaceFailure replace_file(const std::string& utf8_path, std::span<const std::u
   return ReplaceFailure::None;
 }
 
+ReplaceFailure replace_file(const std::string& utf8_path, std::string_view text) {
+  return replace_file(utf8_path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
 std::string replace_failure_text(ReplaceFailure failure, const std::string& utf8_path) {
   switch (failure) {
   case ReplaceFailure::Open:

@@ -9,6 +9,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "persist/temporary_file.hpp"
 
@@ -30,6 +31,9 @@ using WriteTemporary = std::function<bool(TemporaryFile&, std::span<const std::u
 // removed and the target is unchanged.
 ReplaceFailure replace_file(const std::string& utf8_path, std::span<const std::uint8_t> bytes,
                             const WriteTemporary& write = {});
+
+// The same for text.
+ReplaceFailure replace_file(const std::string& utf8_path, std::string_view text);
 
 // "could not create a temporary file beside PATH", "could not write PATH",
 // "PATH is not a regular file", "PATH is read-only"; empty for None.

@@ -141,8 +141,7 @@ bool SavestateServices::suspend(bool terminating, bool battery_flushed) {
   if (saved) {
     const std::string marker = std::to_string(guest_frame()) + "\n";
     // A failure here is ignored: without the marker the state is not resumed.
-    replace_file(suspend_marker_path(rom_path_),
-                 {reinterpret_cast<const std::uint8_t*>(marker.data()), marker.size()});
+    replace_file(suspend_marker_path(rom_path_), marker);
   }
   std::fprintf(stderr, "[velmora:runtime] %s: save=%s suspend_state=%s%s%s\n",
                terminating ? "terminating" : "entering background", battery_flushed ? "flushed" : "FAILED",

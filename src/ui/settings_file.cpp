@@ -273,8 +273,7 @@ bool save_settings(SettingsRecord& s) {
     return false;
   }
   const std::string text = settings_text(s);
-  const bool saved = replace_file(s.path, {reinterpret_cast<const std::uint8_t*>(text.data()),
-                                           text.size()}) == ReplaceFailure::None;
+  const bool saved = replace_file(s.path, text) == ReplaceFailure::None;
   s.save_failed = !saved;
   return saved;
 }
