@@ -1,6 +1,7 @@
 #include "gba/gba_apu.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,6 +72,10 @@ void GbaApu::generate_slot() {
   const int ds_part = (left + right) / 2 * 48;
 
   block_[slot] = clamp16(psg_part + ds_part);
+  if (shadow_ != nullptr) {
+    block_[slot] = static_cast<std::int16_t>(
+        shadow_direct_sound(psg_part, block_[slot], fifos_[0].history[slot], fifos_[1].history[slot]));
+  }
   c = Capture{block_[slot],
               static_cast<std::int16_t>(s1),
               static_cast<std::int16_t>(s2),
@@ -78,6 +83,24 @@ void GbaApu::generate_slot() {
               static_cast<std::int16_t>(nz),
               static_cast<std::int16_t>(a),
               static_cast<std::int16_t>(b)};
+}
+
+// Runs the shadow mixer for this sample; its re-mix stands in for the
+// FIFOs only while verified.
+int GbaApu::shadow_direct_sound(int psg_part, int hardware_sample, std::int8_t fifo_a, std::int8_t fifo_b) {
+  ShadowMixer& m = *shadow_;
+  if (m.since_sync >= m.samples_per_frame) {
+    shadow_sync(m, samples_generated_ + slots_done_);
+  }
+  const ShadowOutput out = shadow_sample(m, fifo_a, fifo_b);
+  if (out.error != nullptr) {
+    std::fprintf(stderr, "[audio] MP2K shadow DEGRADED: %s\n", out.error);
+  }
+  if (!m.tracker.verified) {
+    return hardware_sample;
+  }
+  const double mixed = psg_part + (out.left + out.right) * 0.5 * 24000.0;
+  return static_cast<int>(std::clamp(mixed, -32767.0, 32767.0));
 }
 
 void GbaApu::finish_block() {

@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "gba/apu_channels.hpp"
+#include "gba/shadow_mixer.hpp"
 
 namespace gba {
 
@@ -85,6 +87,11 @@ public:
   std::uint32_t samples_per_block() const { return block_samples(); }
   std::uint32_t block_accumulator() const { return accumulator_; }
 
+  // The shadow mixer armed at start-up (arm_shadow); never part of a
+  // snapshot. While it is verified its re-mix replaces the FIFOs' part.
+  void attach_shadow(std::unique_ptr<ShadowMixer> mixer) { shadow_ = std::move(mixer); }
+  const ShadowMixer* shadow() const { return shadow_.get(); }
+
   const SquareChannel& square(int i) const { return square_[i]; }
   const WaveChannel& wave() const { return wave_; }
   const NoiseChannel& noise() const { return noise_; }
@@ -116,6 +123,7 @@ private:
   void push_fifo(int fifo, std::uint32_t word);
   void pop_fifo(int fifo);
   void write_register(std::uint32_t offset, std::uint8_t value);
+  int shadow_direct_sound(int psg_part, int hardware_sample, std::int8_t fifo_a, std::int8_t fifo_b);
 
   SquareChannel square_[2];
   WaveChannel wave_;
@@ -136,6 +144,8 @@ private:
   std::uint64_t ring_write_ = 0, ring_read_ = 0;
   std::uint64_t samples_generated_ = 0;
   std::vector<Capture> capture_;
+
+  std::unique_ptr<ShadowMixer> shadow_;
 
   bool trace_on_ = false;
   std::vector<FifoTraceEntry> trace_;

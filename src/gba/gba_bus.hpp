@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "gba/fast_pages.hpp"
@@ -78,6 +79,13 @@ public:
 
   std::uint8_t* ewram() { return ewram_; }
   std::uint8_t* iwram() { return iwram_; }
+  // Read-only views for inspection, which must not disturb the machine.
+  std::span<const std::uint8_t> ewram_view() const { return {ewram_, kEwramSize}; }
+  std::span<const std::uint8_t> iwram_view() const { return {iwram_, kIwramSize}; }
+  std::span<const std::uint8_t> rom() const {
+    return rom_ != nullptr ? std::span<const std::uint8_t>(rom_, static_cast<std::size_t>(mapper.rom_size()))
+                           : std::span<const std::uint8_t>();
+  }
   std::uint8_t* palette() { return palette_; }
   std::uint8_t* vram() { return vram_; }
   std::uint8_t* oam() { return oam_; }
