@@ -57,6 +57,10 @@ inline bool mp2k_exercise(const std::uint8_t* data, std::size_t size) {
       return false;
     }
   }
+  const std::string sigs = mp2k_detections_json(found);
+  if (sigs.rfind("{\"ok\":true,\"sigs\":[", 0) != 0 || !sigs.ends_with("]}")) {
+    return false;
+  }
   const std::string json = mp2k_inspect(memory);
   if (json.rfind("{\"ok\":true,", 0) != 0 || json.back() != '}') {
     return false;

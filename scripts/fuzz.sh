@@ -132,6 +132,10 @@ if [ -z "$(ls -A "$corpus")" ] && [ "$target" = guest_run_fuzz ]; then
   tail -c +193 build/fuzz/fuzz/roms/busy_game.bin >"$corpus/seed" 2>/dev/null || true
   printf '\x05\x00\x00\xef\xfd\xff\xff\xea' >"$corpus/seed2"
 fi
+if [ -z "$(ls -A "$corpus")" ] && [ "$target" = mp2k_fuzz ]; then
+  # A live driver layout with compressed, fixed-frequency and reverb channels.
+  cp tests/gba/mp2k_regressions/* "$corpus/"
+fi
 # A guest run is bounded by steps; one that takes seconds is a hang.
 timeout=1200
 if [ "$target" = guest_run_fuzz ]; then

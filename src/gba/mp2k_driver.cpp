@@ -106,6 +106,17 @@ std::vector<Mp2kDetection> find_mp2k(const std::uint8_t* rom, std::size_t size) 
   return found;
 }
 
+std::string mp2k_detections_json(std::span<const Mp2kDetection> detections) {
+  std::string out = "{\"ok\":true,\"sigs\":[";
+  for (std::size_t i = 0; i < detections.size(); ++i) {
+    char item[96];
+    std::snprintf(item, sizeof item, "%s{\"sound_main_off\":%" PRIu32 ",\"sound_main_ram\":%" PRIu32 "}",
+                  i == 0 ? "" : ",", detections[i].rom_offset, detections[i].value);
+    out += item;
+  }
+  return out + "]}";
+}
+
 Mp2kMemory mp2k_memory(const GbaBus& bus) { return {bus.rom(), bus.ewram_view(), bus.iwram_view()}; }
 
 const std::uint8_t* mp2k_bytes(const Mp2kMemory& memory, std::uint32_t address, std::uint32_t len) {

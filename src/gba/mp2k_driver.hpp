@@ -25,6 +25,9 @@ inline constexpr std::size_t kMp2kMaxDetections = 4;
 
 std::vector<Mp2kDetection> find_mp2k(const std::uint8_t* rom, std::size_t size);
 
+// {"ok":true,"sigs":[{"sound_main_off":N,"sound_main_ram":N},...]}
+std::string mp2k_detections_json(std::span<const Mp2kDetection> detections);
+
 // The guest memory the driver's records may live in. Spans may be shorter
 // than the hardware's (reads past their end fail).
 struct Mp2kMemory {

@@ -127,6 +127,14 @@ TEST(FindMp2k, SignatureAndFallbackScans) {
   }
 }
 
+TEST(FindMp2k, DetectionsAsJson) {
+  EXPECT_EQ(mp2k_detections_json({}), "{\"ok\":true,\"sigs\":[]}");
+  const std::vector<Mp2kDetection> two = {{0x1F0, 0x03000C00}, {0x2000, 0x02000001}};
+  EXPECT_EQ(mp2k_detections_json(two),
+            "{\"ok\":true,\"sigs\":[{\"sound_main_off\":496,\"sound_main_ram\":50334720},"
+            "{\"sound_main_off\":8192,\"sound_main_ram\":33554433}]}");
+}
+
 // Work RAM of the hardware's sizes, and a ROM, all exactly as long as the
 // views say (so a read past an end is a sanitizer fault).
 class Mp2kInspect : public ::testing::Test {
