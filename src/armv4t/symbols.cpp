@@ -1,6 +1,7 @@
 #include "armv4t/symbols.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace armv4t {
 
@@ -40,6 +41,15 @@ std::optional<SymbolMatch> data_symbol(std::uint32_t address) {
     return std::nullopt;
   }
   return SymbolMatch{r->name, offset};
+}
+
+std::string symbol_suffix(const std::optional<SymbolMatch>& match) {
+  if (!match) {
+    return {};
+  }
+  char offset[16];
+  std::snprintf(offset, sizeof offset, "+0x%X>", match->offset);
+  return " <" + std::string(match->name) + offset;
 }
 
 } // namespace armv4t

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace armv4t {
@@ -32,5 +33,8 @@ extern SymbolTables g_symbol_tables;
 
 std::optional<SymbolMatch> code_symbol(std::uint32_t address);
 std::optional<SymbolMatch> data_symbol(std::uint32_t address);
+
+// " <name+0xN>" for a match, empty for none (trace and profiler lines).
+std::string symbol_suffix(const std::optional<SymbolMatch>& match);
 
 } // namespace armv4t

@@ -9,6 +9,8 @@
 #include "gba/gba_bus.hpp"
 #include "gba/mmio_capture.hpp"
 #include "runtime/exceptions.hpp"
+#include "runtime/insn_trace.hpp"
+#include "runtime/runtime_trace.hpp"
 
 namespace velmora {
 
@@ -191,6 +193,51 @@ std::string mmio_cap_response(std::string_view line) {
       .number("first", first)
       .number("count", writes.size())
       .raw("entries", entries)
+      .done();
+}
+
+std::string runtime_trace_response(std::string_view line) {
+  const std::vector<RuntimeTraceEvent> events = trace_copy(requested_count(line, kMaxEntries));
+  const std::string entries = array_of(0, events.size(), [&](std::uint64_t i) {
+    const RuntimeTraceEvent& e = events[i];
+    return JsonObject::record()
+        .number("seq", e.seq)
+        .number("cycles", e.cycles)
+        .number("kind", e.kind)
+        .number("pc", e.pc)
+        .number("cpsr", e.cpsr)
+        .number("addr", e.addr)
+        .number("value", e.value)
+        .number("aux", e.aux)
+        .number("r0", e.r0)
+        .number("r1", e.r1)
+        .number("r2", e.r2)
+        .number("r3", e.r3)
+        .number("r4", e.r4)
+        .number("r5", e.r5)
+        .number("r12", e.r12)
+        .number("r13", e.sp)
+        .number("r14", e.lr)
+        .done();
+  });
+  return JsonObject()
+      .boolean("enabled", runtime_trace_enabled())
+      .number("count", events.size())
+      .raw("entries", entries)
+      .done();
+}
+
+std::string cycle_anchor_response(std::string_view line) {
+  const auto pc = static_cast<std::uint32_t>(number_argument(line, "pc").value_or(0));
+  const std::vector<std::uint64_t> cycles = insn_cycles_at(pc, requested_count(line, kMaxEntries, "hits"));
+  const std::string list =
+      array_of(0, cycles.size(), [&](std::uint64_t i) { return std::to_string(cycles[i]); });
+  return JsonObject()
+      .number("pc", pc)
+      .boolean("armed", g_trace.instructions)
+      .number("fp_count", insn_ring().size())
+      .number("count", cycles.size())
+      .raw("cyc", list)
       .done();
 }
 

@@ -9,6 +9,7 @@
 namespace gba {
 
 BusRuntimeHooks g_bus_runtime_hooks{};
+BusTraceHooks g_bus_trace_hooks{};
 std::uint64_t g_bus_access_counter = 0;
 IoReadRecord g_last_io_read{};
 
@@ -72,6 +73,9 @@ template <typename Read> std::uint32_t guarded_read(std::uint32_t addr, std::uin
       value = replacement;
     }
   }
+  if (addr >= 0x0E000000u && g_bus_trace_hooks.high_load != nullptr) {
+    g_bus_trace_hooks.high_load(addr, value, width);
+  }
   return value;
 }
 
@@ -84,6 +88,9 @@ void guarded_write(std::uint32_t addr, std::uint32_t value, std::uint32_t width,
   catch_up_before_io(addr);
   ++g_bus_access_counter;
   write(*bus);
+  if (g_bus_trace_hooks.store != nullptr) {
+    g_bus_trace_hooks.store(addr, value, width);
+  }
   if (!in_io_page(addr)) {
     return;
   }

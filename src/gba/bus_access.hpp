@@ -19,6 +19,17 @@ struct BusRuntimeHooks {
 
 extern BusRuntimeHooks g_bus_runtime_hooks;
 
+// Observers of the CPU's accesses for the runtime trace; null while it is
+// off. While a store observer is set, every store takes the full path (the
+// fast pages give no write pointers), so none escapes it. Widths in bytes.
+struct BusTraceHooks {
+  void (*store)(std::uint32_t addr, std::uint32_t value, std::uint32_t width) = nullptr;
+  // Loads at 0x0E000000 and above (save memory and beyond).
+  void (*high_load)(std::uint32_t addr, std::uint32_t value, std::uint32_t width) = nullptr;
+};
+
+extern BusTraceHooks g_bus_trace_hooks;
+
 // Reads that idle detection counts, and the last I/O read.
 extern std::uint64_t g_bus_access_counter;
 struct IoReadRecord {

@@ -39,13 +39,13 @@ const std::uint8_t* rom_page(const FastPageLayout& l, std::uint32_t n, const std
   return nullptr;
 }
 
-void map_ram(FastPages& pages, std::uint32_t region, std::uint8_t* base, std::uint32_t size) {
+void map_ram(FastPages& pages, std::uint32_t region, std::uint8_t* base, std::uint32_t size, bool writable) {
   const std::uint32_t first = page_of(region << 24);
   for (std::uint32_t i = 0; i < kPagesPerRegion; ++i) {
     std::uint8_t* p = base + ((i << kFastPageShift) & (size - 1));
     pages.fetch[first + i] = p;
     pages.read[first + i] = p;
-    pages.write[first + i] = p;
+    pages.write[first + i] = writable ? p : nullptr;
   }
 }
 
@@ -70,10 +70,10 @@ void build_fast_pages(FastPages& pages, const FastPageLayout& l, std::uint8_t* t
     fill_past_end(tail, last, kept);
   }
   if (l.ewram != nullptr) {
-    map_ram(pages, 0x2, l.ewram, 0x40000);
+    map_ram(pages, 0x2, l.ewram, 0x40000, !l.stores_observed);
   }
   if (l.iwram != nullptr) {
-    map_ram(pages, 0x3, l.iwram, 0x8000);
+    map_ram(pages, 0x3, l.iwram, 0x8000, !l.stores_observed);
   }
   if (l.vram != nullptr) {
     map_vram_fetch(pages, l.vram);

@@ -37,6 +37,7 @@ struct FastPageLayout {
   bool remapper_active = false;     // the first 8 KiB of each ROM window are remapped
   bool gpio_reads_live = false;     // ROM bytes 0xC4-0xC9 read the GPIO port
   bool eeprom_in_rom_space = false; // 0x0D000000-0x0DFFFFFF is the EEPROM port
+  bool stores_observed = false;     // every store must reach the trace: no write pages
 
   bool operator==(const FastPageLayout&) const = default;
 };

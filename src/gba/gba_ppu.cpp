@@ -1,6 +1,7 @@
 #include "gba/gba_ppu.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "gba/ppu_render.hpp"
@@ -152,7 +153,19 @@ void GbaPpu::render_line(std::uint32_t line, std::uint16_t dispcnt, const std::u
     if (line == 0) {
       clear_margin_rows(working_.data());
     }
-    render_into(working_.data(), line, dispcnt, io, vram_, oam_, palette_, affine_, &obj_lines());
+    if (time_scanlines_) {
+      const auto start = std::chrono::steady_clock::now();
+      render_into(working_.data(), line, dispcnt, io, vram_, oam_, palette_, affine_, &obj_lines());
+      const auto ns = static_cast<std::uint64_t>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+              .count());
+      scanlines_frame_.ns += ns;
+      ++scanlines_frame_.calls;
+      scanline_ns_total_ += ns;
+      ++scanline_calls_total_;
+    } else {
+      render_into(working_.data(), line, dispcnt, io, vram_, oam_, palette_, affine_, &obj_lines());
+    }
   }
   for (int layer = 0; layer < 2; ++layer) {
     const std::uint32_t base = layer == 0 ? 0x20 : 0x30;
@@ -166,6 +179,12 @@ void GbaPpu::finish_frame() {
     std::copy_n(working_.begin(), std::size_t{frame_width()} * frame_height() * 3, presented_.begin());
   }
   frame_ready_ = true;
+  if (time_scanlines_) {
+    scanlines_frame_.frame_id = frame_counter_;
+    scanlines_frame_.seq = scanlines_published_.seq + 1;
+    scanlines_published_ = scanlines_frame_;
+    scanlines_frame_ = ScanlineTiming{};
+  }
   if (observer_ != nullptr) {
     observer_->on_frame();
   }

@@ -106,6 +106,20 @@ public:
   bool skip_render = false;
   bool render_enabled = true;
 
+  // Render timing for phase profiling: while on, every rendered line is
+  // timed, and each VBlank publishes the frame's time and line count.
+  struct ScanlineTiming {
+    std::uint64_t ns = 0, calls = 0;
+    std::uint64_t frame_id = 0; // the frame counter when it was published
+    std::uint64_t seq = 0;      // publications so far
+  };
+  void set_scanline_timing(bool on) { time_scanlines_ = on; }
+  bool scanline_timing() const { return time_scanlines_; }
+  const ScanlineTiming& last_frame_scanlines() const { return scanlines_published_; }
+  // All lines timed since the timing was switched on.
+  std::uint64_t scanline_ns_total() const { return scanline_ns_total_; }
+  std::uint64_t scanline_calls_total() const { return scanline_calls_total_; }
+
 private:
   struct AffinePoint {
     std::int32_t ref[2] = {}; // internal X and Y reference points
@@ -122,6 +136,11 @@ private:
   void clear_margin_rows(std::uint8_t* frame) const;
 
   PresentationObserver* observer_ = nullptr;
+  bool time_scanlines_ = false;
+  ScanlineTiming scanlines_frame_{};
+  ScanlineTiming scanlines_published_{};
+  std::uint64_t scanline_ns_total_ = 0;
+  std::uint64_t scanline_calls_total_ = 0;
   std::unique_ptr<ObjLines> obj_lines_ = std::make_unique<ObjLines>();
   std::unique_ptr<std::array<std::uint8_t, 1024>> obj_lines_oam_ =
       std::make_unique<std::array<std::uint8_t, 1024>>();

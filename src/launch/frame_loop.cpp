@@ -248,6 +248,11 @@ void FrameLoop::handle_completed_frame(std::uint64_t frame) {
     phase.guest_interval_ns = static_cast<std::uint64_t>(start - guest_since_ns_);
     phase.guest_exclusive_ns = phase.guest_interval_ns;
     phase.pacer_service_ns = static_cast<std::uint64_t>(end - serviced_at);
+    const gba::GbaPpu::ScanlineTiming& lines = machine_.ppu().last_frame_scanlines();
+    phase.scanline_ns = lines.ns;
+    phase.scanline_calls = lines.calls;
+    phase.scanline_frame_id = lines.frame_id;
+    phase.scanline_snapshot_seq = lines.seq;
     if (phases_) {
       phases_->record(phase);
     }

@@ -4,6 +4,7 @@
 
 #include "armv4t/cpu_state.hpp"
 #include "debug/debug_commands.hpp"
+#include "debug/diagnostic_operations.hpp"
 #include "debug/request_line.hpp"
 #include "launch/session.hpp"
 #include "runtime/clock.hpp"
@@ -39,6 +40,7 @@ ObserveServer::ObserveServer(Machine& machine)
   ops_.save_state = queued(RemoteSavestateKind::Save);
   ops_.load_state = queued(RemoteSavestateKind::Load);
   ops_.pre_handler = [this](std::string_view line) { return touch_.handle(line); };
+  add_diagnostic_operations(ops_);
 }
 
 ObserveServer::~ObserveServer() { stop(); }

@@ -14,6 +14,8 @@
 #include "runtime/clock.hpp"
 #include "runtime/fatal_exit.hpp"
 #include "runtime/machine_step.hpp"
+#include "runtime/runtime_trace.hpp"
+#include "runtime/sampling_profiler.hpp"
 
 namespace velmora {
 
@@ -59,6 +61,7 @@ void report_view_geometry(const SessionInputs& in) {
 } // namespace
 
 Machine::~Machine() {
+  sampling_profiler_finish(); // a run that ended early still stops its thread
   set_fatal_exit_hook(nullptr);
   if (bus_ != nullptr && bus_->is_active()) {
     runtime_attach(nullptr, nullptr);
@@ -70,6 +73,9 @@ bool Machine::create(const SessionInputs& in) {
   bus_ = std::make_unique<gba::GbaBus>();
   ppu_ = std::make_unique<gba::GbaPpu>();
   bus_->set_bios(&in.bios.image);
+  exit_dumps_ = exit_dump_paths(in.env);
+  game_code_ = in.header.game_code;
+  trace_init();
 
   set_bios_backend(o.bios_hle ? kBiosHle : kBiosLle);
   if (!o.quiet) {
@@ -103,6 +109,8 @@ bool Machine::create(const SessionInputs& in) {
   set_fatal_exit_hook([this] { flush_before_fatal_exit(); });
 
   runtime_attach(bus_.get(), ppu_.get());
+  ppu_->set_scanline_timing(in.env.phase_prof);
+  sampling_profiler_start_from_environment();
   const bool skip = skip_intro(o) && o.load_state_path.empty();
   if (skip) {
     boot_direct(0x08000000);
@@ -260,6 +268,9 @@ bool finish_run(Machine& machine, const LaunchOptions& options, const RunCounter
                  platform::stop_signal_name(counters.stop_signal),
                  static_cast<unsigned long long>(counters.guest_frames));
   }
+  if (machine.exit_dumps().mmio_dump) {
+    write_mmio_dump(*machine.exit_dumps().mmio_dump);
+  }
   bool ok = machine.battery().flush();
   if (!options.dump_bmp_path.empty() || !options.dump_png_path.empty()) {
     // The picture the current state composes.
@@ -295,7 +306,13 @@ bool finish_run(Machine& machine, const LaunchOptions& options, const RunCounter
                 bus.mapper.highest_end());
   }
   std::fflush(stdout);
+  machine.write_end_of_run_outputs();
   return ok;
+}
+
+void Machine::write_end_of_run_outputs() {
+  print_runtime_exit_reports(*ppu_);
+  write_exit_dumps(exit_dumps_, game_code_, *bus_);
 }
 
 int run_exit_status(const RunCounters& counters, bool finished) {

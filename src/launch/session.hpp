@@ -11,6 +11,7 @@
 #include "gba/gba_bus.hpp"
 #include "gba/gba_ppu.hpp"
 #include "launch/bios_image.hpp"
+#include "launch/exit_dumps.hpp"
 #include "launch/launch_options.hpp"
 #include "launch/rom_header.hpp"
 #include "launch/solar_control.hpp"
@@ -55,12 +56,19 @@ public:
   BatterySave& battery() { return battery_; }
   SolarLightControl& solar_light() { return solar_light_; }
 
+  // The end of every run: the runtime's closing reports, then the files
+  // the environment asked for.
+  void write_end_of_run_outputs();
+  const ExitDumpPaths& exit_dumps() const { return exit_dumps_; }
+
 private:
   bool open_battery_save(const SessionInputs& in);
   void flush_before_fatal_exit();
 
   BatterySave battery_;
   SolarLightControl solar_light_;
+  ExitDumpPaths exit_dumps_;
+  std::string game_code_;
   std::unique_ptr<gba::GbaBus> bus_;
   std::unique_ptr<gba::GbaPpu> ppu_;
 };
@@ -95,8 +103,9 @@ bool load_state_at_start(SavestateServices& savestates, const std::string& path)
 RunCounters run_headless(Machine& machine, const LaunchOptions& options, const StartupEnvironment& env,
                          const HeadlessHooks& hooks = {});
 
-// End of the run: the final battery-save flush, the final frame images,
-// then the final_pc and memory lines. False when the flush or a requested
+// End of the run: the I/O write log, the final battery-save flush, the
+// final frame images, the final_pc and memory lines, then the end-of-run
+// outputs. False when the flush or a requested
 // image failed; that decides the exit code.
 // `image` replaces the picture the dumps write (the expanded view's canvas).
 struct FinalImage {

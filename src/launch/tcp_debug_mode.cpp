@@ -8,6 +8,7 @@
 #include "armv4t/cpu_state.hpp"
 #include "debug/core_runner.hpp"
 #include "debug/debug_commands.hpp"
+#include "debug/diagnostic_operations.hpp"
 #include "debug/tcp_server.hpp"
 #include "debug/touch_commands.hpp"
 #include "launch/memory_trace.hpp"
@@ -86,6 +87,7 @@ int run_tcp_debug_mode(Machine& machine, int port, SavestateServices& savestates
     return core.with_parked(read, error);
   };
   ops.sync_frames = [&core] { return core.frames(); };
+  add_diagnostic_operations(ops);
   const DebugMachine target{&machine.bus(), &machine.ppu(), true};
 
   TcpDebugServer server;
@@ -104,6 +106,7 @@ int run_tcp_debug_mode(Machine& machine, int port, SavestateServices& savestates
   watcher.join();
   core.quit();
   const bool flushed = machine.battery().flush();
+  machine.write_end_of_run_outputs();
   if (const int signal_number = stop_signals.received(); signal_number != 0) {
     std::fprintf(stderr, "[velmora:runtime] debug server stopped by %s\n",
                  platform::stop_signal_name(signal_number));

@@ -9,8 +9,11 @@
 #include "gba/bus_access.hpp"
 #include "gba/gba_bus.hpp"
 #include "gba/gba_ppu.hpp"
+#include "runtime/cycle_probe.hpp"
 #include "runtime/exceptions.hpp"
+#include "runtime/insn_trace.hpp"
 #include "runtime/interpret.hpp"
+#include "runtime/runtime_trace.hpp"
 
 namespace velmora {
 
@@ -33,7 +36,7 @@ struct HardwareStepScope {
 std::uint64_t clock_cycles() { return g_runtime_clock.cycles_elapsed; }
 
 // Charges DMA cycles the I/O page accumulated.
-void apply_dma_steal() {
+void apply_dma_steal(CycleCharge cause) {
   gba::GbaBus* bus = gba::g_active_bus;
   if (bus == nullptr) {
     return;
@@ -44,6 +47,7 @@ void apply_dma_steal() {
   }
   RuntimeClock& c = g_runtime_clock;
   c.cycles_elapsed += steal;
+  cycle_probe(g_trace.cycle_probe, cause, steal, c.cycles_elapsed - steal);
   if (c.in_hardware_step) {
     return; // owed to the hardware with the rest
   }
@@ -57,7 +61,7 @@ void apply_dma_steal() {
 }
 
 void resync_after_io_write() {
-  apply_dma_steal();
+  apply_dma_steal(CycleCharge::Resync);
   if (!g_runtime_clock.in_hardware_step) {
     next_deadline();
   }
@@ -231,12 +235,14 @@ void runtime_resume_after_restore() {
   c.last_yield_vblank = c.vblank_starts; // snapshots are taken with no hand-off to come
   next_deadline();
   interpret_flush_prefetch();
+  insn_reset(); // the history before the load is not this run's
 }
 
 void runtime_tick(std::uint32_t cycles) {
   beat();
   RuntimeClock& c = g_runtime_clock;
   c.cycles_elapsed += cycles;
+  cycle_probe(g_trace.cycle_probe, CycleCharge::Tick, cycles, c.cycles_elapsed - cycles);
   runtime_tick_tail();
 }
 
@@ -279,7 +285,7 @@ void runtime_tick_tail() {
   }
   gba::GbaIo& io = bus->io;
   if (io.dma_steal_pending()) {
-    apply_dma_steal();
+    apply_dma_steal(CycleCharge::DmaSteal);
   }
   // HALT ends as soon as an enabled interrupt is flagged, even when IME or
   // CPSR keep it from being taken.
@@ -293,6 +299,7 @@ void runtime_tick_tail() {
     io.halt = false;
     runtime_apply_pending();
     c.cycles_elapsed += kWakeCycles;
+    cycle_probe(g_trace.cycle_probe, CycleCharge::IrqWake, kWakeCycles, c.cycles_elapsed - kWakeCycles);
     hardware_catch_up(kWakeCycles);
     next_deadline();
     from_halt = true;

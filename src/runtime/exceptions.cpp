@@ -11,6 +11,7 @@
 #include "runtime/clock.hpp"
 #include "runtime/fatal_exit.hpp"
 #include "runtime/interpret.hpp"
+#include "runtime/runtime_trace.hpp"
 
 namespace velmora {
 
@@ -78,6 +79,9 @@ void runtime_irq(std::uint32_t return_pc, bool from_halt) {
   const std::uint32_t source = gba::bus_read_u16(0x04000200) & gba::bus_read_u16(0x04000202);
   irq_log().append(
       {g_runtime_clock.cycles_elapsed, static_cast<std::uint16_t>(source), return_pc, g_cpu.cpsr, from_halt});
+  if (runtime_trace_enabled()) {
+    runtime_trace_event(RUNTIME_TRACE_IRQ, return_pc, 0x18, source, from_halt ? 1u : 0u);
+  }
 
   enter_exception_mode(kModeIrq);
   g_cpu.R[14] = return_pc + 4;
@@ -129,6 +133,9 @@ void runtime_swi(std::uint32_t comment) {
   const std::uint32_t region = ((g_cpu.R[15] - (thumb ? 2 : 4)) >> 24) & 15;
   const std::uint32_t wait = thumb ? gba::g_runtime_waits.s16[region] : gba::g_runtime_waits.s32[region];
   const std::uint32_t number = thumb ? (comment & 0xFF) : ((comment >> 16) & 0xFF);
+  if (runtime_trace_enabled()) {
+    runtime_trace_event(RUNTIME_TRACE_SWI, g_cpu.R[15] - (thumb ? 2 : 4), 0x08, number, comment);
+  }
   if (g_hle_swi_handler != nullptr && g_hle_swi_handler(number)) {
     runtime_tick(wait + 1);
     return;

@@ -9,12 +9,16 @@
 #include "gba/gba_bus.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/idle_elision.hpp"
+#include "runtime/insn_trace.hpp"
+#include "runtime/runtime_trace.hpp"
 
 namespace velmora {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kHangInsnSamples = 16384;
 
 struct WatchdogConfig {
   bool enabled = false;
@@ -90,22 +94,17 @@ void write_hang_dump(const char* reason) {
         static_cast<unsigned long long>(c.vblank_starts), regs.c_str(), object.c_str(), m4a);
     std::fclose(f);
   }
-  // The instruction and runtime trace rings are empty until tracing exists;
-  // the files still appear so tools find them in the usual place.
-  if (std::FILE* f = std::fopen("hang_fp_tail.csv", "wb")) {
-    std::fclose(f);
-  }
+  // Each file appears even when its trace was off, so tools find it in the
+  // usual place; the count says whether it holds anything.
+  const std::size_t samples = insn_csv("hang_fp_tail.csv", kHangInsnSamples).value_or(0);
   std::fprintf(stderr,
-               "[hang-watchdog] wrote hang_fp_tail.csv (%u records); arm VELMORA_INSN_TRACE=1 if 0.\n", 0u);
-  if (std::FILE* f = std::fopen("hang_trace.csv", "wb")) {
-    std::fputs("seq,cycles,kind,pc,addr,value,aux,r0,r1,r2,r3,r4,r5,r12,sp,lr\n", f);
-    std::fclose(f);
-  }
+               "[hang-watchdog] wrote hang_fp_tail.csv (%u records); arm VELMORA_INSN_TRACE=1 if 0.\n",
+               static_cast<unsigned>(samples));
+  const std::size_t events = trace_csv("hang_trace.csv").value_or(0);
   std::fprintf(stderr,
                "[hang-watchdog] wrote hang_trace.csv (%u mem-write/branch records \xE2\x80\x94 frozen at "
-               "spin onset; find "
-               "the corrupt-value writer here).\n",
-               0u);
+               "spin onset; find the corrupt-value writer here).\n",
+               static_cast<unsigned>(events));
 }
 
 // Read once, before the first instruction runs.

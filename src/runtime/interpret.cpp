@@ -12,6 +12,7 @@
 #include "runtime/decode_cache.hpp"
 #include "runtime/exceptions.hpp"
 #include "runtime/fast_insn.hpp"
+#include "runtime/runtime_trace.hpp"
 
 namespace velmora {
 
@@ -162,15 +163,25 @@ InterpretStatus interpret_one() {
   }
   const u32 pc = g_cpu.R[15];
   const bool thumb = (g_cpu.cpsr & CPSR_T_BIT) != 0;
+  const bool traced = g_trace.per_instruction;
+  if (traced) {
+    trace_before_instruction(pc);
+  }
   bus->bios_readable = pc < 0x4000;
   const gba::FastPages& pages = prepare(*bus);
   normalize_cpsr();
   const FastInsn& e = decode_cache().lookup(pc, opcode_at(*bus, pages, pc, thumb), thumb);
   const u32 result = run_insn(*bus, pages, e, pc, thumb);
+  if (traced) {
+    trace_after_instruction(pc, thumb); // before the SWI entry or the interrupt the tick may take
+  }
   if (result & kEventSwi) {
     enter_software_interrupt(pc, thumb);
   } else {
     runtime_tick(result & kCyclesMask);
+  }
+  if (traced) {
+    g_trace.in_instruction = false;
   }
   after_instruction(*bus);
   return InterpretStatus::Executed;
@@ -277,7 +288,8 @@ std::uint64_t run_instructions(std::uint64_t budget, std::uint64_t* last_start) 
 }
 
 bool runtime_runs_freely() {
-  return gba::g_active_bus != nullptr && runtime_yield_quiet() && runtime_instruction_observer() == nullptr;
+  return gba::g_active_bus != nullptr && !g_trace.per_instruction && runtime_yield_quiet() &&
+         runtime_instruction_observer() == nullptr;
 }
 
 std::uint64_t interpret_some(std::uint64_t budget) {

@@ -27,7 +27,8 @@ InterpretStatus interpret_one();
 std::uint64_t run_instructions(std::uint64_t budget, std::uint64_t* last_start);
 
 // Whether run_instructions may run now: a bus, no HALT, no yield rule that
-// applies before the next event, no instruction observer.
+// applies before the next event, no instruction observer and no trace that
+// must see every instruction.
 bool runtime_runs_freely();
 
 // Up to `budget` interpret_one calls' worth of work: a run of instructions

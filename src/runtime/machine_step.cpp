@@ -8,6 +8,7 @@
 #include "runtime/clock.hpp"
 #include "runtime/code_sites.hpp"
 #include "runtime/interpret.hpp"
+#include "runtime/sampling_profiler.hpp"
 #include "runtime/yield.hpp"
 
 namespace velmora {
@@ -43,6 +44,7 @@ void publish_frame_counter() {
   if (gba::GbaPpu* ppu = runtime_ppu()) {
     g_runtime_clock.frames = ppu->frame_counter();
   }
+  publish_sample_point();
 }
 
 } // namespace

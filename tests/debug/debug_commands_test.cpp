@@ -9,11 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "armv4t/cpu_state.hpp"
 #include "debug/debug_commands.hpp"
+#include "debug/diagnostic_operations.hpp"
 #include "debug/json_reader.hpp"
 #include "debug/machine_reports.hpp"
 #include "gba/gba_bus.hpp"
 #include "runtime/clock.hpp"
+#include "runtime/insn_trace.hpp"
+#include "runtime/runtime_trace.hpp"
+#include "temp_dir.hpp"
 
 namespace velmora {
 namespace {
@@ -210,6 +215,49 @@ TEST_F(DebugCommandsTest, MissingMachinePartsAreNamed) {
             error_of("ppu unavailable"));
   EXPECT_EQ(debug_response(R"({"cmd":"registers"})", {bus_.get(), ppu_.get(), false}, ops_, quit),
             error_of("cpu unavailable"));
+}
+
+// The runtime trace, the cycle anchors and the fingerprint file, as every
+// debug mode wires them.
+TEST_F(DebugCommandsTest, DiagnosticReportsReadTheTraces) {
+  add_diagnostic_operations(ops_);
+  const JsonValue off = parsed(R"({"cmd":"runtime_trace"})");
+  EXPECT_FALSE(off.find("enabled")->boolean);
+  EXPECT_EQ(off.find("count")->number, 0);
+
+  RuntimeTraceConfig on;
+  on.enabled = true;
+  trace_configure(on, true);
+  armv4t::g_cpu.R[13] = 0x03007F00;
+  for (std::uint32_t i = 0; i < 5; ++i) {
+    runtime_trace_event(RUNTIME_TRACE_BRANCH, 0x08000000 + 4 * i, 0x08000100, i, 0);
+    armv4t::g_cpu.R[15] = 0x08000010 + 4 * (i % 2);
+    g_runtime_clock.cycles_elapsed = 100 + i;
+    insn_sample();
+  }
+  const JsonValue trace = parsed(R"({"cmd":"runtime_trace","count":2})");
+  EXPECT_TRUE(trace.find("enabled")->boolean);
+  ASSERT_EQ(trace.find("entries")->items.size(), 2u);
+  const JsonValue& newest = trace.find("entries")->items[1];
+  EXPECT_EQ(newest.find("seq")->number, 5);
+  EXPECT_EQ(newest.find("kind")->number, RUNTIME_TRACE_BRANCH);
+  EXPECT_EQ(newest.find("pc")->number, 0x08000010);
+  EXPECT_EQ(newest.find("addr")->number, 0x08000100);
+  EXPECT_EQ(newest.find("r13")->number, 0x03007F00);
+
+  const JsonValue anchors = parsed(R"({"cmd":"cyc_anchor","pc":134217748,"hits":8})");
+  EXPECT_TRUE(anchors.find("armed")->boolean);
+  EXPECT_EQ(anchors.find("fp_count")->number, 5);
+  ASSERT_EQ(anchors.find("cyc")->items.size(), 2u) << "the samples at 0x08000014";
+  EXPECT_EQ(anchors.find("cyc")->items[0].number, 101);
+  EXPECT_EQ(anchors.find("cyc")->items[1].number, 103);
+
+  test::TempDir dir;
+  EXPECT_EQ(ask(R"({"cmd":"fp_save","path":")" + dir.str("fp.bin") + R"("})"), R"({"ok":true,"count":5})");
+  EXPECT_EQ(test::read_bytes(dir.path() / "fp.bin").size(), 16u + 5 * 80);
+  EXPECT_EQ(ask(R"({"cmd":"fp_save","path":")" + dir.str() + R"("})"),
+            error_of("could not write " + dir.str()));
+  trace_configure({}, false);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -8,8 +9,10 @@
 #include "runtime/call_stack.hpp"
 #include "runtime/hang_watchdog.hpp"
 #include "runtime/idle_elision.hpp"
+#include "runtime/insn_trace.hpp"
 #include "runtime/interpret.hpp"
 #include "runtime/minimal_bios.hpp"
+#include "runtime/runtime_trace.hpp"
 #include "runtime/yield.hpp"
 #include "temp_dir.hpp"
 #include "test_machine.hpp"
@@ -244,22 +247,47 @@ TEST(CallReturnStack, SnapshotRoundTrip) {
   EXPECT_EQ(g_call_stack.entries[1], 0x08000020u);
 }
 
+// The dump's trace files hold what the traces recorded; off, they still
+// appear, with their headers only.
 TEST_F(ClockTest, HangDumpWritesItsFiles) {
-  test::TempDir dir;
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
-  const auto captured = test::capture_output([] {
-    write_hang_dump("testing the dump");
-    return 0;
-  });
-  std::filesystem::current_path(previous);
-  EXPECT_EQ(captured.err.rfind("\n[hang-watchdog] testing the dump\n  pc=0x08000000 cpsr=0x0000001F", 0), 0u)
-      << captured.err;
-  EXPECT_NE(test::read_text(dir.path() / "hang_dump.log").find("reason=testing the dump\npc=0x08000000\n"),
-            std::string::npos);
-  EXPECT_EQ(test::read_text(dir.path() / "hang_trace.csv"),
-            "seq,cycles,kind,pc,addr,value,aux,r0,r1,r2,r3,r4,r5,r12,sp,lr\n");
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "hang_fp_tail.csv"));
+  for (const bool traced : {false, true}) {
+    RuntimeTraceConfig runtime;
+    runtime.enabled = traced;
+    trace_configure(runtime, traced);
+    if (traced) {
+      insn_sample();
+      insn_sample();
+      insn_sample();
+      runtime_trace_event(RUNTIME_TRACE_MEM_WRITE, 0x08000010, 0x03000100, 7, 4);
+      runtime_trace_event(RUNTIME_TRACE_BRANCH, 0x08000014, 0x08000000, 0, 0);
+    }
+    test::TempDir dir;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const auto captured = test::capture_output([] {
+      write_hang_dump("testing the dump");
+      return 0;
+    });
+    std::filesystem::current_path(previous);
+    trace_configure({}, false);
+    EXPECT_EQ(captured.err.rfind("\n[hang-watchdog] testing the dump\n  pc=0x08000000 cpsr=0x0000001F", 0),
+              0u)
+        << captured.err;
+    EXPECT_NE(test::read_text(dir.path() / "hang_dump.log").find("reason=testing the dump\npc=0x08000000\n"),
+              std::string::npos);
+    const std::string trace = test::read_text(dir.path() / "hang_trace.csv");
+    const std::string samples = test::read_text(dir.path() / "hang_fp_tail.csv");
+    EXPECT_EQ(trace.rfind("seq,cycles,kind,pc,addr,value,aux,r0,r1,r2,r3,r4,r5,r12,sp,lr\n", 0), 0u);
+    EXPECT_EQ(samples.rfind("idx,cycles,pc,cpsr,r0,", 0), 0u);
+    const auto rows = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n') - 1; };
+    EXPECT_EQ(rows(trace), traced ? 2 : 0);
+    EXPECT_EQ(rows(samples), traced ? 3 : 0);
+    if (traced) {
+      EXPECT_NE(trace.find("\n1,0,4,0x08000010,0x03000100,0x00000007,0x4,"), std::string::npos) << trace;
+      EXPECT_NE(captured.err.find("wrote hang_fp_tail.csv (3 records)"), std::string::npos) << captured.err;
+      EXPECT_NE(captured.err.find("wrote hang_trace.csv (2 mem-write/branch records"), std::string::npos);
+    }
+  }
 }
 
 } // namespace

@@ -1,0 +1,68 @@
+#include "runtime/cycle_probe.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "armv4t/cpu_state.hpp"
+#include "runtime/clock.hpp"
+#include "runtime/runtime_trace.hpp"
+
+namespace velmora {
+
+namespace {
+
+CycleProbeConfig read_config() {
+  const char* lo = std::getenv("VELMORA_CYC_LO");
+  const char* hi = std::getenv("VELMORA_CYC_HI");
+  CycleProbeConfig c;
+  if (lo != nullptr && hi != nullptr) {
+    c.enabled = true;
+    c.lo = std::strtoull(lo, nullptr, 10);
+    c.hi = std::strtoull(hi, nullptr, 10);
+  }
+  return c;
+}
+
+CycleProbeConfig& config() {
+  static CycleProbeConfig c = read_config();
+  return c;
+}
+
+const char* cause_label(CycleCharge cause) {
+  switch (cause) {
+  case CycleCharge::Tick:
+    return "tick";
+  case CycleCharge::IrqWake:
+    return "irq_wake";
+  case CycleCharge::DmaSteal:
+    return "dma_steal";
+  case CycleCharge::Resync:
+    return "resync";
+  }
+  return "tick";
+}
+
+} // namespace
+
+const CycleProbeConfig& cycle_probe_config() { return config(); }
+
+void set_cycle_probe_config(const CycleProbeConfig& c) {
+  config() = c;
+  g_trace.cycle_probe = c.enabled;
+  g_trace.per_instruction = g_trace.runtime || g_trace.instructions || g_trace.cycle_probe;
+}
+
+void cycle_probe_note(CycleCharge cause, std::uint32_t amount, std::uint64_t before) {
+  const CycleProbeConfig& c = config();
+  const std::uint64_t after = g_runtime_clock.cycles_elapsed;
+  if (!c.enabled || after < c.lo || before > c.hi) {
+    return;
+  }
+  // "finterp" inside an interpreted instruction; every other charge (a
+  // halt's fast-forward, a BIOS service) is "gen".
+  std::fprintf(stderr, "[cycprobe] %-12s [%s] +%u  clk=%llu->%llu  pc=%08x cpsr=%08x\n", cause_label(cause),
+               g_trace.in_instruction ? "finterp" : "gen", amount, static_cast<unsigned long long>(before),
+               static_cast<unsigned long long>(after), armv4t::g_cpu.R[15], armv4t::g_cpu.cpsr);
+}
+
+} // namespace velmora

@@ -1,0 +1,34 @@
+#pragma once
+// The cycle probe: while the master clock lies within [VELMORA_CYC_LO,
+// VELMORA_CYC_HI], every charge of cycles is printed with its cause, for
+// comparing the timing of two runs cycle by cycle.
+
+#include <cstdint>
+
+namespace velmora {
+
+struct CycleProbeConfig {
+  bool enabled = false;
+  std::uint64_t lo = 0, hi = 0;
+};
+
+// Read from the environment the first time; both bounds must be given.
+const CycleProbeConfig& cycle_probe_config();
+// Tests: replaces the bounds (and turns the probe on or off).
+void set_cycle_probe_config(const CycleProbeConfig& config);
+
+// The causes of a charge.
+enum class CycleCharge : std::uint8_t { Tick, IrqWake, DmaSteal, Resync };
+
+// Prints the charge when it falls in the window. `before` is the clock
+// before the charge; the clock already holds the cycles.
+void cycle_probe_note(CycleCharge cause, std::uint32_t amount, std::uint64_t before);
+
+// One flag test when the probe is off.
+inline void cycle_probe(bool on, CycleCharge cause, std::uint32_t amount, std::uint64_t before) {
+  if (on) {
+    cycle_probe_note(cause, amount, before);
+  }
+}
+
+} // namespace velmora

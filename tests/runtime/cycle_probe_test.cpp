@@ -1,0 +1,54 @@
+// The cycle probe prints each charge of cycles inside its window, with
+// its cause, and nothing outside it.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "captured_output.hpp"
+#include "runtime/cycle_probe.hpp"
+#include "runtime/interpret.hpp"
+#include "runtime/minimal_bios.hpp"
+#include "test_machine.hpp"
+#include "trace_targets.hpp"
+
+namespace velmora {
+namespace {
+
+std::string probe_output(std::uint64_t lo, std::uint64_t hi, int steps) {
+  set_cycle_probe_config({true, lo, hi});
+  test::TestMachine m({trace_targets.begin(), trace_targets.end()}, minimal_bios_image());
+  EXPECT_FALSE(runtime_runs_freely()) << "the probe must see every charge";
+  const auto captured = test::capture_output([&] {
+    for (int i = 0; i < steps; ++i) {
+      machine_step();
+    }
+    return 0;
+  });
+  set_cycle_probe_config({});
+  return captured.err;
+}
+
+TEST(CycleProbe, PrintsTheChargesInsideItsWindow) {
+  const std::string err = probe_output(100, 200, 400);
+  const std::regex line(
+      R"(\[cycprobe\] (\w+) +\[(finterp|gen)\] \+(\d+)  clk=(\d+)->(\d+)  pc=[0-9a-f]{8} cpsr=[0-9a-f]{8})");
+  std::istringstream in(err);
+  int lines = 0;
+  for (std::string text; std::getline(in, text); ++lines) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(text, m, line)) << text;
+    EXPECT_EQ(m[1], "tick");
+    EXPECT_EQ(m[2], "finterp") << "charged by an interpreted instruction";
+    const std::uint64_t before = std::stoull(m[4]), after = std::stoull(m[5]);
+    EXPECT_EQ(after - before, std::stoull(m[3]));
+    EXPECT_TRUE(after >= 100 && before <= 200) << text;
+  }
+  EXPECT_GT(lines, 10);
+}
+
+TEST(CycleProbe, SilentOutsideItsWindow) { EXPECT_EQ(probe_output(1'000'000, 2'000'000, 400), ""); }
+
+} // namespace
+} // namespace velmora
