@@ -9,8 +9,11 @@
 #include <string_view>
 
 #include "debug/debug_commands.hpp"
+#include "debug/diagnostic_operations.hpp"
 #include "debug/touch_commands.hpp"
 #include "gba/gba_bus.hpp"
+#include "runtime/insn_trace.hpp"
+#include "runtime/runtime_trace.hpp"
 
 namespace {
 
@@ -27,6 +30,19 @@ struct Target {
       return false;
     };
     ops.pre_handler = [this](std::string_view line) { return touch.handle(line); };
+    velmora::add_diagnostic_operations(ops, *bus);
+    ops.save_fingerprints = [](const std::string& path, std::size_t&, std::string& error) {
+      error = "refused " + path; // no files from fuzzed paths
+      return false;
+    };
+    // Traces with something in them for the reports to read.
+    velmora::RuntimeTraceConfig on;
+    on.enabled = true;
+    velmora::trace_configure(on, true);
+    for (std::uint32_t i = 0; i < 64; ++i) {
+      velmora::runtime_trace_event(1 + i % 9, 0x08000000 + 4 * i, i, ~i, i);
+      velmora::insn_sample();
+    }
   }
 };
 

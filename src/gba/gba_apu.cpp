@@ -86,7 +86,10 @@ void GbaApu::generate_slot() {
 }
 
 // Runs the shadow mixer for this sample; its re-mix stands in for the
-// FIFOs only while verified.
+// FIFOs only while verified. It goes through the FIFOs' own volume and
+// routing, in place of the samples they would have played (its right side
+// is what FIFO A streams, its left side FIFO B), so the music keeps its
+// level when the re-mix takes over and when it hands back.
 int GbaApu::shadow_direct_sound(int psg_part, int hardware_sample, std::int8_t fifo_a, std::int8_t fifo_b) {
   ShadowMixer& m = *shadow_;
   if (m.since_sync >= m.samples_per_frame) {
@@ -99,7 +102,13 @@ int GbaApu::shadow_direct_sound(int psg_part, int hardware_sample, std::int8_t f
   if (!m.tracker.verified) {
     return hardware_sample;
   }
-  const double mixed = psg_part + (out.left + out.right) * 0.5 * 24000.0;
+  // The pair comes at a quarter of the FIFOs' scale (-1..1 for -128..128).
+  constexpr double kFifoScale = 4.0 * 128.0;
+  const double a = out.right * kFifoScale * (ds_[0].full_volume ? 4 : 2);
+  const double b = out.left * kFifoScale * (ds_[1].full_volume ? 4 : 2);
+  const double left = (ds_[0].left ? a : 0.0) + (ds_[1].left ? b : 0.0);
+  const double right = (ds_[0].right ? a : 0.0) + (ds_[1].right ? b : 0.0);
+  const double mixed = psg_part + (left + right) / 2 * 48;
   return static_cast<int>(std::clamp(mixed, -32767.0, 32767.0));
 }
 

@@ -40,7 +40,7 @@ ObserveServer::ObserveServer(Machine& machine)
   ops_.save_state = queued(RemoteSavestateKind::Save);
   ops_.load_state = queued(RemoteSavestateKind::Load);
   ops_.pre_handler = [this](std::string_view line) { return touch_.handle(line); };
-  add_diagnostic_operations(ops_);
+  add_diagnostic_operations(ops_, machine_.bus());
 }
 
 ObserveServer::~ObserveServer() { stop(); }

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "armv4t/cpu_state.hpp"
+#include "gba/mp2k_driver.hpp"
+#include "gba/shadow_mixer.hpp"
 #include "launch/image_writers.hpp"
 #include "platform/stop_signals.hpp"
 #include "runtime/bios_services.hpp"
@@ -94,6 +97,11 @@ bool Machine::create(const SessionInputs& in) {
 
   bus_->set_rom(in.rom.data(), in.rom.size());
   bus_->attach_cartridge_devices(in.solar_sensor_requested);
+  // The driver search reads the whole ROM; only the shadow mixer needs it
+  // at start-up ("m4a_detect" searches when asked).
+  if (gba::shadow_mode_on(std::getenv("VELMORA_AUDIO_SHADOW"), o.audio_shadow)) {
+    gba::arm_shadow(*bus_, gba::find_mp2k(in.rom.data(), in.rom.size()), o.audio_shadow);
+  }
   if (bus_->solar.present()) {
     solar_light_ = SolarLightControl(in.light_level_hook);
     bus_->solar.set_light_provider([this] { return solar_light_.level(); });

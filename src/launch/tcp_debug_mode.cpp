@@ -87,7 +87,7 @@ int run_tcp_debug_mode(Machine& machine, int port, SavestateServices& savestates
     return core.with_parked(read, error);
   };
   ops.sync_frames = [&core] { return core.frames(); };
-  add_diagnostic_operations(ops);
+  add_diagnostic_operations(ops, machine.bus());
   const DebugMachine target{&machine.bus(), &machine.ppu(), true};
 
   TcpDebugServer server;

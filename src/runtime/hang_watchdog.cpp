@@ -7,6 +7,7 @@
 
 #include "armv4t/cpu_state.hpp"
 #include "gba/gba_bus.hpp"
+#include "gba/mp2k_driver.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/idle_elision.hpp"
 #include "runtime/insn_trace.hpp"
@@ -81,7 +82,8 @@ void write_hang_dump(const char* reason) {
   const RuntimeClock& c = g_runtime_clock;
   const std::string regs = register_line();
   const std::string object = object_line();
-  const char* m4a = "{}"; // no sound-driver inspection in this build
+  const std::string driver = gba::g_active_bus != nullptr ? gba::mp2k_inspect(*gba::g_active_bus) : "{}";
+  const char* m4a = driver.c_str();
   std::fprintf(
       stderr,
       "\n[hang-watchdog] %s\n  pc=0x%08X cpsr=0x%08X cycles=%llu vblank_starts=%llu\n  %s\n  %s\n  m4a=%s\n",

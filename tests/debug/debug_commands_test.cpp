@@ -220,7 +220,7 @@ TEST_F(DebugCommandsTest, MissingMachinePartsAreNamed) {
 // The runtime trace, the cycle anchors and the fingerprint file, as every
 // debug mode wires them.
 TEST_F(DebugCommandsTest, DiagnosticReportsReadTheTraces) {
-  add_diagnostic_operations(ops_);
+  add_diagnostic_operations(ops_, *bus_);
   const JsonValue off = parsed(R"({"cmd":"runtime_trace"})");
   EXPECT_FALSE(off.find("enabled")->boolean);
   EXPECT_EQ(off.find("count")->number, 0);
@@ -258,6 +258,9 @@ TEST_F(DebugCommandsTest, DiagnosticReportsReadTheTraces) {
   EXPECT_EQ(ask(R"({"cmd":"fp_save","path":")" + dir.str() + R"("})"),
             error_of("could not write " + dir.str()));
   trace_configure({}, false);
+
+  EXPECT_EQ(ask(R"({"cmd":"m4a_detect"})"), R"({"ok":true,"sigs":[]})") << "no ROM, no driver";
+  EXPECT_FALSE(parsed(R"({"cmd":"m4a_dump"})").find("live")->boolean);
 }
 
 } // namespace

@@ -392,24 +392,36 @@ TEST(ShadowArming, ArmsOnlyWithADriverAndPrintsOnce) {
   EXPECT_EQ(bus->apu.shadow()->samples_per_frame, 546u);
 }
 
+// Verified, the re-mix plays through the FIFOs' volume and routing in place
+// of their samples (its right side stands for FIFO A); unverified, or with
+// no FIFO routed, the hardware mix goes out.
 TEST_F(ShadowMixerTest, SoundUnitPlaysTheRemixOnlyWhileVerified) {
   wave(kWave, {64, 64, 64, 64});
   channel(0);
-  for (const bool verified : {false, true}) {
-    GbaApu apu;
-    apu.write8(0x84, 0x80); // sound on; nothing routed, FIFOs empty
-    auto owned = mixer();
-    ShadowMixer* m = owned.get();
-    m->tracker.verified = verified;
-    apu.attach_shadow(std::move(owned));
-    apu.advance(1024);
-    std::int16_t samples[2] = {};
-    ASSERT_EQ(apu.drain(samples, 2), 2u);
-    // Right only: (0 + right) x 0.5 x 24000.
-    const auto remix = static_cast<std::int16_t>(expected(kFullGain, 64) * 0.5f * 24000.0f);
-    EXPECT_EQ(samples[0], verified ? remix : 0) << verified;
-    EXPECT_EQ(samples[1], verified ? remix : 0) << verified;
-    EXPECT_EQ(m->syncs, 1u);
+  for (const bool routed : {false, true}) {
+    for (const bool verified : {false, true}) {
+      GbaApu apu;
+      apu.write8(0x84, 0x80); // sound on; FIFOs empty
+      if (routed) {
+        apu.write8(0x82, 0x04); // FIFO A at 100 %
+        apu.write8(0x83, 0x01); // FIFO A to the right
+      }
+      auto owned = mixer();
+      ShadowMixer* m = owned.get();
+      m->tracker.verified = verified;
+      apu.attach_shadow(std::move(owned));
+      apu.advance(1024);
+      std::int16_t samples[2] = {};
+      ASSERT_EQ(apu.drain(samples, 2), 2u);
+      // FIFO A's sample x 4 (100 %), right only: (0 + a) / 2 x 48, where the
+      // pair's 0.25 stands for 128.
+      const double a = static_cast<double>(expected(kFullGain, 64)) * 4.0 * 128.0 * 4;
+      const auto remix = static_cast<std::int16_t>(static_cast<int>(a / 2 * 48));
+      const bool plays = routed && verified;
+      EXPECT_EQ(samples[0], plays ? remix : 0) << routed << verified;
+      EXPECT_EQ(samples[1], plays ? remix : 0) << routed << verified;
+      EXPECT_EQ(m->syncs, 1u);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 
 #include "csv_rows.hpp"
 #include "subprocess.hpp"
@@ -561,6 +562,22 @@ TEST(VelmoraRun, ErrorsAreOneLineAndExitOne) {
     const auto r = velmora_run(args);
     EXPECT_EQ(r.exit_code, 1) << message;
     EXPECT_EQ(r.err, message + "\n");
+  }
+}
+
+// The shadow mixer is armed at start-up when the ROM carries the sound
+// driver and the switch asks for it; the ROM's driver is found either way.
+TEST(VelmoraRun, ArmsTheShadowMixerOnlyWhenAsked) {
+  const std::string armed = "[audio] MP2K shadow mixer ARMED";
+  for (const auto& [value, rom, expected] : {std::tuple{"1", MP2K_STREAM_ROM, true},
+                                             {"0", MP2K_STREAM_ROM, false},
+                                             {"1", TRACE_TARGETS_ROM, false}}) {
+    const auto r = test::run_process({VELMORA_RUN_BINARY,
+                                      {VELMORA_RUN_BINARY, "--rom", rom, "--frames", "2", "--quiet"},
+                                      "",
+                                      {{"VELMORA_AUDIO_SHADOW", value}}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.find(armed) != std::string::npos, expected) << value << " " << rom << "\n" << r.out;
   }
 }
 

@@ -25,7 +25,9 @@
 
 _start:
         b       main
-        .space  0xBC
+        .space  0xAE                            @ cartridge header
+        .byte   0x96, 0x00                      @ fixed value, main unit code
+        .space  0x0C
 main:
         mov     r4, #IO
         ldr     r0, =info_template

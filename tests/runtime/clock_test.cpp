@@ -275,6 +275,11 @@ TEST_F(ClockTest, HangDumpWritesItsFiles) {
         << captured.err;
     EXPECT_NE(test::read_text(dir.path() / "hang_dump.log").find("reason=testing the dump\npc=0x08000000\n"),
               std::string::npos);
+    EXPECT_NE(
+        captured.err.find("\n  m4a={\"ok\":true,\"live\":false,\"reason\":\"SoundInfo ptr 0x00000000 out of "
+                          "RAM\",\"sound_info\":0}\n"),
+        std::string::npos)
+        << "the sound driver's state, here without a driver";
     const std::string trace = test::read_text(dir.path() / "hang_trace.csv");
     const std::string samples = test::read_text(dir.path() / "hang_fp_tail.csv");
     EXPECT_EQ(trace.rfind("seq,cycles,kind,pc,addr,value,aux,r0,r1,r2,r3,r4,r5,r12,sp,lr\n", 0), 0u);

@@ -115,9 +115,9 @@ TEST_F(Mp2kRom, ShadowVerifiesStandsInAndDegradesOnDivergence) {
   EXPECT_GE(shadow.tracker.last.correlation, 0.7);
   EXPECT_NEAR(shadow.tracker.last.ratio, 1.0, 0.05);
   EXPECT_EQ(shadow.unsupported_channels, 1u);
-  // Verified, the re-mix replaces FIFO A: the right side only, at a quarter
-  // of the canonical level, (0 + right) / 2 x 24000 against (0 + 4a) / 2 x 48.
-  const double expected_level = 0.25 * (254.0 / 256) * 24000 / 2 / 128 / (4 * 48 / 2);
+  // Verified, the re-mix replaces FIFO A through its volume and routing, at
+  // the stream's own level (the channel plays at volume 254/256).
+  const double expected_level = 254.0 / 256;
   EXPECT_NEAR(mean_abs(mixed, verified_at + 600, end) / mean_abs(hardware, verified_at + 600, end),
               expected_level, 0.1 * expected_level);
 
