@@ -497,4 +497,3 @@ void GbaBus::refresh_from_io() {
 }
 
 } // namespace gba
-#include "gba/bus_access.hpp"

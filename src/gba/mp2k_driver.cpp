@@ -42,6 +42,16 @@ constexpr std::uint32_t kFallbackCrc = 0xC6C74DA3;
 
 bool fallback_byte_counted(std::size_t i) { return i % 4 != 0; }
 
+// The counted bytes of the routine's first instruction (mov r4,
+// #0x04000000). A window that starts otherwise cannot give the expected
+// value but by a CRC collision, so the CRC is taken only where they match:
+// the search then reads a large ROM about as fast as the signature scan.
+constexpr std::uint8_t kFallbackLead[3] = {0x43, 0xA0, 0xE3};
+
+bool fallback_lead_matches(const std::uint8_t* window) {
+  return window[1] == kFallbackLead[0] && window[2] == kFallbackLead[1] && window[3] == kFallbackLead[2];
+}
+
 std::uint32_t masked_window_crc(const std::uint8_t* window) {
   std::array<std::uint8_t, kFallbackWindow> masked{};
   for (std::size_t i = 0; i < kFallbackWindow; ++i) {
@@ -91,7 +101,7 @@ std::vector<Mp2kDetection> find_mp2k(const std::uint8_t* rom, std::size_t size) 
     return found;
   }
   for (std::size_t at = 0; at + kFallbackWindow <= size; at += 2) {
-    if (masked_window_crc(rom + at) != kFallbackCrc) {
+    if (!fallback_lead_matches(rom + at) || masked_window_crc(rom + at) != kFallbackCrc) {
       continue;
     }
     if (at + kFallbackValueAt + 4 > size) {

@@ -200,13 +200,20 @@ void shadow_sync(ShadowMixer& m, std::uint64_t sample_count) {
     }
     if (!playing || (c.type & (kTypePsg | kTypeUnsupported)) != 0) {
       ch.active = false;
+      ch.ended = false;
       continue;
     }
-    const bool starts = !ch.active || (c.status & kStatusStart) != 0 || c.wave != ch.wave;
-    if (starts && !start_channel(ch, mem, c, m.tracker.variant)) {
+    // The driver may keep a one-shot's record playing (releasing) after
+    // its last sample: that is no new start.
+    const bool restarts = (c.status & kStatusStart) != 0 || c.wave != ch.wave;
+    if (ch.ended && !restarts) {
+      continue;
+    }
+    if ((!ch.active || restarts) && !start_channel(ch, mem, c, m.tracker.variant)) {
       ch.active = false;
       continue;
     }
+    ch.ended = false;
     ch.step = ((c.type & kTypeFixedFrequency) ? frequency : c.frequency) / 65536.0;
     const EnvelopeStep env = advance_envelope(c.envelope);
     ch.gain_right = channel_gain(env.previous, master, c.volume_right);
@@ -234,6 +241,7 @@ ShadowOutput shadow_sample(ShadowMixer& m, std::int8_t fifo_a, std::int8_t fifo_
     float s = 0;
     if (!channel_sample(ch, s)) {
       ch.active = false;
+      ch.ended = true;
       continue;
     }
     if (ch.hold_countdown <= 0) {

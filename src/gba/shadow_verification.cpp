@@ -108,7 +108,9 @@ ShadowResult tracker_measure(const VerificationTracker& t) {
   r.shadow_level = shadow_sum / taking_part;
   r.correlation = correlation_sum / taking_part;
   r.ratio = hardware_sum > 0 ? shadow_sum / hardware_sum : 0;
-  r.ignored = r.hardware_level < Tracker::kSilence;
+  // Silence on both sides says nothing; a re-mix that plays while the game
+  // streams silence (its sound paused, say) has diverged.
+  r.ignored = r.hardware_level < Tracker::kSilence && r.shadow_level < Tracker::kSilence;
   return r;
 }
 

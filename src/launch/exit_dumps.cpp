@@ -1,5 +1,6 @@
 #include "launch/exit_dumps.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "runtime/insn_trace.hpp"
 #include "runtime/interrupt_log_files.hpp"
 #include "runtime/sampling_profiler.hpp"
+#include "support/c_file.hpp"
 
 namespace velmora {
 
@@ -21,15 +23,11 @@ namespace {
 // This program interprets every instruction: no code generator ran, so the
 // summary says so, with what the interpreter did instead.
 bool write_coverage_summary(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (f == nullptr) {
-    return false;
-  }
-  std::fprintf(f, "{\"codegen\":false,\"interpreted_steps\":%llu,\"cycles\":%llu}\n",
-               static_cast<unsigned long long>(g_runtime_clock.steps),
-               static_cast<unsigned long long>(g_runtime_clock.cycles_elapsed));
-  const bool ok = std::ferror(f) == 0;
-  return std::fclose(f) == 0 && ok;
+  return write_c_file(path, "w", [](std::FILE* f) {
+    std::fprintf(f, "{\"codegen\":false,\"interpreted_steps\":%llu,\"cycles\":%llu}\n",
+                 static_cast<unsigned long long>(g_runtime_clock.steps),
+                 static_cast<unsigned long long>(g_runtime_clock.cycles_elapsed));
+  });
 }
 
 void report_log(const char* name, const std::string& path, const std::optional<std::size_t>& written) {
@@ -41,12 +39,7 @@ void report_log(const char* name, const std::string& path, const std::optional<s
 }
 
 bool write_iwram(const std::string& path, gba::GbaBus& bus) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    return false;
-  }
-  const bool written = std::fwrite(bus.iwram(), 1, gba::kIwramSize, f) == gba::kIwramSize;
-  return std::fclose(f) == 0 && written;
+  return write_c_file(path, "wb", [&](std::FILE* f) { std::fwrite(bus.iwram(), 1, gba::kIwramSize, f); });
 }
 
 } // namespace
@@ -67,29 +60,23 @@ std::string exit_dump_tag(std::string_view game_code) {
 
 void write_mmio_dump(const std::string& path) {
   const gba::MmioCapture& capture = gba::MmioCapture::instance();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    std::fprintf(stderr, "[mmio-dump] could not write %s\n", path.c_str());
-    return;
-  }
-  std::fputs("idx,cycle,pc,addr,value,size\n", f);
   const std::uint64_t total = capture.total();
   std::uint64_t first = total;
-  std::vector<gba::MmioWrite> writes;
-  for (std::uint64_t next = 0; next < total;) {
-    const std::uint64_t start = capture.copy(next, 1024, writes);
-    if (first == total) {
-      first = start;
+  const bool written = write_c_file(path, "wb", [&](std::FILE* f) {
+    std::fputs("idx,cycle,pc,addr,value,size\n", f);
+    std::vector<gba::MmioWrite> writes;
+    for (std::uint64_t next = 0; next < total;) {
+      const std::uint64_t start = capture.copy(next, 1024, writes);
+      first = std::min(first, start);
+      for (std::size_t i = 0; i < writes.size(); ++i) {
+        const gba::MmioWrite& w = writes[i];
+        std::fprintf(f, "%llu,%llu,0x%08x,0x%08x,0x%x,%u\n", static_cast<unsigned long long>(start + i),
+                     static_cast<unsigned long long>(w.cycle), w.pc, w.address, w.value, w.width);
+      }
+      next = start + writes.size();
     }
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-      const gba::MmioWrite& w = writes[i];
-      std::fprintf(f, "%llu,%llu,0x%08x,0x%08x,0x%x,%u\n", static_cast<unsigned long long>(start + i),
-                   static_cast<unsigned long long>(w.cycle), w.pc, w.address, w.value, w.width);
-    }
-    next = start + writes.size();
-  }
-  const bool ok = std::ferror(f) == 0;
-  if (std::fclose(f) != 0 || !ok) {
+  });
+  if (!written) {
     std::fprintf(stderr, "[mmio-dump] could not write %s\n", path.c_str());
     return;
   }

@@ -58,8 +58,9 @@ void cycle_probe_note(CycleCharge cause, std::uint32_t amount, std::uint64_t bef
   if (!c.enabled || after < c.lo || before > c.hi) {
     return;
   }
-  // "finterp" inside an interpreted instruction; every other charge (a
-  // halt's fast-forward, a BIOS service) is "gen".
+  // "finterp" inside an interpreted instruction (a high-level BIOS service
+  // runs within its SWI); every other charge, such as a halt's
+  // fast-forward, is "gen".
   std::fprintf(stderr, "[cycprobe] %-12s [%s] +%u  clk=%llu->%llu  pc=%08x cpsr=%08x\n", cause_label(cause),
                g_trace.in_instruction ? "finterp" : "gen", amount, static_cast<unsigned long long>(before),
                static_cast<unsigned long long>(after), armv4t::g_cpu.R[15], armv4t::g_cpu.cpsr);

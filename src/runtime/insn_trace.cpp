@@ -6,6 +6,7 @@
 #include "armv4t/cpu_state.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/runtime_trace.hpp"
+#include "support/c_file.hpp"
 
 namespace velmora {
 
@@ -47,52 +48,40 @@ const InsnSample& InsnRing::at(std::size_t i) const {
 }
 
 std::optional<std::size_t> InsnRing::write_csv(const std::string& path, std::size_t max) const {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    return std::nullopt;
-  }
   const std::size_t held = size();
   const std::size_t n = max == 0 || max > held ? held : max;
-  std::fputs("idx,cycles,pc,cpsr,r0,r1,r2,r3,r4,r5,r6,r7,r8,r9,r10,r11,r12,sp,lr,r15\n", f);
-  for (std::size_t i = 0; i < n; ++i) {
-    const InsnSample& s = at(held - n + i);
-    std::fprintf(f, "%u,%llu,0x%08X,0x%08X", static_cast<unsigned>(i),
-                 static_cast<unsigned long long>(s.cycles), s.pc, s.cpsr);
-    for (const std::uint32_t r : s.r) {
-      std::fprintf(f, ",0x%08X", r);
+  const bool written = write_c_file(path, "wb", [&](std::FILE* f) {
+    std::fputs("idx,cycles,pc,cpsr,r0,r1,r2,r3,r4,r5,r6,r7,r8,r9,r10,r11,r12,sp,lr,r15\n", f);
+    for (std::size_t i = 0; i < n; ++i) {
+      const InsnSample& s = at(held - n + i);
+      std::fprintf(f, "%u,%llu,0x%08X,0x%08X", static_cast<unsigned>(i),
+                   static_cast<unsigned long long>(s.cycles), s.pc, s.cpsr);
+      for (const std::uint32_t r : s.r) {
+        std::fprintf(f, ",0x%08X", r);
+      }
+      std::fputc('\n', f);
     }
-    std::fputc('\n', f);
-  }
-  const bool ok = std::ferror(f) == 0;
-  if (std::fclose(f) != 0 || !ok) {
-    return std::nullopt;
-  }
-  return n;
+  });
+  return written ? std::optional<std::size_t>(n) : std::nullopt;
 }
 
 std::optional<std::size_t> InsnRing::write_fingerprints(const std::string& path) const {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    return std::nullopt;
-  }
   const std::size_t n = size();
-  std::fwrite("GFP1", 1, 4, f);
-  put_u32(f, sizeof(InsnSample));
-  put_u64(f, n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const InsnSample& s = at(i);
-    put_u64(f, s.cycles);
-    put_u32(f, s.pc);
-    put_u32(f, s.cpsr);
-    for (const std::uint32_t r : s.r) {
-      put_u32(f, r);
+  const bool written = write_c_file(path, "wb", [&](std::FILE* f) {
+    std::fwrite("GFP1", 1, 4, f);
+    put_u32(f, sizeof(InsnSample));
+    put_u64(f, n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const InsnSample& s = at(i);
+      put_u64(f, s.cycles);
+      put_u32(f, s.pc);
+      put_u32(f, s.cpsr);
+      for (const std::uint32_t r : s.r) {
+        put_u32(f, r);
+      }
     }
-  }
-  const bool ok = std::ferror(f) == 0;
-  if (std::fclose(f) != 0 || !ok) {
-    return std::nullopt;
-  }
-  return n;
+  });
+  return written ? std::optional<std::size_t>(n) : std::nullopt;
 }
 
 std::vector<std::uint64_t> InsnRing::cycles_at(std::uint32_t pc, std::size_t n) const {

@@ -172,8 +172,8 @@ InterpretStatus interpret_one() {
   normalize_cpsr();
   const FastInsn& e = decode_cache().lookup(pc, opcode_at(*bus, pages, pc, thumb), thumb);
   const u32 result = run_insn(*bus, pages, e, pc, thumb);
-  if (traced) {
-    trace_after_instruction(pc, thumb); // before the SWI entry or the interrupt the tick may take
+  if (traced && (result & kEventSwi) == 0) {
+    trace_after_instruction(pc, thumb); // before an interrupt the tick may take
   }
   if (result & kEventSwi) {
     enter_software_interrupt(pc, thumb);

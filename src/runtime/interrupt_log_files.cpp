@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "runtime/exceptions.hpp"
+#include "support/c_file.hpp"
 
 namespace velmora {
 
@@ -12,20 +13,14 @@ namespace {
 template <typename Entry, typename Row>
 std::optional<std::size_t> write_log(const std::string& path, const LogRing<Entry>& log, const char* header,
                                      Row row) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    return std::nullopt;
-  }
-  std::fputs(header, f);
   const std::vector<Entry> entries = log.entries();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    row(f, static_cast<unsigned>(i), entries[i]);
-  }
-  const bool ok = std::ferror(f) == 0;
-  if (std::fclose(f) != 0 || !ok) {
-    return std::nullopt;
-  }
-  return entries.size();
+  const bool written = write_c_file(path, "wb", [&](std::FILE* f) {
+    std::fputs(header, f);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      row(f, static_cast<unsigned>(i), entries[i]);
+    }
+  });
+  return written ? std::optional<std::size_t>(entries.size()) : std::nullopt;
 }
 
 } // namespace

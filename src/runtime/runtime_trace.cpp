@@ -12,6 +12,7 @@
 #include "runtime/cycle_probe.hpp"
 #include "runtime/fatal_exit.hpp"
 #include "runtime/insn_trace.hpp"
+#include "support/c_file.hpp"
 
 namespace velmora {
 
@@ -82,7 +83,9 @@ void test_abort_switches(const RuntimeTraceEvent& e) {
                    e.pc, e.addr, e.value, e.aux);
       abort_with_dump(160);
     }
-  } else if (e.kind == RUNTIME_TRACE_BRANCH) {
+  } else if (e.kind == RUNTIME_TRACE_BRANCH || e.kind == RUNTIME_TRACE_CALL ||
+             e.kind == RUNTIME_TRACE_EXCHANGE) {
+    // Every jump counts, whatever the trace calls it.
     if (c.abort_after_branches && ++g_ring.branches > c.branch_limit) {
       std::fprintf(stderr, "runtime_trace: branch abort at pc=0x%08X target=0x%08X\n", e.pc, e.addr);
       abort_with_dump(96);
@@ -260,25 +263,18 @@ void trace_dump_to(std::FILE* out, std::uint32_t n) {
 }
 
 std::optional<std::size_t> trace_csv(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    return std::nullopt;
-  }
   const std::vector<RuntimeTraceEvent> events = trace_copy(kRuntimeTraceCapacity);
-  std::fputs("seq,cycles,kind,pc,addr,value,aux,r0,r1,r2,r3,r4,r5,r12,sp,lr\n", f);
-  for (const RuntimeTraceEvent& e : events) {
-    std::fprintf(
-        f,
-        "%u,%llu,%u,0x%08X,0x%08X,0x%08X,0x%X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,"
-        "0x%08X\n",
-        e.seq, static_cast<unsigned long long>(e.cycles), e.kind, e.pc, e.addr, e.value, e.aux, e.r0, e.r1,
-        e.r2, e.r3, e.r4, e.r5, e.r12, e.sp, e.lr);
-  }
-  const bool ok = std::ferror(f) == 0;
-  if (std::fclose(f) != 0 || !ok) {
-    return std::nullopt;
-  }
-  return events.size();
+  const bool written = write_c_file(path, "wb", [&](std::FILE* f) {
+    std::fputs("seq,cycles,kind,pc,addr,value,aux,r0,r1,r2,r3,r4,r5,r12,sp,lr\n", f);
+    for (const RuntimeTraceEvent& e : events) {
+      std::fprintf(f,
+                   "%u,%llu,%u,0x%08X,0x%08X,0x%08X,0x%X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,"
+                   "0x%08X,0x%08X\n",
+                   e.seq, static_cast<unsigned long long>(e.cycles), e.kind, e.pc, e.addr, e.value, e.aux,
+                   e.r0, e.r1, e.r2, e.r3, e.r4, e.r5, e.r12, e.sp, e.lr);
+    }
+  });
+  return written ? std::optional<std::size_t>(events.size()) : std::nullopt;
 }
 
 } // namespace velmora

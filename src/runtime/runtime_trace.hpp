@@ -88,7 +88,8 @@ void runtime_trace_event(std::uint32_t kind, std::uint32_t pc, std::uint32_t tar
 
 // Around every interpreted instruction while g_trace.per_instruction:
 // before it (marks it running, samples the registers), and once it ran,
-// before its cycles are charged (records a change of flow).
+// before its cycles are charged (records a change of flow; not for an SWI,
+// whose entry records itself).
 void trace_before_instruction(std::uint32_t pc);
 void trace_after_instruction(std::uint32_t pc, bool thumb);
 

@@ -25,6 +25,8 @@ namespace {
 
 class DebugCommandsTest : public ::testing::Test {
 protected:
+  void TearDown() override { trace_configure({}, false); }
+
   std::string ask(const std::string& line) {
     bool quit = false;
     return debug_response(line, {bus_.get(), ppu_.get(), true}, ops_, quit);
@@ -253,11 +255,13 @@ TEST_F(DebugCommandsTest, DiagnosticReportsReadTheTraces) {
   EXPECT_EQ(anchors.find("cyc")->items[1].number, 103);
 
   test::TempDir dir;
-  EXPECT_EQ(ask(R"({"cmd":"fp_save","path":")" + dir.str("fp.bin") + R"("})"), R"({"ok":true,"count":5})");
+  // Quoted for JSON: a Windows path holds backslashes.
+  EXPECT_EQ(ask(R"({"cmd":"fp_save","path":)" + json_quote(dir.str("fp.bin")) + "}"),
+            R"({"ok":true,"count":5})");
   EXPECT_EQ(test::read_bytes(dir.path() / "fp.bin").size(), 16u + 5 * 80);
-  EXPECT_EQ(ask(R"({"cmd":"fp_save","path":")" + dir.str() + R"("})"),
-            error_of("could not write " + dir.str()));
-  trace_configure({}, false);
+  const JsonValue refused = parsed(R"({"cmd":"fp_save","path":)" + json_quote(dir.str()) + "}");
+  EXPECT_FALSE(refused.find("ok")->boolean);
+  EXPECT_EQ(refused.find("error")->text, "could not write " + dir.str());
 
   EXPECT_EQ(ask(R"({"cmd":"m4a_detect"})"), R"({"ok":true,"sigs":[]})") << "no ROM, no driver";
   EXPECT_FALSE(parsed(R"({"cmd":"m4a_dump"})").find("live")->boolean);

@@ -145,6 +145,14 @@ TEST_F(ShadowMixerTest, LoopsFromTheLoopStartAndOneShotsEnd) {
   EXPECT_EQ(out[4], 0.0f);
   EXPECT_EQ(out[5], 0.0f);
   EXPECT_FALSE(m->channels[0].active);
+  // The driver's record still plays (releasing): the next frame does not
+  // replay the wave; a start does.
+  EXPECT_EQ(right(*m, 2), (std::vector<float>{0.0f, 0.0f}));
+  EXPECT_FALSE(m->channels[0].active);
+  set8(record(0), 0x41); // the start bit
+  right(*m, 1);
+  EXPECT_TRUE(m->channels[0].active);
+  EXPECT_EQ(m->channels[0].position, 1.0) << "from the first sample again";
 }
 
 TEST_F(ShadowMixerTest, CompressedBlocksAddTheDeltas) {

@@ -95,21 +95,40 @@ TEST(ShadowVerification, FlatOrSilentShadowIsNotGood) {
 }
 
 TEST(ShadowVerification, SilenceNeitherVerifiesNorDegrades) {
-  const auto silent_hardware = [](std::int64_t t, float& l, float& r, float& a, float& b) {
-    l = r = 0.5f * staircase(t); // the shadow alone is loud
+  const auto silence = [](std::int64_t t, float& l, float& r, float& a, float& b) {
+    l = r = 0.001f * staircase(t);
     a = b = 0.001f * staircase(t);
   };
   Feed f;
-  f.run(3, silent_hardware);
+  f.run(3, silence);
   EXPECT_TRUE(f.tracker.last.ignored);
   EXPECT_FALSE(f.tracker.verified);
 
   f.run(1, matching(1.0f));
   ASSERT_TRUE(f.tracker.verified);
-  f.run(5, silent_hardware);
+  f.run(5, silence);
   EXPECT_TRUE(f.tracker.verified);
   EXPECT_EQ(f.tracker.failures, 0);
   EXPECT_EQ(f.degradations_reported, 0);
+}
+
+// The game's stream falls silent while the records still play (its sound
+// paused): the re-mix must not go on alone.
+TEST(ShadowVerification, ARemixPlayingOverASilentStreamDegrades) {
+  const auto silent_hardware = [](std::int64_t t, float& l, float& r, float& a, float& b) {
+    l = 0;
+    r = 0.5f * staircase(t);
+    a = b = 0;
+  };
+  Feed f;
+  f.run(1, matching(1.0f));
+  ASSERT_TRUE(f.tracker.verified);
+  f.run(3, silent_hardware);
+  EXPECT_FALSE(f.tracker.last.ignored);
+  EXPECT_FALSE(f.tracker.verified);
+  EXPECT_EQ(f.degradations_reported, 1);
+  f.run(4, silent_hardware);
+  EXPECT_FALSE(f.tracker.verified) << "nor does it verify again";
 }
 
 TEST(ShadowVerification, ThreeBadResultsDegradeAndVerifyingAgainTakesTwice) {

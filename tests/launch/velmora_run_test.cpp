@@ -566,7 +566,7 @@ TEST(VelmoraRun, ErrorsAreOneLineAndExitOne) {
 }
 
 // The shadow mixer is armed at start-up when the ROM carries the sound
-// driver and the switch asks for it; the ROM's driver is found either way.
+// driver and the switch asks for it.
 TEST(VelmoraRun, ArmsTheShadowMixerOnlyWhenAsked) {
   const std::string armed = "[audio] MP2K shadow mixer ARMED";
   for (const auto& [value, rom, expected] : {std::tuple{"1", MP2K_STREAM_ROM, true},

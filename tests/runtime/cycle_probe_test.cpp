@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
+#include <span>
 #include <sstream>
 
 #include "captured_output.hpp"
@@ -11,14 +13,16 @@
 #include "runtime/interpret.hpp"
 #include "runtime/minimal_bios.hpp"
 #include "test_machine.hpp"
+#include "interrupts.hpp"
 #include "trace_targets.hpp"
 
 namespace velmora {
 namespace {
 
-std::string probe_output(std::uint64_t lo, std::uint64_t hi, int steps) {
+std::string probe_output(std::uint64_t lo, std::uint64_t hi, int steps,
+                         std::span<const std::uint8_t> rom = trace_targets) {
   set_cycle_probe_config({true, lo, hi});
-  test::TestMachine m({trace_targets.begin(), trace_targets.end()}, minimal_bios_image());
+  test::TestMachine m({rom.begin(), rom.end()}, minimal_bios_image());
   EXPECT_FALSE(runtime_runs_freely()) << "the probe must see every charge";
   const auto captured = test::capture_output([&] {
     for (int i = 0; i < steps; ++i) {
@@ -49,6 +53,20 @@ TEST(CycleProbe, PrintsTheChargesInsideItsWindow) {
 }
 
 TEST(CycleProbe, SilentOutsideItsWindow) { EXPECT_EQ(probe_output(1'000'000, 2'000'000, 400), ""); }
+
+// Halts, interrupts and DMA: each cause of a charge under its own label.
+TEST(CycleProbe, NamesEachCauseOfACharge) {
+  const std::string err = probe_output(0, UINT64_MAX, 60'000, interrupts);
+  const std::regex line(R"(\[cycprobe\] (\w+) +\[(\w+)\] )");
+  std::set<std::string> seen;
+  for (auto it = std::sregex_iterator(err.begin(), err.end(), line); it != std::sregex_iterator(); ++it) {
+    seen.insert((*it)[1].str() + " " + (*it)[2].str());
+  }
+  // A halted CPU's time passes outside any instruction, the wake-up too.
+  for (const char* expected : {"tick finterp", "tick gen", "irq_wake gen", "dma_steal gen"}) {
+    EXPECT_TRUE(seen.count(expected)) << expected;
+  }
+}
 
 } // namespace
 } // namespace velmora

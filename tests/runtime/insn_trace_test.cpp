@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "armv4t/cpu_state.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/insn_trace.hpp"
 #include "runtime/minimal_bios.hpp"
@@ -87,13 +88,17 @@ TEST(InsnRing, CyclesAtAnAddressOldestFirst) {
 TEST(InsnTrace, SamplesEveryInstructionOfARunningGuest) {
   trace_configure({}, true);
   test::TestMachine m({trace_targets.begin(), trace_targets.end()}, minimal_bios_image());
-  for (int i = 0; i < 50; ++i) {
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> seen; // pc and clock before each step
+  for (int i = 0; i < 400; ++i) {
+    seen.emplace_back(armv4t::g_cpu.R[15], g_runtime_clock.cycles_elapsed);
     machine_step();
   }
-  EXPECT_EQ(insn_ring().size(), 50u);
-  const InsnSample& last = insn_ring().at(49);
-  EXPECT_LT(last.cycles, g_runtime_clock.cycles_elapsed);
-  EXPECT_EQ(last.r[15], last.pc);
+  ASSERT_EQ(insn_ring().size(), seen.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    ASSERT_EQ(insn_ring().at(i).pc, seen[i].first) << i;
+    ASSERT_EQ(insn_ring().at(i).cycles, seen[i].second) << i;
+  }
+  EXPECT_EQ(insn_ring().at(0).pc, 0u) << "the reset vector";
   runtime_resume_after_restore();
   EXPECT_EQ(insn_ring().size(), 0u);
   trace_configure({}, false);

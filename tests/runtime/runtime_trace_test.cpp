@@ -128,6 +128,13 @@ TEST_F(RuntimeTrace, GuestFlowStoresLoadsAndSwisAreRecorded) {
       count([](auto& e) { return e.kind == RUNTIME_TRACE_MEM_READ && e.addr == 0x0E000000 && e.aux == 1; }),
       1);
   EXPECT_GE(count([](auto& e) { return e.kind == RUNTIME_TRACE_SWI && e.value == 6; }), 1);
+  EXPECT_EQ(count([](auto& e) {
+              const bool jump = e.kind == RUNTIME_TRACE_BRANCH || e.kind == RUNTIME_TRACE_CALL ||
+                                e.kind == RUNTIME_TRACE_EXCHANGE;
+              return jump && e.addr == e.pc;
+            }),
+            0)
+      << "an SWI is no jump to itself";
 }
 
 TEST_F(RuntimeTrace, InterruptEntriesAreRecorded) {
