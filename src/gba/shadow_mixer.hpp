@@ -20,7 +20,7 @@ class GbaBus;
 
 struct ShadowChannel {
   bool active = false;
-  bool ended = false; // a one-shot that played out, silent until started again
+  bool ended = false;                 // a one-shot that played out, silent until started again
   std::uint32_t wave = 0;             // header address the channel was validated from
   const std::uint8_t* data = nullptr; // inside the memory views
   std::uint32_t data_bytes = 0;       // readable bytes at `data`

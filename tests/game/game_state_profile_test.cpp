@@ -15,15 +15,6 @@
 namespace velmora {
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 TEST(GameStateProfile, SamplesEvery1021InstructionsAndKeepsTheBusiestRegions) {
   test::TempDir dir;
   GameStateProfile profile(dir.str("profile.csv"), true);
@@ -54,7 +45,7 @@ TEST(GameStateProfile, SamplesEvery1021InstructionsAndKeepsTheBusiestRegions) {
   EXPECT_EQ(written.err, "[tessaly-profile] saved rows=2 total=2 dropped_old_rows=0 pc_stride=1021 "
                          "buckets=256B top=4 -> " +
                              dir.str("profile.csv") + "\n");
-  const std::vector<std::string> lines = lines_of(test::read_text(dir.path() / "profile.csv"));
+  const std::vector<std::string> lines = test::text_lines(test::read_text(dir.path() / "profile.csv"));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(test::csv_fields(lines[0]).size(), 51u);
   const std::vector<std::string> row0 = test::csv_fields(lines[1]);
@@ -86,7 +77,7 @@ TEST(GameStateProfile, KeepsTheLast32768Rows) {
   const std::string text = test::read_text(dir.path() / "profile.csv");
   const std::size_t first_row = text.find('\n') + 1;
   EXPECT_EQ(text.substr(first_row, 2), "3,");
-  EXPECT_EQ(lines_of(text).back().substr(0, 6), "32770,");
+  EXPECT_EQ(test::text_lines(text).back().substr(0, 6), "32770,");
 }
 
 TEST(GameStateProfile, IsRefusedOutsideItsGameAndReportsAFileItCannotWrite) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "captured_output.hpp"
+#include "csv_rows.hpp"
 #include "host/diagnostic_trace.hpp"
 #include "host/present_cadence.hpp"
 #include "host/present_trace.hpp"
@@ -13,15 +14,6 @@
 
 namespace velmora {
 namespace {
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 // A counter in microseconds makes the arithmetic visible.
 constexpr std::uint64_t kMicros = 1'000'000;
@@ -54,7 +46,7 @@ TEST(PresentCadence, CsvListsTheKeptRecordsWithRefreshDeltas) {
   }
   const auto captured = test::capture_output([&] { return cadence.write_csv() ? 0 : 1; });
   EXPECT_EQ(captured.err, "[present-cadence] dumped 4 presents -> " + dir.str("cadence.csv") + "\n");
-  EXPECT_EQ(lines_of(test::read_text(dir.path() / "cadence.csv")),
+  EXPECT_EQ(test::text_lines(test::read_text(dir.path() / "cadence.csv")),
             (std::vector<std::string>{"idx,t_ms,gap_us,block_us,dwm_refresh,rdelta,fullscreen",
                                       "0,0.000,0,250,500,-1,0", "1,20.000,20000,250,0,-1,0",
                                       "2,40.000,20000,250,503,3,0", "3,60.000,20000,250,504,1,0"}));
@@ -69,7 +61,7 @@ TEST(PresentCadence, RingKeepsTheNewestRecordsAndUnwritablePathsSaySo) {
     }
     return cadence.write_csv() ? 0 : 1;
   });
-  const auto lines = lines_of(test::read_text(dir.path() / "ring.csv"));
+  const auto lines = test::text_lines(test::read_text(dir.path() / "ring.csv"));
   ASSERT_EQ(lines.size(), PresentCadence::kCapacity + 1);
   EXPECT_EQ(lines[1].substr(0, 9), "10,0.000,");
 
@@ -91,7 +83,7 @@ TEST(PresentTrace, HeaderAndOneRowPerPresent) {
     camera.reason = "scroll";
     trace.on_present(21'700'000, 95, 42, camera);
   }
-  const auto lines = lines_of(test::read_text(dir.path() / "trace.csv"));
+  const auto lines = test::text_lines(test::read_text(dir.path() / "trace.csv"));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0],
             "stamp_ns,interval_us,draw_us,guest_frame,camera_dx,camera_dy,camera_blocked,camera_available,"
@@ -119,7 +111,7 @@ TEST(DiagnosticTrace, KeepsTheNewestRowsAndSaysWhatItWrote) {
   EXPECT_EQ(captured.err, "[tessaly-diagnostic] v1 enabled capacity=3 bytes=1536 -> " + path +
                               "\n[tessaly-diagnostic] saved rows=3 total=5 dropped_old_rows=2 -> " + path +
                               "\n");
-  const auto lines = lines_of(test::read_text(path));
+  const auto lines = test::text_lines(test::read_text(path));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0].substr(0, 42), "sequence,source_sequence,guest_frame,base_");
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -9,11 +9,11 @@
 #include <sstream>
 
 #include "captured_output.hpp"
+#include "interrupts.hpp"
 #include "runtime/cycle_probe.hpp"
 #include "runtime/interpret.hpp"
 #include "runtime/minimal_bios.hpp"
 #include "test_machine.hpp"
-#include "interrupts.hpp"
 #include "trace_targets.hpp"
 
 namespace velmora {

@@ -4,21 +4,13 @@
 
 #include <sstream>
 
+#include "csv_rows.hpp"
 #include "runtime/exceptions.hpp"
 #include "runtime/interrupt_log_files.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {
 namespace {
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 // The file keeps the newest entries and numbers its rows from 0.
 TEST(InterruptLogFiles, IrqLogKeepsTheNewestEntries) {
@@ -29,7 +21,7 @@ TEST(InterruptLogFiles, IrqLogKeepsTheNewestEntries) {
   }
   test::TempDir dir;
   EXPECT_EQ(irq_log_csv(dir.str("irq.csv")), LogRing<IrqLogEntry>::kCapacity);
-  const auto lines = lines_of(test::read_text(dir.str("irq.csv")));
+  const auto lines = test::text_lines(test::read_text(dir.str("irq.csv")));
   ASSERT_EQ(lines.size(), LogRing<IrqLogEntry>::kCapacity + 1);
   EXPECT_EQ(lines[0], "seq,cycles,src,ret,cpsr,from_halt");
   EXPECT_EQ(lines[1], "0,5,0x0020,0x08000100,0x0000001f,1");

@@ -6,6 +6,15 @@
 
 namespace velmora::test {
 
+std::vector<std::string> text_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 std::vector<std::string> csv_fields(const std::string& line) {
   std::vector<std::string> fields;
   std::istringstream in(line);
