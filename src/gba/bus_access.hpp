@@ -21,7 +21,8 @@ extern BusRuntimeHooks g_bus_runtime_hooks;
 
 // Observers of the CPU's accesses for the runtime trace; null while it is
 // off. While a store observer is set, every store takes the full path (the
-// fast pages give no write pointers), so none escapes it. Widths in bytes.
+// fast pages give no write pointers; refresh_fast_pages after setting it),
+// so none escapes it. Widths in bytes.
 struct BusTraceHooks {
   void (*store)(std::uint32_t addr, std::uint32_t value, std::uint32_t width) = nullptr;
   // Loads at 0x0E000000 and above (save memory and beyond).

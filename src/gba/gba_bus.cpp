@@ -96,10 +96,8 @@ bool GbaBus::is_active() const { return g_active_bus == this; }
 const FastPages& GbaBus::fast_pages() {
   // The ROM, its remapper and the devices on the GPIO port change only
   // where fast_layout_dirty_ is set; the two switches flip at run time.
-  const bool stores_observed = g_bus_trace_hooks.store != nullptr;
   if (!fast_layout_dirty_ && gpio.reads_enabled() == fast_gpio_reads_ &&
-      backup.eeprom_enabled() == fast_layout_.eeprom_in_rom_space &&
-      stores_observed == fast_layout_.stores_observed) {
+      backup.eeprom_enabled() == fast_layout_.eeprom_in_rom_space) {
     return *fast_pages_;
   }
   fast_layout_dirty_ = false;
@@ -117,7 +115,7 @@ const FastPages& GbaBus::fast_pages() {
   layout.remapper_active = mapper.active();
   layout.gpio_reads_live = gpio.reads_enabled() && gpio.has_device();
   layout.eeprom_in_rom_space = backup.eeprom_enabled();
-  layout.stores_observed = stores_observed;
+  layout.stores_observed = g_bus_trace_hooks.store != nullptr;
   if (!(layout == fast_layout_)) {
     fast_layout_ = layout;
     build_fast_pages(*fast_pages_, layout, rom_tail_.get());

@@ -114,6 +114,9 @@ public:
   // first when the ROM, the save medium or the cartridge devices changed
   // what an access must do.
   const FastPages& fast_pages();
+  // Rebuilds the pages before their next use: the store observer of the
+  // runtime trace came or went.
+  void refresh_fast_pages() { fast_layout_dirty_ = true; }
   // Changes whenever the pages were refreshed: what the ROM pages show may
   // have changed.
   std::uint64_t fast_pages_generation() const { return fast_pages_generation_; }

@@ -153,18 +153,16 @@ void GbaPpu::render_line(std::uint32_t line, std::uint16_t dispcnt, const std::u
     if (line == 0) {
       clear_margin_rows(working_.data());
     }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = time_scanlines_ ? Clock::now() : Clock::time_point{};
+    render_into(working_.data(), line, dispcnt, io, vram_, oam_, palette_, affine_, &obj_lines());
     if (time_scanlines_) {
-      const auto start = std::chrono::steady_clock::now();
-      render_into(working_.data(), line, dispcnt, io, vram_, oam_, palette_, affine_, &obj_lines());
       const auto ns = static_cast<std::uint64_t>(
-          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-              .count());
+          std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
       scanlines_frame_.ns += ns;
       ++scanlines_frame_.calls;
       scanline_ns_total_ += ns;
       ++scanline_calls_total_;
-    } else {
-      render_into(working_.data(), line, dispcnt, io, vram_, oam_, palette_, affine_, &obj_lines());
     }
   }
   for (int layer = 0; layer < 2; ++layer) {

@@ -8,6 +8,7 @@
 #include "armv4t/cpu_state.hpp"
 #include "armv4t/symbols.hpp"
 #include "gba/bus_access.hpp"
+#include "gba/gba_bus.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/cycle_probe.hpp"
 #include "runtime/fatal_exit.hpp"
@@ -121,6 +122,9 @@ void apply_switches(const RuntimeTraceConfig& runtime, bool instructions) {
   g_trace.per_instruction = g_trace.runtime || g_trace.instructions || g_trace.cycle_probe;
   gba::g_bus_trace_hooks.store = runtime.enabled ? on_store : nullptr;
   gba::g_bus_trace_hooks.high_load = runtime.enabled ? on_high_load : nullptr;
+  if (gba::g_active_bus != nullptr) {
+    gba::g_active_bus->refresh_fast_pages(); // a bus made later builds its pages with the hooks in place
+  }
 }
 
 } // namespace
