@@ -411,6 +411,11 @@ TEST_F(HostWindowTest, DisplayChangeSizesTheWindow) {
 // where no window manager does it (as under Xvfb).
 TEST_F(HostWindowTest, LeavingFullscreenRestoresTheWindowSize) {
   ASSERT_TRUE(open(sized(3)));
+  SDL_Rect screen{};
+  SDL_GetDisplayBounds(0, &screen);
+  if (screen.w != 1920 || screen.h != 1080) {
+    GTEST_SKIP() << "needs the test run's 1920 x 1080 screen, not " << screen.w << " x " << screen.h;
+  }
   const auto sizes = [this] {
     SDL_PumpEvents();
     int w = 0, h = 0, ow = 0, oh = 0;
