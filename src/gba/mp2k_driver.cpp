@@ -208,8 +208,7 @@ std::string mp2k_inspect(const Mp2kMemory& memory) {
     const bool region_ok = mp2k_bytes(memory, wav, 1) != nullptr;
     const WaveHeader header = read_wave_header(memory, wav);
     // The bytes the channel has still to play end inside the wave's region.
-    const bool span_ok =
-        mp2k_bytes(memory, wav, 1) != nullptr && (count == 0 || mp2k_bytes(memory, wav, count) != nullptr);
+    const bool span_ok = count == 0 || mp2k_bytes(memory, wav, count) != nullptr;
     const bool corrupt = active && (type & 7) == 0 && (!region_ok || !header.valid || !span_ok);
     any_corrupt = any_corrupt || corrupt;
     std::snprintf(buf, sizeof buf,

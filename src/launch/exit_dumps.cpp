@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "gba/gba_bus.hpp"
@@ -38,8 +39,11 @@ void report_log(const char* name, const std::string& path, const std::optional<s
   }
 }
 
-bool write_iwram(const std::string& path, gba::GbaBus& bus) {
-  return write_c_file(path, "wb", [&](std::FILE* f) { std::fwrite(bus.iwram(), 1, gba::kIwramSize, f); });
+bool write_iwram(const std::string& path, const gba::GbaBus& bus) {
+  return write_c_file(path, "wb", [&](std::FILE* f) {
+    const std::span<const std::uint8_t> iwram = bus.iwram_view();
+    std::fwrite(iwram.data(), 1, iwram.size(), f);
+  });
 }
 
 } // namespace
@@ -96,7 +100,7 @@ void print_runtime_exit_reports(const gba::GbaPpu& ppu) {
   sampling_profiler_finish();
 }
 
-void write_exit_dumps(const ExitDumpPaths& paths, std::string_view game_code, gba::GbaBus& bus) {
+void write_exit_dumps(const ExitDumpPaths& paths, std::string_view game_code, const gba::GbaBus& bus) {
   // No background code worker and no dispatch misses exist here: nothing
   // to stop, no miss fragment to write.
   const std::string tag = exit_dump_tag(game_code);

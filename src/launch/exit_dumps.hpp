@@ -43,6 +43,6 @@ void print_runtime_exit_reports(const gba::GbaPpu& ppu);
 // The last outputs of a run, in this order: the coverage summary (always),
 // then the instruction trace, the interrupt log, the software-interrupt
 // log and IWRAM, each when asked for.
-void write_exit_dumps(const ExitDumpPaths& paths, std::string_view game_code, gba::GbaBus& bus);
+void write_exit_dumps(const ExitDumpPaths& paths, std::string_view game_code, const gba::GbaBus& bus);
 
 } // namespace velmora

@@ -276,9 +276,7 @@ bool finish_run(Machine& machine, const LaunchOptions& options, const RunCounter
                  platform::stop_signal_name(counters.stop_signal),
                  static_cast<unsigned long long>(counters.guest_frames));
   }
-  if (machine.exit_dumps().mmio_dump) {
-    write_mmio_dump(*machine.exit_dumps().mmio_dump);
-  }
+  machine.write_io_write_log();
   bool ok = machine.battery().flush();
   if (!options.dump_bmp_path.empty() || !options.dump_png_path.empty()) {
     // The picture the current state composes.
@@ -316,6 +314,12 @@ bool finish_run(Machine& machine, const LaunchOptions& options, const RunCounter
   std::fflush(stdout);
   machine.write_end_of_run_outputs();
   return ok;
+}
+
+void Machine::write_io_write_log() const {
+  if (exit_dumps_.mmio_dump) {
+    write_mmio_dump(*exit_dumps_.mmio_dump);
+  }
 }
 
 void Machine::write_end_of_run_outputs() {

@@ -56,10 +56,11 @@ public:
   BatterySave& battery() { return battery_; }
   SolarLightControl& solar_light() { return solar_light_; }
 
+  // Before the final save flush: the recorded I/O writes, when asked for.
+  void write_io_write_log() const;
   // The end of every run: the runtime's closing reports, then the files
   // the environment asked for.
   void write_end_of_run_outputs();
-  const ExitDumpPaths& exit_dumps() const { return exit_dumps_; }
 
 private:
   bool open_battery_save(const SessionInputs& in);

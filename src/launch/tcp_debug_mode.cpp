@@ -105,9 +105,7 @@ int run_tcp_debug_mode(Machine& machine, int port, SavestateServices& savestates
   serving = false;
   watcher.join();
   core.quit();
-  if (machine.exit_dumps().mmio_dump) {
-    write_mmio_dump(*machine.exit_dumps().mmio_dump);
-  }
+  machine.write_io_write_log();
   const bool flushed = machine.battery().flush();
   machine.write_end_of_run_outputs();
   if (const int signal_number = stop_signals.received(); signal_number != 0) {

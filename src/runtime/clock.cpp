@@ -47,7 +47,7 @@ void apply_dma_steal(CycleCharge cause) {
   }
   RuntimeClock& c = g_runtime_clock;
   c.cycles_elapsed += steal;
-  cycle_probe(g_trace.cycle_probe, cause, steal, c.cycles_elapsed - steal);
+  cycle_probe(cause, steal, c.cycles_elapsed - steal);
   if (c.in_hardware_step) {
     return; // owed to the hardware with the rest
   }
@@ -242,7 +242,7 @@ void runtime_tick(std::uint32_t cycles) {
   beat();
   RuntimeClock& c = g_runtime_clock;
   c.cycles_elapsed += cycles;
-  cycle_probe(g_trace.cycle_probe, CycleCharge::Tick, cycles, c.cycles_elapsed - cycles);
+  cycle_probe(CycleCharge::Tick, cycles, c.cycles_elapsed - cycles);
   runtime_tick_tail();
 }
 
@@ -299,7 +299,7 @@ void runtime_tick_tail() {
     io.halt = false;
     runtime_apply_pending();
     c.cycles_elapsed += kWakeCycles;
-    cycle_probe(g_trace.cycle_probe, CycleCharge::IrqWake, kWakeCycles, c.cycles_elapsed - kWakeCycles);
+    cycle_probe(CycleCharge::IrqWake, kWakeCycles, c.cycles_elapsed - kWakeCycles);
     hardware_catch_up(kWakeCycles);
     next_deadline();
     from_halt = true;

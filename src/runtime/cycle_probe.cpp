@@ -49,7 +49,7 @@ const CycleProbeConfig& cycle_probe_config() { return config(); }
 void set_cycle_probe_config(const CycleProbeConfig& c) {
   config() = c;
   g_trace.cycle_probe = c.enabled;
-  g_trace.per_instruction = g_trace.runtime || g_trace.instructions || g_trace.cycle_probe;
+  trace_switches_changed();
 }
 
 void cycle_probe_note(CycleCharge cause, std::uint32_t amount, std::uint64_t before) {

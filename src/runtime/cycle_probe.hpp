@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/runtime_trace.hpp"
+
 namespace velmora {
 
 struct CycleProbeConfig {
@@ -25,8 +27,8 @@ enum class CycleCharge : std::uint8_t { Tick, IrqWake, DmaSteal, Resync };
 void cycle_probe_note(CycleCharge cause, std::uint32_t amount, std::uint64_t before);
 
 // One flag test when the probe is off.
-inline void cycle_probe(bool on, CycleCharge cause, std::uint32_t amount, std::uint64_t before) {
-  if (on) {
+inline void cycle_probe(CycleCharge cause, std::uint32_t amount, std::uint64_t before) {
+  if (g_trace.cycle_probe) {
     cycle_probe_note(cause, amount, before);
   }
 }

@@ -110,7 +110,7 @@ void insn_sample() {
   }
   if (!insn_ring().append(s)) {
     g_trace.instructions = false;
-    g_trace.per_instruction = g_trace.runtime || g_trace.cycle_probe;
+    trace_switches_changed();
     std::fputs("insn_trace: no memory for the instruction ring; instruction trace off\n", stderr);
   }
 }

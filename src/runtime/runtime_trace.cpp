@@ -119,7 +119,7 @@ void apply_switches(const RuntimeTraceConfig& runtime, bool instructions) {
   g_trace.runtime = runtime.enabled;
   g_trace.instructions = instructions;
   g_trace.cycle_probe = cycle_probe_config().enabled;
-  g_trace.per_instruction = g_trace.runtime || g_trace.instructions || g_trace.cycle_probe;
+  trace_switches_changed();
   gba::g_bus_trace_hooks.store = runtime.enabled ? on_store : nullptr;
   gba::g_bus_trace_hooks.high_load = runtime.enabled ? on_high_load : nullptr;
   if (gba::g_active_bus != nullptr) {

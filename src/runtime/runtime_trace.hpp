@@ -73,6 +73,11 @@ struct TraceSwitches {
 
 extern TraceSwitches g_trace;
 
+// Re-derives g_trace.per_instruction after a switch changed.
+inline void trace_switches_changed() {
+  g_trace.per_instruction = g_trace.runtime || g_trace.instructions || g_trace.cycle_probe;
+}
+
 // Start-up: empties both rings and reads the switches (the environment
 // once, the first time).
 void trace_init();

@@ -7,11 +7,14 @@
 
 namespace velmora {
 
-// Opens `path` with `mode` ("wb" or "w"), hands the stream to `write` and
-// closes it. True only when the file opened, no write failed and it closed
-// cleanly.
-template <typename Write> bool write_c_file(const std::string& path, const char* mode, Write&& write) {
-  std::FILE* f = std::fopen(path.c_str(), mode);
+// Opens the file at `utf8_path` with `mode` ("wb" or "w"); null when it
+// cannot be opened. The path is UTF-8 on every platform.
+std::FILE* open_c_file(const std::string& utf8_path, const char* mode);
+
+// Opens `utf8_path` with `mode`, hands the stream to `write` and closes it.
+// True only when the file opened, no write failed and it closed cleanly.
+template <typename Write> bool write_c_file(const std::string& utf8_path, const char* mode, Write&& write) {
+  std::FILE* f = open_c_file(utf8_path, mode);
   if (f == nullptr) {
     return false;
   }
