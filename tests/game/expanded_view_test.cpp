@@ -24,6 +24,9 @@ using Rgb = std::array<std::uint8_t, 3>;
 
 constexpr std::uint16_t kRight = 0x010, kDown = 0x080, kUp = 0x040, kLeft = 0x020, kStart = 0x008;
 constexpr int kWorldWidth = 512, kWorldHeight = 384;
+// The game's camera range on the fixture's world (x 0..width - 241,
+// y 32..height - 225).
+constexpr int kCameraMaxX = kWorldWidth - 241, kCameraMinY = 32, kCameraMaxY = kWorldHeight - 225;
 
 class ExpandedView : public ::testing::Test {
 protected:
@@ -50,39 +53,55 @@ protected:
     return {widen(c & 31), widen((c >> 5) & 31), widen((c >> 10) & 31)};
   }
 
-  // The colour at world pixel (x, y) from BG1..BG3 as they lie in VRAM:
-  // the nearest opaque pixel by priority, else the backdrop.
+  // The palette index of text layer `n` at (x, y) of its own scrolled
+  // plane, read from VRAM by the layer's control register (0: transparent).
+  std::uint32_t layer_index(int n, int x, int y) {
+    const std::uint16_t cnt = io16(0x08 + 2 * static_cast<std::uint32_t>(n));
+    const int width = (cnt & 0x4000) ? 512 : 256, height = (cnt & 0x8000) ? 512 : 256;
+    x = ((x % width) + width) % width;
+    y = ((y % height) + height) % height;
+    const std::uint32_t tx = static_cast<std::uint32_t>(x) / 8, ty = static_cast<std::uint32_t>(y) / 8;
+    const std::uint32_t blocks_across = width == 512 ? 2 : 1;
+    const std::uint32_t block = ((cnt >> 8) & 31) + tx / 32 + blocks_across * (ty / 32);
+    const std::uint8_t* vram = m_.bus->vram();
+    const std::uint32_t at = block * 0x800 + ((ty % 32) * 32 + tx % 32) * 2;
+    const std::uint32_t entry = vram[at] | (vram[at + 1] << 8);
+    std::uint32_t px = static_cast<std::uint32_t>(x) % 8, py = static_cast<std::uint32_t>(y) % 8;
+    px = entry & 0x400 ? 7 - px : px;
+    py = entry & 0x800 ? 7 - py : py;
+    const std::uint32_t chars = ((cnt >> 2) & 3) * 0x4000;
+    if (cnt & 0x80) {
+      return vram[chars + (entry & 0x3FF) * 64 + py * 8 + px];
+    }
+    const std::uint8_t pair = vram[chars + (entry & 0x3FF) * 32 + py * 4 + px / 2];
+    const std::uint32_t index = px % 2 ? pair >> 4 : pair & 15;
+    return index != 0 ? (entry >> 12) * 16 + index : 0;
+  }
+
+  // The colour at world pixel (x, y) from BG1..BG3 as they lie in VRAM
+  // (their 512 x 512 screens hold the whole map): the nearest opaque pixel
+  // by priority, else the backdrop.
   Rgb world_pixel(int x, int y) {
     if (x < 0 || y < 0 || x >= kWorldWidth || y >= kWorldHeight) {
       return colour(0);
     }
+    // By priority, then by layer number.
     std::array<int, 3> order{1, 2, 3};
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return (io16(0x08 + 2 * a) & 3) < (io16(0x08 + 2 * b) & 3); });
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+      return ((io16(0x08 + 2 * a) & 3) << 2 | a) < ((io16(0x08 + 2 * b) & 3) << 2 | b);
+    });
     for (const int n : order) {
-      const std::uint16_t cnt = io16(0x08 + 2 * static_cast<std::uint32_t>(n));
-      const std::uint32_t tx = static_cast<std::uint32_t>(x) / 8, ty = static_cast<std::uint32_t>(y) / 8;
-      const std::uint32_t block = ((cnt >> 8) & 31) + tx / 32 + 2 * (ty / 32);
-      const std::uint8_t* vram = m_.bus->vram();
-      const std::uint32_t at = block * 0x800 + ((ty % 32) * 32 + tx % 32) * 2;
-      const std::uint32_t entry = vram[at] | (vram[at + 1] << 8);
-      std::uint32_t px = static_cast<std::uint32_t>(x) % 8, py = static_cast<std::uint32_t>(y) % 8;
-      px = entry & 0x400 ? 7 - px : px;
-      py = entry & 0x800 ? 7 - py : py;
-      const std::uint32_t chars = ((cnt >> 2) & 3) * 0x4000;
-      std::uint32_t index;
-      if (cnt & 0x80) {
-        index = vram[chars + (entry & 0x3FF) * 64 + py * 8 + px];
-      } else {
-        const std::uint8_t pair = vram[chars + (entry & 0x3FF) * 32 + py * 4 + px / 2];
-        index = px % 2 ? pair >> 4 : pair & 15;
-        index = index != 0 ? (entry >> 12) * 16 + index : 0;
-      }
-      if (index != 0) {
+      if (const std::uint32_t index = layer_index(n, x, y); index != 0) {
         return colour(index);
       }
     }
     return colour(0);
+  }
+
+  // The HUD (BG0, priority 0, above everything) at picture pixel (x, y).
+  std::optional<Rgb> hud_pixel(int x, int y) {
+    const std::uint32_t index = layer_index(0, x + (io16(0x10) & 0x1FF), y + (io16(0x12) & 0x1FF));
+    return index != 0 ? std::optional<Rgb>(colour(index)) : std::nullopt;
   }
 
   Rgb canvas_pixel(int x, int y) {
@@ -119,8 +138,9 @@ protected:
     return std::nullopt;
   }
 
-  // Every margin pixel shows the world; the guest picture sits at the
-  // placement, with the world's border band replaced.
+  // Every canvas pixel shows what a larger screen would: the world with the
+  // actors' sprites, and the HUD over the guest picture's part of it. The
+  // game's camera range keeps the world's border band out of sight.
   void expect_canvas_shows_the_world() {
     ASSERT_TRUE(view_.expanded());
     const CanvasPlacement at = view_.placement();
@@ -132,30 +152,50 @@ protected:
       for (int x = 0; x < kCanvasWidth; ++x) {
         const int wx = at.origin_x + x, wy = at.origin_y + y;
         const bool in_picture = x >= at.left && x < at.left + 240 && y >= at.top && y < at.top + 160;
-        Rgb expected;
+        const std::optional<Rgb> sprite = actor_pixel(wx, wy);
+        Rgb expected = sprite.value_or(world_pixel(wx, wy));
         if (in_picture) {
-          if (wx >= kWorldWidth - 1 || wy < 32 || wy >= kWorldHeight - 65) {
-            expected = {7, 11, 20};
-          } else {
-            const std::uint8_t* g =
-                m_.ppu.presented_frame().data() +
-                (static_cast<std::size_t>(y - at.top) * 240 + static_cast<std::size_t>(x - at.left)) * 3;
-            expected = {g[0], g[1], g[2]};
-          }
+          expected = hud_pixel(x - at.left, y - at.top).value_or(expected);
         } else {
-          const std::optional<Rgb> sprite = actor_pixel(wx, wy);
-          expected = sprite.value_or(world_pixel(wx, wy));
           ++margin_checked;
           sprite_pixels_checked_ += sprite.has_value() ? 1 : 0;
         }
         if (canvas_pixel(x, y) != expected && ++mismatches <= 5) {
-          ADD_FAILURE() << "canvas (" << x << "," << y << ") world (" << wx << "," << wy << ")"
-                        << (in_picture ? " picture" : " margin");
+          ADD_FAILURE() << "camera (" << camera_x << "," << camera_y << ") canvas (" << x << "," << y
+                        << ") world (" << wx << "," << wy << ")" << (in_picture ? " picture" : " margin");
         }
       }
     }
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(mismatches, 0) << "camera (" << camera_x << "," << camera_y << ")";
     EXPECT_GT(margin_checked, 18000);
+  }
+
+  // Holds the D-pad towards (x, y) until the camera is there (within the
+  // fixture's 2-pixel step, or at the edge of the game's camera range).
+  void drive_camera_to(int x, int y) {
+    for (int frame = 0; frame < 400; ++frame) {
+      const int cx = static_cast<int>(m_.bus->read32(guest::kCameraX));
+      const int cy = static_cast<int>(m_.bus->read32(guest::kCameraY));
+      // An edge of the range may lie an odd number of pixels away: the
+      // fixture's clamp takes the camera there.
+      const auto toward = [](int target, int at, int low, int high, std::uint16_t less, std::uint16_t more) {
+        if (target > at + 1 || (target == high && target > at)) {
+          return more;
+        }
+        return target < at - 1 || (target == low && target < at) ? less : std::uint16_t{0};
+      };
+      std::uint16_t keys =
+          toward(x, cx, 0, kCameraMaxX, kLeft, kRight) | toward(y, cy, kCameraMinY, kCameraMaxY, kUp, kDown);
+      const std::uint16_t clamped = (cx == 0 ? kLeft : 0) | (cx == kCameraMaxX ? kRight : 0) |
+                                    (cy == kCameraMinY ? kUp : 0) | (cy == kCameraMaxY ? kDown : 0);
+      keys &= static_cast<std::uint16_t>(~clamped);
+      if (keys == 0) {
+        run_frames(1); // the frame drawn at this position
+        return;
+      }
+      run_frames(1, keys);
+    }
+    FAIL() << "the camera did not reach (" << x << "," << y << ")";
   }
 
   int sprite_pixels_checked_ = 0;
@@ -172,17 +212,61 @@ TEST_F(ExpandedView, TheMarginsContinueTheWorldWhereverTheCameraGoes) {
   run_frames(17, kRight);          // camera (130, 64): the cursor straddles the left edge
   expect_canvas_shows_the_world();
   EXPECT_GT(sprite_pixels_checked_, 16);
-  run_frames(80, kLeft | kUp); // to the world's top-left corner
-  expect_canvas_shows_the_world();
-  EXPECT_EQ(view_.placement().left, 0);
-  EXPECT_EQ(view_.placement().top, 0);
-  run_frames(40, kRight | kDown); // moving: camera (80, 80)
-  run_frames(1, kRight);          // (82, 80): not tile aligned
-  expect_canvas_shows_the_world();
-  run_frames(150, kRight | kDown); // the bottom-right corner: the border band
-  expect_canvas_shows_the_world();
+  // Every class of position, row by row: the left edge, not tile aligned,
+  // the middle, past world column 256 and the right edge; the top edge,
+  // the middle and past world row 256 down to the bottom edge.
+  const int columns[] = {0, 82, 136, 264, kCameraMaxX};
+  const int rows[] = {kCameraMinY, 97, kCameraMaxY};
+  for (std::size_t row = 0; row < std::size(rows); ++row) {
+    for (std::size_t c = 0; c < std::size(columns); ++c) {
+      const int x = columns[row % 2 == 0 ? c : std::size(columns) - 1 - c], y = rows[row];
+      drive_camera_to(x, y);
+      expect_canvas_shows_the_world();
+      if (x == 0 && y == kCameraMinY) {
+        EXPECT_EQ(view_.placement().left, 0);
+        EXPECT_EQ(view_.placement().top, 0);
+      }
+    }
+  }
+  // The bottom-right corner: the canvas ends where the world's border band
+  // begins.
   EXPECT_EQ(view_.placement().left, 80);
+  EXPECT_EQ(view_.placement().top, 20);
+  EXPECT_EQ(view_.placement().origin_y + kCanvasHeight, kWorldHeight - 65);
+  run_frames(40, kRight | kDown); // held against the corner: nothing changes
+  expect_canvas_shows_the_world();
   EXPECT_EQ(view_.fallbacks(), fallbacks_after_boot);
+}
+
+// Guest picture pixels in the world's border band (the first 32 rows, the
+// last 65 and the last column) take the band's colour; the game's own
+// camera never shows them, so the camera is placed past its range here.
+TEST_F(ExpandedView, PaintsTheBorderBandOverThePicture) {
+  run_frames(20);
+  drive_camera_to(kCameraMaxX, kCameraMaxY);
+  const auto past_range = [&](int x, int y) {
+    // After the fixture's frame logic (it counts its frames last), before
+    // the next frame's line 0.
+    const std::uint32_t frame = m_.word(0x03000008);
+    ASSERT_TRUE(m_.run_until([&] { return m_.word(0x03000008) != frame; }, 1000000));
+    m_.bus->write32(guest::kCameraX, static_cast<std::uint32_t>(x));
+    m_.bus->write32(guest::kCameraY, static_cast<std::uint32_t>(y));
+    m_.bus->write16(0x04000014, static_cast<std::uint16_t>(x));
+    m_.bus->write16(0x04000016, static_cast<std::uint16_t>(y));
+    run_frames(1);
+  };
+  past_range(kCameraMaxX + 1, kCameraMaxY + 40);
+  ASSERT_TRUE(view_.expanded());
+  const CanvasPlacement at = view_.placement();
+  const Rgb band{7, 11, 20};
+  for (const auto& [x, y] : {std::pair{0, 0}, {0, 119}, {0, 120}, {238, 0}, {239, 0}, {100, 159}}) {
+    const int wx = at.origin_x + at.left + x, wy = at.origin_y + at.top + y;
+    const bool in_band = wx >= kWorldWidth - 1 || wy >= kWorldHeight - 65;
+    EXPECT_EQ(canvas_pixel(at.left + x, at.top + y) == band, in_band) << x << "," << y;
+  }
+  past_range(100, 0);
+  EXPECT_EQ(canvas_pixel(view_.placement().left + 120, view_.placement().top + 31), band);
+  EXPECT_NE(canvas_pixel(view_.placement().left + 120, view_.placement().top + 32), band);
 }
 
 TEST_F(ExpandedView, SeparatesTheHudFromTheTerrain) {

@@ -54,8 +54,13 @@
         .equ    STATE,          0x03000000      @ +0 previous keys, +4 black frames left, +8 frame
         .equ    MAP_MT_W,       16
         .equ    MAP_MT_H,       12
-        .equ    CAMERA_MAX_X,   512 - 240
-        .equ    CAMERA_MAX_Y,   384 - 160
+        @ The camera's range as the game keeps it: x from 0 to world width - 241,
+        @ y from 32 to world height - 225. Beyond it the game's picture shows
+        @ the world's border band (the first metatile row, the last two and
+        @ the last pixel column), which the view paints over.
+        .equ    CAMERA_MIN_Y,   32
+        .equ    CAMERA_MAX_X,   512 - 241
+        .equ    CAMERA_MAX_Y,   384 - 225
 
 _start:
         b       main
@@ -165,8 +170,8 @@ handle_scene_keys:
         str     r1, [r0, #4]
         bx      lr
 
-@ The D-pad moves the camera 2 pixels a frame inside the world (not in
-@ combat or a menu).
+@ The D-pad moves the camera 2 pixels a frame inside the game's camera
+@ range (not in combat or a menu).
 move_camera:
         ldr     r0, =SCENE
         ldr     r0, [r0]
@@ -185,10 +190,11 @@ move_camera:
         addne   r2, r2, #2
         cmp     r1, #0
         movlt   r1, #0
-        cmp     r1, #CAMERA_MAX_X
-        movgt   r1, #CAMERA_MAX_X
-        cmp     r2, #0
-        movlt   r2, #0
+        ldr     r3, =CAMERA_MAX_X
+        cmp     r1, r3
+        movgt   r1, r3
+        cmp     r2, #CAMERA_MIN_Y
+        movlt   r2, #CAMERA_MIN_Y
         cmp     r2, #CAMERA_MAX_Y
         movgt   r2, #CAMERA_MAX_Y
         str     r1, [r0]
