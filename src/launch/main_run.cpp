@@ -368,7 +368,11 @@ int program_entry(int argc, const char* const* argv) {
   // The self-healing recompiler has no place in an interpreter build.
   platform::set_environment("VELMORA_SELFHEAL_RECOMPILE", "0");
   platform::set_environment("VELMORA_RAM_OVERLAY_HEAL", "0");
-  std::fputs("Tessaly PC \xE2\x80\x94 review build. Select your owned ROM and BIOS when prompted.\n", stderr);
+  // Help and the version are answered alone, without the banner.
+  if (info_request(argc, argv, is_cli_value_flag) == InfoRequest::None) {
+    std::fputs("Tessaly PC \xE2\x80\x94 review build. Select your owned ROM and BIOS when prompted.\n",
+               stderr);
+  }
   LaunchProfile profile;
   profile.descriptor = tessaly_descriptor();
   return main_run(argc, argv, profile);

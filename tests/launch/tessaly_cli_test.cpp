@@ -60,12 +60,13 @@ TEST_F(TessalyCliTest, MissingNamedConfigIsNotAnError) {
   EXPECT_EQ(r.err.find("config"), std::string::npos) << r.err;
 }
 
-TEST_F(TessalyCliTest, CancelledDialogWithoutDisplayOrTerminal) {
+TEST_F(TessalyCliTest, NoDialogWithoutDisplayOrTerminalSaysWhy) {
   const auto r = run({"--volume", "50"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err,
-            kBanner +
-                "[velmora:runtime] BIOS resolution failed: GBA BIOS: no file selected (dialog cancelled).\n");
+  EXPECT_EQ(r.err, kBanner +
+                       "[velmora:runtime] BIOS resolution failed: GBA BIOS: no file selected (no dialog "
+                       "shown: no desktop display (DISPLAY and WAYLAND_DISPLAY are unset), and standard "
+                       "input is not a terminal).\n");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "app/bios.cfg"));
 }
 
@@ -107,6 +108,7 @@ TEST_F(TessalyCliTest, HelpAndVersionPrintAndExitZero) {
     const auto r = run({"--volume", "50", arg});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out.rfind("Usage: tessaly", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "") << arg; // no banner before the help
     for (const CliValueFlag& flag : kCliValueFlags) {
       const std::string name(flag.text, flag.length);
       EXPECT_TRUE(name == "--save-path" || r.out.find("  " + name + " ") != std::string::npos) << name;
@@ -115,6 +117,7 @@ TEST_F(TessalyCliTest, HelpAndVersionPrintAndExitZero) {
   const auto version = run({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_TRUE(std::regex_match(version.out, std::regex("tessaly [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+  EXPECT_EQ(version.err, "");
   // As the value of an option it is no request for help.
   EXPECT_EQ(run({"--screen", "--help"}).exit_code, 1);
 }
