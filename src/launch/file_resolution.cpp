@@ -71,7 +71,9 @@ bool accept_candidate(const FileRequest& request, const std::string& path, const
 
 } // namespace
 
-FileChooser platform_file_chooser() { return {platform::open_file_dialog, platform::show_error_box}; }
+FileChooser platform_file_chooser() {
+  return {platform::open_file_dialog, platform::show_error_box, platform::file_dialog_unavailable};
+}
 
 std::string program_directory(const std::string& program_path) {
   const fs::path program = path_from_utf8(program_path);
@@ -211,6 +213,13 @@ FileResolution resolve_file(const FileRequest& request, const std::string& given
     if (!remembered.empty()) {
       report_rejection(request, remembered, ("remembered in " + request.remembered_file).c_str(),
                        rejection_reason(remembered, request, result));
+    }
+  }
+  if (chooser.unavailable) {
+    if (const std::optional<std::string> why = chooser.unavailable()) {
+      result = {};
+      result.error = request.kind + ": no file selected (no dialog shown: " + *why + ").";
+      return result;
     }
   }
   for (;;) {

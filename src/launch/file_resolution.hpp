@@ -35,6 +35,8 @@ struct FileResolution {
 struct FileChooser {
   std::function<std::optional<std::string>(const platform::FileDialogRequest&)> open;
   std::function<void(const std::string& caption, const std::string& text)> show_error;
+  // Why no dialog can be shown; unset or nothing when one can.
+  std::function<std::optional<std::string>()> unavailable;
 };
 
 FileChooser platform_file_chooser();

@@ -25,6 +25,10 @@ struct FileDialogRequest {
 // counts as cancelled.
 std::optional<std::string> open_file_dialog(const FileDialogRequest& request);
 
+// Why no dialog can be shown here (no display and no terminal to ask on,
+// say); nothing when one can.
+std::optional<std::string> file_dialog_unavailable();
+
 // Shows an error message box; falls back to standard error when no box can
 // be shown.
 void show_error_box(const std::string& caption, const std::string& text);

@@ -85,6 +85,16 @@ std::optional<std::string> ask_on_terminal(const FileDialogRequest& request, std
   return line;
 }
 
+std::optional<std::string> file_dialog_unavailable() {
+  const bool display = has_display();
+  if ((display && find_on_path("zenity")) || isatty(STDIN_FILENO) != 0) {
+    return std::nullopt;
+  }
+  return std::string(display ? "zenity, the desktop file chooser, is not installed"
+                             : "no desktop display (DISPLAY and WAYLAND_DISPLAY are unset)") +
+         ", and standard input is not a terminal";
+}
+
 std::optional<std::string> open_file_dialog(const FileDialogRequest& request) {
   if (has_display() && find_on_path("zenity")) {
     const auto output = run_and_capture(zenity_arguments(request));

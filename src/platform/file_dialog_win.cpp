@@ -13,6 +13,8 @@
 
 namespace velmora::platform {
 
+std::optional<std::string> file_dialog_unavailable() { return std::nullopt; }
+
 std::optional<std::string> open_file_dialog(const FileDialogRequest& request) {
   // The filter is a list of description/pattern pairs, each null-terminated,
   // with one more null at the end.

@@ -31,7 +31,8 @@ struct ScriptedPlayer {
           answers.pop_front();
           return answer;
         },
-        [this](const std::string& caption, const std::string& text) { boxes.emplace_back(caption, text); }};
+        [this](const std::string& caption, const std::string& text) { boxes.emplace_back(caption, text); },
+        {}};
   }
 };
 
@@ -194,6 +195,16 @@ TEST_F(FileResolutionTest, CancelledDialogFailsWithTheKind) {
   EXPECT_FALSE(result.accepted);
   EXPECT_EQ(result.error, "game ROM: no file selected (dialog cancelled).");
   EXPECT_EQ(player.dialog_titles, (std::vector<std::string>{"Select the game ROM (.gba)"}));
+}
+
+TEST_F(FileResolutionTest, NoDialogShownSaysWhyInsteadOfCancelled) {
+  ScriptedPlayer player;
+  FileChooser chooser = player.chooser();
+  chooser.unavailable = [] { return std::optional<std::string>("no display here"); };
+  const FileResolution result = resolve_file(rom_file_request("", 0, "", 0), "", program, chooser);
+  EXPECT_FALSE(result.accepted);
+  EXPECT_EQ(result.error, "game ROM: no file selected (no dialog shown: no display here).");
+  EXPECT_TRUE(player.dialog_titles.empty());
 }
 
 TEST_F(FileResolutionTest, UnwritableRememberedPathFileStillAccepts) {

@@ -44,7 +44,8 @@ protected:
                          ++dialogs_opened;
                          return std::optional<std::string>();
                        },
-                       [](const std::string&, const std::string&) {}};
+                       [](const std::string&, const std::string&) {},
+                       {}};
   }
 
   test::Captured run(std::vector<std::string> args) {
