@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -136,10 +137,20 @@ InputConfig load_input_config(const std::string& directory, bool assist_default,
   const std::string base = directory.empty() ? "." : directory;
   const std::string keybinds = read_optional_text_file(base + "/keybinds.ini");
   const std::string config = read_optional_text_file(base + "/config.ini");
+  // An empty value unbinds on purpose; any other name no key has is a typo.
+  auto unknown = [&](const char* file, const std::string& value, const char* binding, const char* what) {
+    if (!value.empty()) {
+      c.warnings.push_back(std::string(file) + ": unknown key '" + value + "' for " + binding + "; that " +
+                           what + " is unbound");
+    }
+  };
   read_section(keybinds, "player1", [&](std::string_view key, const std::string& value) {
     for (int i = 0; i < kGbaKeyCount; ++i) {
       if (equals_ignoring_case(key, kKeyNames[i])) {
         c.keys[static_cast<std::size_t>(i)] = parse_scancode(value);
+        if (c.keys[static_cast<std::size_t>(i)] == SDL_SCANCODE_UNKNOWN) {
+          unknown("keybinds.ini", value, kKeyNames[i], "GBA key");
+        }
       }
     }
   });
@@ -147,6 +158,9 @@ InputConfig load_input_config(const std::string& directory, bool assist_default,
     for (int i = 0; i < kHotkeyCount; ++i) {
       if (equals_ignoring_case(key, kHotkeyNames[i])) {
         c.hotkeys[static_cast<std::size_t>(i)] = parse_hotkey(value);
+        if (c.hotkeys[static_cast<std::size_t>(i)].key == 0) {
+          unknown("config.ini", value, kHotkeyNames[i], "hotkey");
+        }
       }
     }
   });
@@ -173,6 +187,9 @@ InputConfig load_input_config(const std::string& directory, bool assist_default,
       c.assist_fast_pad = static_cast<int>(n);
     }
   });
+  for (const std::string& line : c.warnings) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
   return c;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora {
 
@@ -56,11 +57,15 @@ struct InputConfig {
   SDL_Scancode assist_fast_key = static_cast<SDL_Scancode>(31);   // the "2" key
   int assist_rewind_pad = 109;
   int assist_fast_pad = 111;
+  // One line per key name the files gave that no key has (the binding it
+  // was meant for is left unbound); printed when the files are read.
+  std::vector<std::string> warnings;
 };
 
 InputConfig default_input_config(bool assist_default, int fast_forward_default);
 
-// Defaults, then the two files in `directory` (missing files are skipped).
+// Defaults, then the two files in `directory` (missing files are skipped);
+// unknown key names are reported on standard error.
 InputConfig load_input_config(const std::string& directory, bool assist_default, int fast_forward_default);
 
 // A [KeyMap] value such as "Ctrl+Shift+P"; unknown names unbind.

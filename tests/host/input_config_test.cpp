@@ -44,6 +44,11 @@ TEST(InputConfig, FilesOverrideDefaults) {
   EXPECT_TRUE(hotkey_matches(pause, SDLK_p, KMOD_RCTRL | KMOD_LSHIFT | KMOD_NUM));
   EXPECT_FALSE(hotkey_matches(pause, SDLK_p, KMOD_CTRL | KMOD_ALT | KMOD_SHIFT));
   EXPECT_FALSE(hotkey_matches(pause, SDLK_p, KMOD_SHIFT));
+
+  // Each typo is named once; a deliberately empty value is no typo.
+  EXPECT_EQ(c.warnings, (std::vector<std::string>{
+                            "keybinds.ini: unknown key 'foo' for b; that GBA key is unbound",
+                            "config.ini: unknown key 'ctrl+Return' for Fullscreen; that hotkey is unbound"}));
 }
 
 // Numbers of config.ini that are malformed or outside their key's range
