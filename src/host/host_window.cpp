@@ -441,7 +441,7 @@ void HostWindow::draw_and_present(std::int64_t sequence, bool again) {
   }
   trace_.on_present(end_ns, static_cast<std::uint32_t>((end_ns - start_ns) / 1000), sequence,
                     camera_active ? camera_.trace() : PresentTraceCamera{});
-  update_title();
+  update_title(sequence);
 }
 
 void HostWindow::set_overlay_layer(OverlayLayer layer, std::function<void(SDL_Renderer*)> draw) {
@@ -724,28 +724,55 @@ void HostWindow::set_fps_in_title(bool on) {
     return;
   }
   fps_in_title_ = on;
-  title_presents_ = 0;
+  title_guest_frames_ = 0;
+  title_last_sequence_ = -1;
   title_tick_ = now();
   if (!on && window_ != nullptr) {
     SDL_SetWindowTitle(window_, base_title_.c_str());
   }
 }
 
-void HostWindow::update_title() {
+void HostWindow::set_title_speed(bool paused, int fast_forward_factor) {
+  title_paused_ = paused;
+  title_factor_ = fast_forward_factor;
+}
+
+// The read-out is the guest's speed: the guest frames the presented images
+// advanced by (fast-forward presents every few frames, a pause repeats
+// one). A jump (a loaded state) counts for nothing.
+void HostWindow::update_title(std::int64_t sequence) {
   if (!fps_in_title_) {
     return;
   }
-  ++title_presents_;
+  if (title_last_sequence_ < 0) {
+    title_guest_frames_ += sequence >= 0 ? 1 : 0; // the first image since the read-out started
+  } else if (sequence > title_last_sequence_ && sequence - title_last_sequence_ <= 16) {
+    title_guest_frames_ += static_cast<std::uint64_t>(sequence - title_last_sequence_);
+  }
+  title_last_sequence_ = sequence;
   const std::uint64_t at = now();
   const std::uint64_t elapsed_ns = at - title_tick_;
   if (elapsed_ns >= 500'000'000) {
-    char title[256];
-    std::snprintf(title, sizeof title, "%s - %.1f fps", base_title_.c_str(),
-                  title_presents_ * 1e9 / static_cast<double>(elapsed_ns));
-    SDL_SetWindowTitle(window_, title);
-    title_presents_ = 0;
+    const std::string title =
+        speed_title(base_title_, title_guest_frames_ * 1e9 / static_cast<double>(elapsed_ns), title_paused_,
+                    title_factor_);
+    SDL_SetWindowTitle(window_, title.c_str());
+    title_guest_frames_ = 0;
     title_tick_ = at;
   }
+}
+
+std::string speed_title(const std::string& base, double guest_fps, bool paused, int fast_forward_factor) {
+  if (paused) {
+    return base + " - paused";
+  }
+  char speed[64];
+  std::snprintf(speed, sizeof speed, " - %.1f fps", guest_fps);
+  std::string title = base + speed;
+  if (fast_forward_factor > 1) {
+    title += " x" + std::to_string(fast_forward_factor);
+  }
+  return title;
 }
 
 void HostWindow::drop_sharp_target() {

@@ -150,6 +150,9 @@ public:
   bool linear_filtering() const { return linear_; }
   bool blending() const { return blender_.enabled(); }
   void set_fps_in_title(bool on);
+  // What the fps read-out says besides the guest's speed: paused, or the
+  // fast-forward factor (1 when not fast-forwarding).
+  void set_title_speed(bool paused, int fast_forward_factor);
 
 private:
   bool create_frame_texture(int width, int height, const char* failure_format);
@@ -168,7 +171,7 @@ private:
                                        std::vector<std::uint32_t>& out) const;
   void record_cadence(std::uint64_t before, std::uint64_t after);
   void set_texture_filter();
-  void update_title();
+  void update_title(std::int64_t sequence);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -212,7 +215,10 @@ private:
 
   std::string base_title_;
   bool fps_in_title_ = false;
-  std::uint32_t title_presents_ = 0;
+  std::uint64_t title_guest_frames_ = 0;
+  std::int64_t title_last_sequence_ = -1;
+  bool title_paused_ = false;
+  int title_factor_ = 1;
   std::uint64_t title_tick_ = 0; // now() of the last title update
 
   InputDevices devices_;
@@ -224,5 +230,9 @@ private:
 
 // The window the start-up created, or null before creation and after shutdown.
 HostWindow* active_host_window();
+
+// The title with its speed read-out: "BASE - 59.7 fps", "BASE - 239.0 fps x4"
+// while fast-forwarding, "BASE - paused".
+std::string speed_title(const std::string& base, double guest_fps, bool paused, int fast_forward_factor);
 
 } // namespace velmora

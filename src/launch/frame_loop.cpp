@@ -322,6 +322,7 @@ void FrameLoop::run_host_services() {
     machine_.solar_light().apply(in.solar_brighter, in.solar_dimmer, in.solar_live);
   }
   carry_out_window_requests(in);
+  window_.set_title_speed(paused_, fast_forward_ ? fast_forward_factor_ : 1);
   quit_ |= in.quit_requested;
 }
 

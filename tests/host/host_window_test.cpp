@@ -155,8 +155,8 @@ TEST_F(HostWindowTest, ResizeFrameSwitchesTheTextureSize) {
   EXPECT_FALSE(window.resize_frame(0, 10));
 }
 
-// The title is plain ASCII whatever it was given, and so is the
-// frames-per-second read-out, counted on the window's clock.
+// The title is plain ASCII whatever it was given, and so is the read-out
+// of the guest's frames per second, counted on the window's clock.
 TEST_F(HostWindowTest, TheFpsTitleIsPlainAscii) {
   HostWindowOptions options = sized(1);
   options.title = "Game \xE2\x80\x94 Caf\xC3\xA9";
@@ -169,6 +169,26 @@ TEST_F(HostWindowTest, TheFpsTitleIsPlainAscii) {
     draw(solid(240, 160, 1, 2, 3), i);
   }
   EXPECT_EQ(std::string(SDL_GetWindowTitle(window.window())), "Game - Caf? - 50.0 fps");
+  // Fast-forward: one image every fourth guest frame, read as guest speed.
+  window.set_title_speed(false, 4);
+  for (int i = 0; i < 25; ++i) {
+    now += 20'000'000;
+    draw(solid(240, 160, 1, 2, 3), 24 + 4 * (i + 1));
+  }
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(window.window())), "Game - Caf? - 200.0 fps x4");
+  // Paused: the same image again and again is no speed.
+  window.set_title_speed(true, 1);
+  for (int i = 0; i < 42; ++i) {
+    now += 12'000'000;
+    draw(solid(240, 160, 1, 2, 3), 124);
+  }
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(window.window())), "Game - Caf? - paused");
+  window.set_title_speed(false, 1);
+  for (int i = 0; i < 25; ++i) { // a jump (a loaded state) counts for nothing
+    now += 20'000'000;
+    draw(solid(240, 160, 1, 2, 3), i == 0 ? 5000 : 5000 + i);
+  }
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(window.window())), "Game - Caf? - 48.0 fps");
   window.set_fps_in_title(false);
   EXPECT_EQ(std::string(SDL_GetWindowTitle(window.window())), "Game - Caf?");
 }
