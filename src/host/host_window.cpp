@@ -79,10 +79,19 @@ bool HostWindow::create(const HostWindowOptions& options) {
   log_line("host_window: two-frame display blending %s (VELMORA_FRAME_BLEND=0 disables)\n",
            blender_.enabled() ? "ON" : "OFF");
 
-  const int scale = std::max(options.scale, 1);
-  scale_ = std::min(scale, 8);
   frame_w_ = options.width < 1 ? 240 : options.width;
   frame_h_ = options.height < 1 ? 160 : options.height;
+  int scale = std::max(options.scale, 1);
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    const int fitting = fitting_window_scale(scale, frame_w_, frame_h_, usable.w, usable.h);
+    if (fitting != scale) {
+      log_line("host_window: scale %d does not fit the display's %dx%d; using scale %d\n", scale, usable.w,
+               usable.h, fitting);
+      scale = fitting;
+    }
+  }
+  scale_ = std::min(scale, 8);
   expanded_ = !(frame_w_ == 240 && frame_h_ == 160);
   adaptive_ = options.adaptive;
   resizable_ = options.resizable;
@@ -760,6 +769,13 @@ void HostWindow::update_title(std::int64_t sequence) {
     title_guest_frames_ = 0;
     title_tick_ = at;
   }
+}
+
+int fitting_window_scale(int requested, int frame_w, int frame_h, int display_w, int display_h) {
+  if (frame_w < 1 || frame_h < 1 || display_w < 1 || display_h < 1) {
+    return requested;
+  }
+  return std::clamp(std::min(display_w / frame_w, display_h / frame_h), 1, std::max(requested, 1));
 }
 
 std::string speed_title(const std::string& base, double guest_fps, bool paused, int fast_forward_factor) {

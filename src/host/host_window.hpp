@@ -231,6 +231,10 @@ private:
 // The window the start-up created, or null before creation and after shutdown.
 HostWindow* active_host_window();
 
+// The largest scale up to `requested` at which the window fits the
+// display (at least 1).
+int fitting_window_scale(int requested, int frame_w, int frame_h, int display_w, int display_h);
+
 // The title with its speed read-out: "BASE - 59.7 fps", "BASE - 239.0 fps x4"
 // while fast-forwarding, "BASE - paused".
 std::string speed_title(const std::string& base, double guest_fps, bool paused, int fast_forward_factor);

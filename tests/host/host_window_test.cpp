@@ -193,6 +193,42 @@ TEST_F(HostWindowTest, TheFpsTitleIsPlainAscii) {
   EXPECT_EQ(std::string(SDL_GetWindowTitle(window.window())), "Game - Caf?");
 }
 
+// A scale too large for the display opens the largest window that fits,
+// and says so.
+TEST_F(HostWindowTest, AScaleTooLargeForTheDisplayIsReduced) {
+  SDL_Rect usable{};
+  ASSERT_TRUE(open(sized(1)));
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+  window.shutdown();
+  const auto opened = test::capture_output([&] { return open(sized(16)) ? 1 : 0; });
+  ASSERT_EQ(opened.result, 1);
+  const int fits = std::min(usable.w / 240, usable.h / 160);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window.window(), &w, &h);
+  EXPECT_EQ(w, 240 * fits);
+  EXPECT_EQ(h, 160 * fits);
+  EXPECT_NE(opened.err.find("host_window: scale 16 does not fit the display's " + std::to_string(usable.w) +
+                            "x" + std::to_string(usable.h) + "; using scale " + std::to_string(fits) + "\n"),
+            std::string::npos)
+      << opened.err;
+}
+
+TEST(WindowScale, FitsTheDisplay) {
+  const struct {
+    int requested, frame_w, frame_h, display_w, display_h, expected;
+  } cases[] = {
+      {16, 240, 160, 1920, 1080, 6}, // height decides
+      {3, 240, 160, 1920, 1080, 3},  // fits: unchanged
+      {8, 320, 180, 3840, 2160, 8},  // exactly the display
+      {4, 320, 180, 300, 200, 1},    // never below 1
+      {0, 240, 160, 1920, 1080, 1},  // below 1 counts as 1
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fitting_window_scale(c.requested, c.frame_w, c.frame_h, c.display_w, c.display_h), c.expected)
+        << c.requested << " " << c.frame_w << "x" << c.frame_h;
+  }
+}
+
 TEST_F(HostWindowTest, PresentationRateGateSkipsEarlyImages) {
   ::setenv("TESSALY_PRESENT_HZ", "60", 1);
   ASSERT_TRUE(open(sized(1)));
