@@ -114,7 +114,7 @@ void draw_menu(SDL_Renderer* r, const MenuState& menu, const SettingsRecord& set
     return;
   }
   for (int row = 0; row < count; ++row) {
-    const MenuRow item = describe_menu_row(settings, menu.pending, menu.view, row, d.portraits_forced);
+    const MenuRow item = describe_menu_row(settings, menu.pending, menu.view, row, d.limits);
     const SDL_FRect rect = menu_row_rect(menu.view, row);
     const bool hovered = menu.hovered == row, selected = menu.row == row;
     fill(r, rect, hovered ? kHoverFill : (selected ? kSelectedFill : kRowFill));
@@ -136,7 +136,7 @@ void draw_menu(SDL_Renderer* r, const MenuState& menu, const SettingsRecord& set
     label({74, 336, 572, 20}, d.display_line, 11, LabelAlign::Left, kDimText);
     label({74, 358, 572, 20}, d.display_status, 11, LabelAlign::Left, kValue);
   }
-  const MenuRow selected = describe_menu_row(settings, menu.pending, menu.view, menu.row, d.portraits_forced);
+  const MenuRow selected = describe_menu_row(settings, menu.pending, menu.view, menu.row, d.limits);
   label({74, 380, 572, 20}, selected.help, 11, LabelAlign::Left, kDimText);
   const bool display_row = menu.view.category == MenuCategory::Display && menu.row <= 3;
   const char* status = settings.save_failed ? "COULD NOT SAVE SETTINGS. CHECK FOLDER PERMISSIONS."

@@ -16,7 +16,7 @@ namespace velmora {
 struct MenuDrawing {
   const FontFace* face = nullptr;
   LabelCache* labels = nullptr;
-  bool portraits_forced = false;
+  MenuLimits limits;
   std::string display_line;   // "WINDOW w X h / OUTPUT w X h" in the DISPLAY category
   std::string display_status; // the last display change's message
   bool confirming = false;    // the display preview's dialog

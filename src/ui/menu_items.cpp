@@ -27,18 +27,20 @@ struct Item {
   Kind kind;
   bool SettingsRecord::*flag = nullptr;
   std::int32_t SettingsRecord::*number = nullptr;
+  std::uint32_t feature = 0; // a MenuFeature the row needs, 0 for none
 };
 
 constexpr Item kControls[] = {
-    {"MOUSE CONTROLS", "HOVER AND CLICK MENUS AND BATTLEFIELD.", Kind::Toggle, &SettingsRecord::mouse},
+    {"MOUSE CONTROLS", "HOVER AND CLICK MENUS AND BATTLEFIELD.", Kind::Toggle, &SettingsRecord::mouse,
+     nullptr, kFeaturePointer},
     {"EDGE-ONLY CAMERA", "OFF RESTORES THE ORIGINAL CURSOR-FOLLOW CAMERA.", Kind::Toggle,
-     &SettingsRecord::edge_camera},
+     &SettingsRecord::edge_camera, nullptr, kFeaturePointer},
     {"OUTSIDE-WINDOW SCROLL", "CONTINUE PANNING PAST THE WINDOW EDGE WHILE FOCUSED.", Kind::Toggle,
-     &SettingsRecord::outside_scroll},
+     &SettingsRecord::outside_scroll, nullptr, kFeaturePointer},
     {"EDGE SCROLL SPEED", "CAMERA PAN SPEED. GAMEPLAY SPEED STAYS NORMAL.", Kind::Number, nullptr,
-     &SettingsRecord::edge_speed},
+     &SettingsRecord::edge_speed, kFeaturePointer},
     {"NATIVE AI LOOKUP", "EXPERIMENTAL: FASTER AI NODE SEARCH. OFF USES ORIGINAL.", Kind::Toggle,
-     &SettingsRecord::native_ai},
+     &SettingsRecord::native_ai, nullptr, kFeatureNativeAi},
 };
 constexpr Item kVideo[] = {
     {"HD PRESET", "TOGGLE HD VISUALS. YOUR ADVANCED CHOICES ARE REMEMBERED.", Kind::HdPreset},
@@ -52,15 +54,16 @@ constexpr Item kVideoAdvanced[] = {
     {"FPS IN TITLE BAR", "SHOW PRESENTATION RATE IN THE WINDOW TITLE.", Kind::Toggle, &SettingsRecord::fps},
     {"EXPANDED BATTLEFIELD", "EXPANDED 320 X 180 CANVAS. GAMEPLAY SPEED IS UNCHANGED.", Kind::Toggle,
      &SettingsRecord::expanded_view},
-    {"UNIT PANEL", "HD UNIT CARDS. REQUIRES EXPANDED BATTLEFIELD.", Kind::Hd, &SettingsRecord::hd_unit_panel},
+    {"UNIT PANEL", "HD UNIT CARDS. REQUIRES EXPANDED BATTLEFIELD.", Kind::Hd, &SettingsRecord::hd_unit_panel,
+     nullptr, kFeatureHdPanels},
     {"COMMANDER PANEL", "HD PORTRAIT, SPIRIT AND TURN POINTS. EXPANDED VIEW REQUIRED.", Kind::Hd,
-     &SettingsRecord::hd_command_panel},
+     &SettingsRecord::hd_command_panel, nullptr, kFeatureHdPanels},
     {"BATTLEFIELD MENUS", "HD ITEMS, ABILITIES, PROMPTS AND TUTORIAL TEXT.", Kind::Hd,
-     &SettingsRecord::hd_battle_menus},
+     &SettingsRecord::hd_battle_menus, nullptr, kFeatureHdPanels},
     {"ABILITY DESCRIPTIONS", "SHOW THE SELECTED MOVE OR ITEM DESCRIPTION IN A SIDE PANEL.", Kind::Toggle,
-     &SettingsRecord::ability_descriptions},
+     &SettingsRecord::ability_descriptions, nullptr, kFeatureHdPanels},
     {"HD PORTRAITS", "SWITCH APPROVED HD PORTRAITS ON OR OFF. APPLIES IMMEDIATELY.", Kind::Toggle,
-     &SettingsRecord::hd_portraits},
+     &SettingsRecord::hd_portraits, nullptr, kFeatureHdPortraits},
     {"HD PANEL COLORS", "CUSTOMIZE PANEL, TEXT, ICON AND HEALTH BAR COLORS.", Kind::Edit},
 };
 constexpr Item kAudio[] = {
@@ -69,19 +72,19 @@ constexpr Item kAudio[] = {
 };
 constexpr Item kGameplay[] = {
     {"AUTO-SKIP COMBAT", "RESOLVE COMBAT OFFSCREEN. A SHORT PAUSE MAY REMAIN.", Kind::Toggle,
-     &SettingsRecord::skip_combat},
+     &SettingsRecord::skip_combat, nullptr, kFeatureCombatSkip},
     {"FAST GRAPHICS DECODING", "EXPERIMENTAL: DECODE ORIGINAL ARTWORK FASTER.", Kind::Toggle,
-     &SettingsRecord::native_graphics},
+     &SettingsRecord::native_graphics, nullptr, kFeatureNativeGraphics},
     {"FAST PATHFINDING", "EXPERIMENTAL: BATCH ORIGINAL PATH SEARCH CALCULATIONS.", Kind::Toggle,
-     &SettingsRecord::fast_path},
+     &SettingsRecord::fast_path, nullptr, kFeatureFastPath},
     {"PRESS SPACE TO SKIP", "SPACE SKIPS THIS FIGHT. TURN AUTO-SKIP OFF TO WATCH FIRST.", Kind::Toggle,
-     &SettingsRecord::combat_skip_button},
+     &SettingsRecord::combat_skip_button, nullptr, kFeatureCombatSkip},
     {"SKIPPED COMBAT RESULTS", "SHOW HP LOST AND CONFIRMED MISSES AFTER SKIPPED COMBAT.", Kind::Toggle,
-     &SettingsRecord::damage_numbers},
+     &SettingsRecord::damage_numbers, nullptr, kFeatureCombatSkip},
     {"FAST COMBAT RESOLUTION", "SHORTEN HIDDEN ANIMATION WAITS WHEN SKIPPING A FIGHT.", Kind::Toggle,
-     &SettingsRecord::fast_combat_skip},
+     &SettingsRecord::fast_combat_skip, nullptr, kFeatureCombatSkip},
     {"SPRITE CACHE", "EXPERIMENTAL: REUSE MATCHING SPRITE DATA TO REDUCE RENDER WORK.", Kind::Toggle,
-     &SettingsRecord::sprite_cache},
+     &SettingsRecord::sprite_cache, nullptr, kFeatureSpriteCache},
 };
 constexpr Item kDisplay[] = {
     {"WINDOW MODE", "BORDERLESS USES DESKTOP RESOLUTION. WINDOWED USES PRESET.", Kind::WindowMode},
@@ -127,7 +130,12 @@ bool display_differs(const SettingsRecord& s, const PendingDisplay& p) {
 }
 
 bool row_enabled(const SettingsRecord& s, const PendingDisplay& p, MenuView view, int row,
-                 bool portraits_forced) {
+                 const MenuLimits& limits) {
+  const Item* item = item_at(view, row);
+  if (item != nullptr && (item->feature & limits.missing) != 0) {
+    return false;
+  }
+  const bool portraits_forced = limits.portraits_forced;
   switch (view.category) {
   case MenuCategory::Controls:
     return row < 1 || row > 3 || (s.mouse && (row == 1 || s.edge_camera));
@@ -196,7 +204,7 @@ void set_hd_preset(SettingsRecord& s, bool on) {
 }
 
 MenuRow describe_menu_row(const SettingsRecord& s, const PendingDisplay& p, MenuView view, int row,
-                          bool portraits_forced) {
+                          const MenuLimits& limits) {
   MenuRow out;
   const Item* item = item_at(view, row);
   if (item == nullptr) {
@@ -206,7 +214,7 @@ MenuRow describe_menu_row(const SettingsRecord& s, const PendingDisplay& p, Menu
   }
   out.label = item->label;
   out.help = item->help;
-  out.enabled = row_enabled(s, p, view, row, portraits_forced);
+  out.enabled = row_enabled(s, p, view, row, limits);
   switch (item->kind) {
   case Kind::Toggle:
     out.value = s.*(item->flag) ? "ON" : "OFF";
@@ -247,7 +255,9 @@ MenuRow describe_menu_row(const SettingsRecord& s, const PendingDisplay& p, Menu
     out.stepper = true;
     break;
   }
-  if (view.advanced && row == 8 && portraits_forced) {
+  if ((item->feature & limits.missing) != 0) {
+    out.help = kNotAvailableHelp;
+  } else if (view.advanced && row == 8 && limits.portraits_forced) {
     out.value = "FORCED OFF";
     out.help = "REMOVE THE ORIGINAL-PORTRAITS LAUNCH OPTION TO ENABLE HD.";
   }
@@ -256,9 +266,9 @@ MenuRow describe_menu_row(const SettingsRecord& s, const PendingDisplay& p, Menu
 }
 
 MenuAction adjust_menu_row(SettingsRecord& s, PendingDisplay& p, MenuView view, int row, int direction,
-                           bool portraits_forced) {
+                           const MenuLimits& limits) {
   const Item* item = item_at(view, row);
-  if (item == nullptr || !row_enabled(s, p, view, row, portraits_forced)) {
+  if (item == nullptr || !row_enabled(s, p, view, row, limits)) {
     return MenuAction::None;
   }
   const auto changed = [](auto& field, auto value) {

@@ -78,7 +78,7 @@ MenuOutcome adjust_colour_row(MenuState& menu, SettingsRecord& settings, int dir
   }
 }
 
-MenuOutcome press_menu_key(MenuState& menu, SettingsRecord& settings, MenuKey key, bool portraits_forced) {
+MenuOutcome press_menu_key(MenuState& menu, SettingsRecord& settings, MenuKey key, const MenuLimits& limits) {
   if (!menu.open) {
     if (key == MenuKey::F10 || key == MenuKey::Escape) {
       open_menu(menu, settings);
@@ -120,8 +120,8 @@ MenuOutcome press_menu_key(MenuState& menu, SettingsRecord& settings, MenuKey ke
     if (menu.row == count) {
       return {MenuAction::None, key != MenuKey::Left};
     }
-    const MenuAction action = adjust_menu_row(settings, menu.pending, menu.view, menu.row,
-                                              key == MenuKey::Left ? -1 : 1, portraits_forced);
+    const MenuAction action =
+        adjust_menu_row(settings, menu.pending, menu.view, menu.row, key == MenuKey::Left ? -1 : 1, limits);
     if (action == MenuAction::OpenAdvanced) {
       menu.view.advanced = true;
       menu.row = 0;

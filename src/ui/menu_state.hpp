@@ -31,7 +31,7 @@ struct MenuOutcome {
 inline constexpr int kColourEditorRows = 7;
 
 // One key press (not a repeat).
-MenuOutcome press_menu_key(MenuState& menu, SettingsRecord& settings, MenuKey key, bool portraits_forced);
+MenuOutcome press_menu_key(MenuState& menu, SettingsRecord& settings, MenuKey key, const MenuLimits& limits);
 
 // The colour editor's change of its row by `direction` (channels by `step`).
 MenuOutcome adjust_colour_row(MenuState& menu, SettingsRecord& settings, int direction, int step = 1);

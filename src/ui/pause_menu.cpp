@@ -206,7 +206,7 @@ bool PauseMenu::confirmation_key(SDL_Keycode code) {
 }
 
 void PauseMenu::press(MenuKey key) {
-  const MenuOutcome outcome = press_menu_key(state_, settings_, key, false);
+  const MenuOutcome outcome = press_menu_key(state_, settings_, key, limits_);
   if (outcome.action == MenuAction::Saved) {
     saved();
   }
@@ -299,7 +299,7 @@ void PauseMenu::draw(SDL_Renderer* renderer) {
   if (!state_.open) {
     return;
   }
-  MenuDrawing drawing{&face_, &labels_, false, "", confirmation_.status()};
+  MenuDrawing drawing{&face_, &labels_, limits_, "", confirmation_.status()};
   int ww = 0, wh = 0, ow = 0, oh = 0;
   SDL_GetWindowSize(SDL_RenderGetWindow(renderer), &ww, &wh);
   SDL_GetRendererOutputSize(renderer, &ow, &oh);

@@ -35,6 +35,9 @@ public:
   // The menu canvas layer: draws when open.
   void draw(SDL_Renderer* renderer);
 
+  // What limits the rows: by default the features this build lacks.
+  void set_limits(const MenuLimits& limits) { limits_ = limits; }
+
   bool open() const { return state_.open; }
   const MenuState& state() const { return state_; }
   const DisplayConfirmation& confirmation() const { return confirmation_; }
@@ -55,6 +58,7 @@ private:
   DisplayControl display_;
   DisplayConfirmation confirmation_;
   MenuState state_;
+  MenuLimits limits_{false, kFeaturesNotBuilt};
   int dragged_channel_ = -1; // a slider held with the left button
   LabelCache labels_{384};
   MenuCanvas canvas_;

@@ -37,7 +37,7 @@ protected:
   void draw(const MenuState& menu, const SettingsRecord& settings) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderClear(renderer_);
-    draw_menu(renderer_, menu, settings, {&font_->face, &labels_, false, "", ""});
+    draw_menu(renderer_, menu, settings, {&font_->face, &labels_, {}, "", ""});
     SDL_RenderPresent(renderer_);
   }
   std::uint32_t rgb(int x, int y) const {

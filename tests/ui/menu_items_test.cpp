@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "ui/menu_items.hpp"
 
@@ -25,9 +27,47 @@ TEST(MenuItems, RowCountsAndExitGame) {
   EXPECT_EQ(menu_row_count(kDisplay), 6);
   SettingsRecord s;
   PendingDisplay p;
-  const MenuRow exit = describe_menu_row(s, p, kAudio, 2, false);
+  const MenuRow exit = describe_menu_row(s, p, kAudio, 2, {});
   EXPECT_EQ(exit.label, "EXIT GAME");
   EXPECT_EQ(exit.help, "CLOSE THE GAME WINDOW.");
+}
+
+// This build's missing features dim exactly their rows; each row keeps its
+// value, loses its stepper and says it is not available.
+TEST(MenuItems, RowsOfMissingFeaturesAreDimmed) {
+  const MenuView gameplay{MenuCategory::Gameplay, false};
+  const struct {
+    MenuView view;
+    std::vector<int> missing_rows;
+  } views[] = {
+      {kControls, {0, 1, 2, 3, 4}},      {kVideo, {}},   {kAdvanced, {4, 5, 6, 7, 8}}, {kAudio, {}},
+      {gameplay, {0, 1, 2, 3, 4, 5, 6}}, {kDisplay, {}},
+  };
+  SettingsRecord s;
+  s.mouse = s.edge_camera = s.hd_enabled = s.camera_smoothing = true;
+  PendingDisplay p;
+  p.resolution = s.resolution + 1; // APPLY has something to apply
+  const MenuLimits missing{false, kFeaturesNotBuilt};
+  for (const auto& v : views) {
+    for (int row = 0; row < menu_row_count(v.view); ++row) {
+      const bool dimmed =
+          std::find(v.missing_rows.begin(), v.missing_rows.end(), row) != v.missing_rows.end();
+      const MenuRow built = describe_menu_row(s, p, v.view, row, {});
+      const MenuRow shown = describe_menu_row(s, p, v.view, row, missing);
+      EXPECT_TRUE(built.enabled) << built.label;
+      EXPECT_EQ(shown.enabled, !dimmed) << shown.label;
+      EXPECT_EQ(shown.value, built.value) << shown.label;
+      EXPECT_EQ(shown.help, dimmed ? std::string(kNotAvailableHelp) : built.help) << shown.label;
+      SettingsRecord changed = s;
+      PendingDisplay pending = p;
+      if (dimmed) {
+        EXPECT_FALSE(shown.stepper) << shown.label;
+        EXPECT_EQ(adjust_menu_row(changed, pending, v.view, row, 1, missing), MenuAction::None)
+            << shown.label;
+        EXPECT_EQ(settings_text(changed), settings_text(s)) << shown.label;
+      }
+    }
+  }
 }
 
 TEST(MenuItems, StepsStopAtTheirLimits) {
@@ -102,7 +142,7 @@ TEST(MenuItems, StepsStopAtTheirLimits) {
     SettingsRecord s;
     PendingDisplay p;
     c.before(s, p);
-    EXPECT_EQ(adjust_menu_row(s, p, c.view, c.row, c.direction, false), c.action) << c.what;
+    EXPECT_EQ(adjust_menu_row(s, p, c.view, c.row, c.direction, {}), c.action) << c.what;
     EXPECT_TRUE(c.after(s, p)) << c.what;
   }
 }
@@ -112,16 +152,16 @@ TEST(MenuItems, ValuesAsShown) {
   s.scale = 3;
   s.presentation_hz = 144;
   PendingDisplay p;
-  EXPECT_EQ(describe_menu_row(s, p, kDisplay, 1, false).value, "LEGACY 3X");
+  EXPECT_EQ(describe_menu_row(s, p, kDisplay, 1, {}).value, "LEGACY 3X");
   p.resolution = 2;
-  EXPECT_EQ(describe_menu_row(s, p, kDisplay, 1, false).value, "1920 X 1080");
+  EXPECT_EQ(describe_menu_row(s, p, kDisplay, 1, {}).value, "1920 X 1080");
   p.borderless = true;
-  EXPECT_EQ(describe_menu_row(s, p, kDisplay, 1, false).value, "DESKTOP");
-  EXPECT_FALSE(describe_menu_row(s, p, kDisplay, 1, false).stepper); // dimmed: no - and +
-  EXPECT_EQ(describe_menu_row(s, p, kDisplay, 2, false).value, "100%");
-  EXPECT_EQ(describe_menu_row(s, p, kDisplay, 5, false).value, "144 HZ");
-  EXPECT_EQ(describe_menu_row(s, p, kAdvanced, 4, false).value, "HD");
-  const MenuRow forced = describe_menu_row(s, p, kAdvanced, 8, true);
+  EXPECT_EQ(describe_menu_row(s, p, kDisplay, 1, {}).value, "DESKTOP");
+  EXPECT_FALSE(describe_menu_row(s, p, kDisplay, 1, {}).stepper); // dimmed: no - and +
+  EXPECT_EQ(describe_menu_row(s, p, kDisplay, 2, {}).value, "100%");
+  EXPECT_EQ(describe_menu_row(s, p, kDisplay, 5, {}).value, "144 HZ");
+  EXPECT_EQ(describe_menu_row(s, p, kAdvanced, 4, {}).value, "HD");
+  const MenuRow forced = describe_menu_row(s, p, kAdvanced, 8, {true});
   EXPECT_EQ(forced.value, "FORCED OFF");
   EXPECT_FALSE(forced.enabled);
   EXPECT_EQ(forced.help, "REMOVE THE ORIGINAL-PORTRAITS LAUNCH OPTION TO ENABLE HD.");
@@ -134,13 +174,13 @@ TEST(MenuItems, TheHdPresetRestoresTheAdvancedChoices) {
   s.hd_battle_menus = false;
   s.colours[5] = 0x123456;
   const SettingsRecord before = s;
-  EXPECT_EQ(adjust_menu_row(s, p, kVideo, 0, 1, false), MenuAction::Saved); // off
+  EXPECT_EQ(adjust_menu_row(s, p, kVideo, 0, 1, {}), MenuAction::Saved); // off
   EXPECT_FALSE(s.hd_enabled);
   EXPECT_FALSE(s.smooth);
   EXPECT_FALSE(s.expanded_view);
   EXPECT_EQ(s.colours[5], 0x123456u); // colours stay
-  EXPECT_FALSE(describe_menu_row(s, p, kAdvanced, 0, false).enabled);
-  EXPECT_EQ(adjust_menu_row(s, p, kVideo, 0, 1, false), MenuAction::Saved); // on again
+  EXPECT_FALSE(describe_menu_row(s, p, kAdvanced, 0, {}).enabled);
+  EXPECT_EQ(adjust_menu_row(s, p, kVideo, 0, 1, {}), MenuAction::Saved); // on again
   EXPECT_TRUE(s.hd_enabled);
   EXPECT_EQ(s.smooth, before.smooth);
   EXPECT_EQ(s.hd_battle_menus, before.hd_battle_menus);

@@ -12,7 +12,7 @@ namespace {
 MenuOutcome press(MenuState& menu, SettingsRecord& s, std::initializer_list<MenuKey> keys) {
   MenuOutcome last;
   for (const MenuKey key : keys) {
-    last = press_menu_key(menu, s, key, false);
+    last = press_menu_key(menu, s, key, {});
   }
   return last;
 }

@@ -34,9 +34,30 @@ protected:
   SettingsRecord settings;
 };
 
+// Rows of features this build does not have yet are dimmed, say so, and
+// cannot be changed.
+TEST_F(PauseMenuWindow, RowsOfFeaturesNotBuiltYetCannotBeChanged) {
+  int applied = 0;
+  PauseMenu menu(settings, font_->face, [&applied] { ++applied; });
+  const bool mouse = settings.mouse;
+  key(SDLK_F10);
+  key(SDLK_RIGHT); // MOUSE CONTROLS
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) {
+    menu.handle_event(e);
+  }
+  EXPECT_TRUE(menu.open());
+  EXPECT_EQ(settings.mouse, mouse);
+  EXPECT_EQ(applied, 0);
+  const MenuRow row = describe_menu_row(settings, menu.state().pending, {}, 0, {false, kFeaturesNotBuilt});
+  EXPECT_FALSE(row.enabled);
+  EXPECT_EQ(row.help, kNotAvailableHelp);
+}
+
 TEST_F(PauseMenuWindow, OpensTakesTheInputSavesAndDraws) {
   int applied = 0;
   PauseMenu menu(settings, font_->face, [&applied] { ++applied; });
+  menu.set_limits({}); // every row, as once each feature is built
   HostInput input(default_input_config(true, 4), window);
   input.set_event_filter([&](const SDL_Event& e) {
     const bool taken = menu.handle_event(e);
@@ -75,6 +96,7 @@ TEST_F(PauseMenuWindow, OpensTakesTheInputSavesAndDraws) {
 // dialog puts the old one back without closing the menu.
 TEST_F(PauseMenuWindow, ApplyPreviewsAndEscapeReverts) {
   PauseMenu menu(settings, font_->face, {}, window_display_control(window));
+  menu.set_limits({}); // every row, as once each feature is built
   HostInput input(default_input_config(true, 4), window);
   input.set_event_filter([&](const SDL_Event& e) { return menu.handle_event(e); });
   for (const SDL_Keycode k : {SDLK_F10, SDLK_TAB, SDLK_TAB, SDLK_TAB, SDLK_TAB, SDLK_DOWN, SDLK_DOWN,
@@ -96,6 +118,7 @@ TEST_F(PauseMenuWindow, ApplyPreviewsAndEscapeReverts) {
 // with a quarter unit per menu unit in this 240 x 160 view.
 TEST_F(PauseMenuWindow, ThePointerHoversPressesAndResumes) {
   PauseMenu menu(settings, font_->face, {});
+  menu.set_limits({}); // every row, as once each feature is built
   window.set_overlay_layer(OverlayLayer::MenuCanvas, [&](SDL_Renderer* r) { menu.draw(r); });
   const auto at = [](float mx, float my) {
     return std::pair<int, int>{static_cast<int>(30 + mx / 4), static_cast<int>(20 + my / 4)};
@@ -136,6 +159,7 @@ TEST_F(PauseMenuWindow, ThePointerHoversPressesAndResumes) {
 // the button comes up.
 TEST_F(PauseMenuWindow, ColourSlidersFollowThePointer) {
   PauseMenu menu(settings, font_->face, {});
+  menu.set_limits({}); // every row, as once each feature is built
   window.set_overlay_layer(OverlayLayer::MenuCanvas, [&](SDL_Renderer* r) { menu.draw(r); });
   for (const SDL_Keycode k : {SDLK_F10, SDLK_TAB, SDLK_DOWN, SDLK_RIGHT}) {
     SDL_Event e{};
@@ -187,6 +211,7 @@ TEST_F(PauseMenuWindow, ColourSlidersFollowThePointer) {
 TEST_F(PauseMenuWindow, AControllerMovesThroughTheOpenMenu) {
   int synced = 0;
   PauseMenu menu(settings, font_->face, {});
+  menu.set_limits({}); // every row, as once each feature is built
   menu.set_before_open([&synced] { ++synced; });
   const auto send = [&menu](Uint32 type, int value) {
     SDL_Event e{};
