@@ -59,7 +59,7 @@ BENCHMARK(BM_InterpretOne);
 
 void BM_InterpreterStep(benchmark::State& state) {
   Machine m;
-  armv4t::InterpState s = armv4t::interp_state_from(armv4t::g_cpu);
+  armv4t::CpuState s = armv4t::g_cpu;
   std::uint32_t cycles = 0;
   for (auto _ : state) {
     armv4t::step(s, *m.bus, &cycles);

@@ -100,26 +100,48 @@ struct IrqCounters {
 
 extern IrqCounters g_irq_counters;
 
-bool condition_passes(std::uint32_t cond, std::uint32_t nzcv_cpsr);
+// The CPSR bits the CPU keeps: flags, I, F, T and the mode.
+inline constexpr std::uint32_t kCpsrKept = 0xF00000FFu;
 
-bool arm_cond_passes(std::uint32_t cond);
-void arm_set_nz(std::uint32_t result);
-void arm_set_nzc_logic(std::uint32_t result, bool carry);
-void arm_set_nzcv_add(std::uint32_t a, std::uint32_t b, std::uint32_t result);
-void arm_set_nzcv_adc(std::uint32_t a, std::uint32_t b, std::uint32_t carry, std::uint32_t result);
-void arm_set_nzcv_sub(std::uint32_t a, std::uint32_t b, std::uint32_t result);
-void arm_set_nzcv_sbc(std::uint32_t a, std::uint32_t b, std::uint32_t carry, std::uint32_t result);
+// Whether each condition passes, for each value of the CPSR's NZCV bits.
+struct ConditionTable {
+  bool passes[16][16];
+  constexpr ConditionTable() : passes{} {
+    for (int cond = 0; cond < 16; ++cond) {
+      for (int nzcv = 0; nzcv < 16; ++nzcv) {
+        const bool n = nzcv & 8, z = nzcv & 4, c = nzcv & 2, v = nzcv & 1;
+        const bool results[16] = {z,       !z,     c,      !c,           n,           !n,   v,    !v, c && !z,
+                                  !c || z, n == v, n != v, !z && n == v, z || n != v, true, false};
+        passes[cond][nzcv] = results[cond];
+      }
+    }
+  }
+};
 
-std::uint32_t runtime_mrs_cpsr();
-std::uint32_t runtime_mrs_spsr();
-void runtime_msr_cpsr(std::uint32_t value, std::uint32_t field_mask);
-void runtime_msr_spsr(std::uint32_t value, std::uint32_t field_mask);
-void runtime_restore_cpsr_from_spsr();
-void runtime_exception_return(std::uint32_t target);
-std::uint32_t runtime_read_user_reg(int n);
-void runtime_write_user_reg(int n, std::uint32_t value);
+inline constexpr ConditionTable kConditions;
 
-// Sets CPSR to `value`, switching register banks when the bank changes.
-void set_cpsr_with_banking(std::uint32_t value);
+constexpr bool condition_passes(std::uint32_t cond, std::uint32_t cpsr) {
+  return kConditions.passes[cond & 0xF][cpsr >> 28];
+}
+
+// Sets the CPSR's kept bits to `value`, switching banks when the bank changes.
+void set_cpsr(CpuState& s, std::uint32_t value);
+
+// MRS: the CPSR, or the current mode's SPSR (User and System read the
+// CPSR's bank 0 slot, which holds no meaning there).
+std::uint32_t read_psr(const CpuState& s, bool spsr);
+
+// MSR with the instruction's field bits (0 c, 1 x, 2 s, 3 f): User mode
+// writes only the flags of the CPSR; an SPSR write without an SPSR does
+// nothing.
+void write_psr(CpuState& s, bool spsr, std::uint32_t value, std::uint32_t fields);
+
+// An exception return's CPSR: the current mode's SPSR, when it has one.
+// True when the mode had one.
+bool restore_cpsr_from_spsr(CpuState& s);
+
+// Where the User bank's register n lives in the current mode (the S forms
+// of LDM and STM transfer those).
+std::uint32_t& user_register(CpuState& s, unsigned n);
 
 } // namespace armv4t

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "armv4t/alu.hpp"
 #include "armv4t/shifter.hpp"
 
 namespace armv4t {
@@ -11,48 +12,12 @@ namespace {
 using u32 = std::uint32_t;
 using u64 = std::uint64_t;
 
-constexpr u32 ror32(u32 value, u32 amount) {
-  amount &= 31;
-  return amount == 0 ? value : (value >> amount) | (value << (32 - amount));
-}
-
-bool flag(const InterpState& s, std::uint8_t f) { return (s.flags & f) != 0; }
-
-// Whether each condition passes, for each combination of the N, Z, C and V
-// flag bits (as kept in InterpState::flags).
-struct ConditionTable {
-  bool passes[16][16];
-  constexpr ConditionTable() : passes{} {
-    for (int cond = 0; cond < 16; ++cond) {
-      for (int nzcv = 0; nzcv < 16; ++nzcv) {
-        const bool n = nzcv & kFlagN, z = nzcv & kFlagZ, c = nzcv & kFlagC, v = nzcv & kFlagV;
-        const bool results[16] = {z,       !z,     c,      !c,           n,           !n,   v,    !v, c && !z,
-                                  !c || z, n == v, n != v, !z && n == v, z || n != v, true, false};
-        passes[cond][nzcv] = results[cond];
-      }
-    }
-  }
-};
-
-constexpr ConditionTable kConditions;
-void set_flag(InterpState& s, std::uint8_t f, bool on) {
-  s.flags = static_cast<std::uint8_t>(on ? (s.flags | f) : (s.flags & ~f));
-}
-void set_nz(InterpState& s, u32 result) {
-  set_flag(s, kFlagN, (result >> 31) != 0);
-  set_flag(s, kFlagZ, result == 0);
-}
+bool carry_flag(const CpuState& s) { return (s.cpsr & CPSR_C_BIT) != 0; }
+bool thumb_state(const CpuState& s) { return (s.cpsr & CPSR_T_BIT) != 0; }
 
 bool kind_between(InsnKind k, InsnKind first, InsnKind last) {
   return static_cast<std::uint16_t>(k) >= static_cast<std::uint16_t>(first) &&
          static_cast<std::uint16_t>(k) <= static_cast<std::uint16_t>(last);
-}
-
-// Restores CPSR from the current mode's SPSR, switching banks.
-void restore_cpsr(InterpState& s) {
-  const u32 old_mode = s.mode;
-  interp_set_cpsr_bits(s, s.spsr[bank_index(old_mode)]);
-  switch_register_bank(s, old_mode, s.mode);
 }
 
 // The result of one instruction's work before the cycle rules that depend
@@ -64,34 +29,23 @@ struct Outcome {
   u32 new_pc = 0;
 };
 
-void write_pc(InterpState& s, Outcome& o, u32 value) {
+void write_pc(const CpuState& s, Outcome& o, u32 value) {
   o.pc_written = true;
-  o.new_pc = value & (s.thumb ? ~1u : ~3u);
+  o.new_pc = value & (thumb_state(s) ? ~1u : ~3u);
   o.result = StepResult::Branched;
 }
 
 // Register value as an operand: R15 reads ahead of the instruction.
-u32 operand_reg(const InterpState& s, const DecodedInsn& d, unsigned n, u32 pc_ahead) {
+u32 operand_reg(const CpuState& s, const DecodedInsn& d, unsigned n, u32 pc_ahead) {
   return n == 15 ? d.address + pc_ahead : s.R[n];
 }
 
 u32 pc_ahead(const DecodedInsn& d) { return d.thumb ? 4u : 8u; }
 
-// Where the User-bank copy of register n lives in the current mode.
-u32& user_reg(InterpState& s, unsigned n) {
-  if ((n == 13 || n == 14) && bank_index(s.mode) != 0) {
-    return n == 13 ? s.r13_bank[0] : s.r14_bank[0];
-  }
-  if (n >= 8 && n <= 12 && s.mode == kModeFiq) {
-    return s.r8_12_usr[n - 8];
-  }
-  return s.R[n];
-}
-
-void data_processing(InterpState& s, const DecodedInsn& d, Outcome& o) {
+void data_processing(CpuState& s, const DecodedInsn& d, Outcome& o) {
   // ARM register-specified shifts read R15 one word further ahead.
   const u32 ahead = (!d.thumb && d.shift_by_register) ? 12u : pc_ahead(d);
-  const bool carry_in = flag(s, kFlagC);
+  const bool carry_in = carry_flag(s);
   u32 op2;
   bool shift_carry = carry_in;
   if (d.is_register == 0) {
@@ -117,78 +71,12 @@ void data_processing(InterpState& s, const DecodedInsn& d, Outcome& o) {
     a = operand_reg(s, d, d.rn, ahead);
   }
 
-  u32 result = 0;
-  bool logical = false;
-  bool carry = shift_carry;
-  bool overflow = flag(s, kFlagV);
-  const u32 c = carry_in ? 1u : 0u;
-  switch (d.kind) {
-  case InsnKind::And:
-  case InsnKind::Tst:
-    result = a & op2;
-    logical = true;
-    break;
-  case InsnKind::Eor:
-  case InsnKind::Teq:
-    result = a ^ op2;
-    logical = true;
-    break;
-  case InsnKind::Orr:
-    result = a | op2;
-    logical = true;
-    break;
-  case InsnKind::Mov:
-    result = op2;
-    logical = true;
-    break;
-  case InsnKind::Bic:
-    result = a & ~op2;
-    logical = true;
-    break;
-  case InsnKind::Mvn:
-    result = ~op2;
-    logical = true;
-    break;
-  case InsnKind::Sub:
-  case InsnKind::Cmp:
-    result = a - op2;
-    carry = a >= op2;
-    overflow = (((a ^ op2) & (a ^ result)) >> 31) != 0;
-    break;
-  case InsnKind::Rsb:
-    result = op2 - a;
-    carry = op2 >= a;
-    overflow = (((op2 ^ a) & (op2 ^ result)) >> 31) != 0;
-    break;
-  case InsnKind::Add:
-  case InsnKind::Cmn:
-    result = a + op2;
-    carry = result < a;
-    overflow = ((~(a ^ op2) & (a ^ result)) >> 31) != 0;
-    break;
-  case InsnKind::Adc:
-    result = a + op2 + c;
-    carry = (u64{a} + op2 + c) > 0xFFFFFFFFull;
-    overflow = ((~(a ^ op2) & (a ^ result)) >> 31) != 0;
-    break;
-  case InsnKind::Sbc:
-    result = a - op2 - (1 - c);
-    carry = (u64{a} + u32{~op2} + c) > 0xFFFFFFFFull;
-    overflow = (((a ^ op2) & (a ^ result)) >> 31) != 0;
-    break;
-  case InsnKind::Rsc:
-    result = op2 - a - (1 - c);
-    carry = (u64{op2} + u32{~a} + c) > 0xFFFFFFFFull;
-    overflow = (((op2 ^ a) & (op2 ^ result)) >> 31) != 0;
-    break;
-  default:
-    break;
-  }
-  const bool compare = kind_between(d.kind, InsnKind::Tst, InsnKind::Cmn);
+  const AluResult r = alu(d.kind, a, op2, shift_carry, carry_in);
+  const u32 result = r.value;
+  const bool compare = is_compare(d.kind);
 
   if (d.rd == 15 && !compare) {
-    if (d.set_flags && mode_has_spsr(s.mode)) {
-      restore_cpsr(s);
+    if (d.set_flags && restore_cpsr_from_spsr(s)) {
       write_pc(s, o, result);
       o.result = StepResult::ExceptionReturn;
       return;
@@ -196,18 +84,13 @@ void data_processing(InterpState& s, const DecodedInsn& d, Outcome& o) {
     write_pc(s, o, result);
   } else if (!compare) {
     s.R[d.rd] = result;
-  } else if (d.rd == 15 && d.set_flags && mode_has_spsr(s.mode)) {
+  } else if (d.rd == 15 && d.set_flags && restore_cpsr_from_spsr(s)) {
     // The old comparison-to-PC form: CPSR comes back from SPSR instead of
     // taking the flags, and the pipeline goes on undisturbed.
-    restore_cpsr(s);
     return;
   }
   if (d.set_flags) {
-    set_nz(s, result);
-    set_flag(s, kFlagC, carry);
-    if (!logical) {
-      set_flag(s, kFlagV, overflow);
-    }
+    s.cpsr = cpsr_with_alu_flags(s.cpsr, d.kind, r);
   }
 }
 
@@ -231,16 +114,15 @@ u32 prefetch_delta(Bus& bus, const DecodedInsn& d, u32 c) {
   return bus.prefetch_adjust(c, d.address, d.thumb) - c;
 }
 
-void single_transfer(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
+void single_transfer(CpuState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
   u32 base = operand_reg(s, d, d.base, pc_ahead(d));
   if (d.thumb && d.base == 15) {
     base = (d.address + 4) & ~3u;
   }
   u32 offset = d.offset_imm;
   if (d.register_offset) {
-    offset =
-        barrel_shift(s.R[d.offset_reg], d.offset_shift_type, d.offset_shift_amount, true, flag(s, kFlagC))
-            .value;
+    offset = barrel_shift(s.R[d.offset_reg], d.offset_shift_type, d.offset_shift_amount, true, carry_flag(s))
+                 .value;
   }
   const u32 moved = d.up ? base + offset : base - offset;
   const u32 addr = d.pre_index ? moved : base;
@@ -273,7 +155,7 @@ void single_transfer(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o)
   }
 }
 
-void block_transfer(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
+void block_transfer(CpuState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
   const u32 list = d.reg_list == 0 ? 0x8000u : d.reg_list;
   const u32 span = d.reg_list == 0 ? 0x40u : 4u * static_cast<u32>(std::popcount(d.reg_list));
   const u32 base = s.R[d.base];
@@ -297,7 +179,7 @@ void block_transfer(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o) 
         o.new_pc = value;
         o.pc_written = true;
       } else if (user_bank) {
-        user_reg(s, r) = value;
+        user_register(s, r) = value;
       } else {
         s.R[r] = value;
       }
@@ -308,7 +190,7 @@ void block_transfer(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o) 
       } else if (r == d.base && d.writeback) {
         value = (list & ((1u << r) - 1)) == 0 ? base : new_base; // lowest listed keeps the old base
       } else {
-        value = user_bank ? user_reg(s, r) : s.R[r];
+        value = user_bank ? user_register(s, r) : s.R[r];
       }
       bus.write32(addr & ~3u, value);
     }
@@ -321,8 +203,7 @@ void block_transfer(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o) 
   }
   if (o.pc_written) {
     const u32 value = o.new_pc;
-    if (d.psr_or_user && mode_has_spsr(s.mode)) {
-      restore_cpsr(s);
+    if (d.psr_or_user && restore_cpsr_from_spsr(s)) {
       write_pc(s, o, value);
       o.result = StepResult::ExceptionReturn;
     } else {
@@ -334,7 +215,7 @@ void block_transfer(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o) 
   }
 }
 
-void swap(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
+void swap(CpuState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
   const u32 addr = s.R[d.rn];
   const u32 stored = s.R[d.rm];
   const bool byte = d.kind == InsnKind::Swpb;
@@ -343,7 +224,7 @@ void swap(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
     old = bus.read8(addr);
     bus.write8(addr, static_cast<std::uint8_t>(stored));
   } else {
-    old = ror32(bus.read32(addr & ~3u), 8 * (addr & 3u));
+    old = rotate_right(bus.read32(addr & ~3u), 8 * (addr & 3u));
     bus.write32(addr & ~3u, stored);
   }
   s.R[d.rd] = old;
@@ -354,7 +235,7 @@ void swap(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
   }
 }
 
-void multiply(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
+void multiply(CpuState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
   const u32 rm = s.R[d.rm];
   const u32 rs = s.R[d.rs];
   u32 extra = 0;
@@ -369,7 +250,7 @@ void multiply(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
     }
     s.R[d.rd] = result;
     if (d.set_flags) {
-      set_nz(s, result);
+      s.cpsr = cpsr_with_multiply_flags(s.cpsr, result);
     }
     break;
   }
@@ -386,8 +267,7 @@ void multiply(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
     s.R[d.rn] = static_cast<u32>(result);
     s.R[d.rd] = static_cast<u32>(result >> 32);
     if (d.set_flags) {
-      set_flag(s, kFlagN, (result >> 63) != 0);
-      set_flag(s, kFlagZ, result == 0);
+      s.cpsr = cpsr_with_long_multiply_flags(s.cpsr, result);
     }
     break;
   }
@@ -397,30 +277,15 @@ void multiply(InterpState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
   o.cycles += prefetch_delta(bus, d, c);
 }
 
-void psr_transfer(InterpState& s, const DecodedInsn& d, Outcome& o) {
+void psr_transfer(CpuState& s, const DecodedInsn& d) {
   if (d.kind == InsnKind::Mrs) {
-    s.R[d.rd] = d.use_spsr ? s.spsr[bank_index(s.mode)] : interp_cpsr(s);
+    s.R[d.rd] = read_psr(s, d.use_spsr);
     return;
   }
-  const u32 value = d.is_register ? operand_reg(s, d, d.rm, pc_ahead(d)) : d.imm;
-  u32 mask = psr_field_mask(d.field_mask);
-  if (d.use_spsr) {
-    if (mode_has_spsr(s.mode)) {
-      u32& spsr = s.spsr[bank_index(s.mode)];
-      spsr = (spsr & ~mask) | (value & mask);
-    }
-    return;
-  }
-  if (s.mode == kModeUser) {
-    mask &= 0xFF000000u;
-  }
-  const u32 old_mode = s.mode;
-  interp_set_cpsr_bits(s, (interp_cpsr(s) & ~mask) | (value & mask));
-  switch_register_bank(s, old_mode, s.mode);
-  (void)o;
+  write_psr(s, d.use_spsr, d.is_register ? operand_reg(s, d, d.rm, pc_ahead(d)) : d.imm, d.field_mask);
 }
 
-void branch(InterpState& s, const DecodedInsn& d, Outcome& o) {
+void branch(CpuState& s, const DecodedInsn& d, Outcome& o) {
   switch (d.kind) {
   case InsnKind::B:
     write_pc(s, o, d.target);
@@ -431,8 +296,7 @@ void branch(InterpState& s, const DecodedInsn& d, Outcome& o) {
     break;
   case InsnKind::Bx: {
     const u32 target = operand_reg(s, d, d.rm, pc_ahead(d));
-    s.thumb = (target & 1u) != 0;
-    set_flag(s, kFlagT, s.thumb);
+    s.cpsr = (target & 1u) != 0 ? (s.cpsr | CPSR_T_BIT) : (s.cpsr & ~CPSR_T_BIT);
     o.pc_written = true;
     o.new_pc = target & ~1u;
     o.result = StepResult::Branched;
@@ -507,12 +371,12 @@ std::uint32_t load_value(Bus& bus, InsnKind kind, std::uint32_t addr) {
   }
   switch (kind) {
   case InsnKind::Ldr:
-    return ror32(bus.read32(addr & ~3u), 8 * (addr & 3u));
+    return rotate_right(bus.read32(addr & ~3u), 8 * (addr & 3u));
   case InsnKind::Ldrb:
     return bus.read8(addr);
   case InsnKind::Ldrh: {
     const u32 h = bus.read16(addr & ~1u);
-    return (addr & 1u) ? ror32(h, 8) : h;
+    return (addr & 1u) ? rotate_right(h, 8) : h;
   }
   case InsnKind::Ldrsb:
     return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int8_t>(bus.read8(addr))));
@@ -559,7 +423,7 @@ std::uint32_t multiplier_cycles(std::uint32_t rs, bool is_signed) {
   return rs < 0x100u ? 1 : (rs < 0x10000u ? 2 : (rs < 0x1000000u ? 3 : 4));
 }
 
-StepResult execute(InterpState& s, Bus& bus, const DecodedInsn& d, std::uint32_t* cycles) {
+StepResult execute(CpuState& s, Bus& bus, const DecodedInsn& d, std::uint32_t* cycles) {
   const u32 size = d.thumb ? 2u : 4u;
   if (d.undefined || d.kind == InsnKind::UND) {
     *cycles = 1;
@@ -569,7 +433,7 @@ StepResult execute(InterpState& s, Bus& bus, const DecodedInsn& d, std::uint32_t
     *cycles = 1;
     return StepResult::NotImplemented;
   }
-  if (!kConditions.passes[d.cond & 0xF][s.flags & 0xF]) {
+  if (!condition_passes(d.cond, s.cpsr)) {
     *cycles = bus.fetch_waits(d.address, d.thumb, true) + 1;
     s.R[15] = d.address + size;
     return StepResult::Normal;
@@ -611,7 +475,7 @@ StepResult execute(InterpState& s, Bus& bus, const DecodedInsn& d, std::uint32_t
     break;
   case InsnKind::Mrs:
   case InsnKind::Msr:
-    psr_transfer(s, d, o);
+    psr_transfer(s, d);
     break;
   case InsnKind::B:
   case InsnKind::Bl:
@@ -630,7 +494,8 @@ StepResult execute(InterpState& s, Bus& bus, const DecodedInsn& d, std::uint32_t
     if (!is_branch_kind(d.kind)) {
       o.cycles += 2;
     }
-    o.cycles += bus.fetch_waits(o.new_pc, s.thumb, true) + bus.fetch_waits(o.new_pc, s.thumb, false);
+    const bool thumb = thumb_state(s);
+    o.cycles += bus.fetch_waits(o.new_pc, thumb, true) + bus.fetch_waits(o.new_pc, thumb, false);
     s.R[15] = o.new_pc;
   } else {
     s.R[15] = d.address + size;
@@ -641,9 +506,9 @@ StepResult execute(InterpState& s, Bus& bus, const DecodedInsn& d, std::uint32_t
   return o.result;
 }
 
-StepResult step(InterpState& s, Bus& bus, std::uint32_t* cycles) {
+StepResult step(CpuState& s, Bus& bus, std::uint32_t* cycles) {
   const u32 pc = s.R[15];
-  const DecodedInsn insn = s.thumb ? decode_thumb(bus.read16(pc), pc) : decode_arm(bus.read32(pc), pc);
+  const DecodedInsn insn = thumb_state(s) ? decode_thumb(bus.read16(pc), pc) : decode_arm(bus.read32(pc), pc);
   *cycles = 1;
   return execute(s, bus, insn, cycles);
 }

@@ -4,15 +4,16 @@
 #include <cstdint>
 
 #include "armv4t/bus.hpp"
+#include "armv4t/cpu_state.hpp"
 #include "armv4t/insn.hpp"
-#include "armv4t/interp_state.hpp"
 
 namespace armv4t {
 
-// Executes `insn` (whose address is s.R[15]) and stores the instruction's
-// CPU cycles in `*cycles`. On SoftwareInterrupt, Undefined and
-// NotImplemented the state is left unchanged.
-StepResult execute(InterpState& s, Bus& bus, const DecodedInsn& insn, std::uint32_t* cycles);
+// Executes `insn` (whose address is s.R[15]) on `s` and stores the
+// instruction's CPU cycles in `*cycles`; R15 is left at the next
+// instruction. On SoftwareInterrupt, Undefined and NotImplemented the state
+// is left unchanged.
+StepResult execute(CpuState& s, Bus& bus, const DecodedInsn& insn, std::uint32_t* cycles);
 
 // The value a single-transfer load of `kind` reads at `addr` (unaligned
 // words rotate, odd signed halfwords load a byte, the save chip's 8-bit
@@ -25,6 +26,6 @@ void store_value(Bus& bus, InsnKind kind, std::uint32_t addr, std::uint32_t valu
 std::uint32_t multiplier_cycles(std::uint32_t rs, bool is_signed);
 
 // Fetches, decodes and executes the instruction at s.R[15].
-StepResult step(InterpState& s, Bus& bus, std::uint32_t* cycles);
+StepResult step(CpuState& s, Bus& bus, std::uint32_t* cycles);
 
 } // namespace armv4t

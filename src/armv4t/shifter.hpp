@@ -7,6 +7,11 @@
 
 namespace armv4t {
 
+constexpr std::uint32_t rotate_right(std::uint32_t value, std::uint32_t amount) {
+  amount &= 31;
+  return amount == 0 ? value : (value >> amount) | (value << (32 - amount));
+}
+
 struct ShiftResult {
   std::uint32_t value;
   bool carry;
@@ -50,8 +55,7 @@ inline ShiftResult barrel_shift(std::uint32_t value, ShiftType type, std::uint32
     if (amount == 0) {
       return {value, carry_in};
     }
-    const std::uint32_t r = amount & 31;
-    const std::uint32_t result = r == 0 ? value : (value >> r) | (value << (32 - r));
+    const std::uint32_t result = rotate_right(value, amount);
     return {result, (result >> 31) != 0};
   }
   case ShiftType::Rrx:

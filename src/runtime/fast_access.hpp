@@ -6,11 +6,12 @@
 #include <cstdint>
 
 #include "armv4t/execute.hpp"
+#include "armv4t/shifter.hpp"
 #include "gba/bus_access.hpp"
 #include "gba/fast_pages.hpp"
 #include "gba/gba_bus.hpp"
 #include "runtime/fast_insn.hpp"
-#include "runtime/force_interp_bus.hpp"
+#include "runtime/runtime_bus.hpp"
 
 namespace velmora::fast_access {
 
@@ -32,11 +33,6 @@ inline std::uint8_t* write_page(u32 addr) {
   return addr < 0x10000000u ? g_fast.pages->write[addr >> gba::kFastPageShift] : nullptr;
 }
 
-constexpr u32 rotate_right(u32 value, u32 amount) {
-  amount &= 31;
-  return amount == 0 ? value : (value >> amount) | (value << (32 - amount));
-}
-
 constexpr u32 sign_extend8(u32 v) {
   return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int8_t>(v)));
 }
@@ -50,12 +46,12 @@ template <armv4t::InsnKind K> inline u32 page_load(const std::uint8_t* page, u32
   using armv4t::InsnKind;
   const std::uint8_t* p = page + (addr & gba::kFastPageMask);
   if constexpr (K == InsnKind::Ldr) {
-    return rotate_right(gba::page_load32(page + (addr & gba::kFastPageMask & ~3u)), 8 * (addr & 3u));
+    return armv4t::rotate_right(gba::page_load32(page + (addr & gba::kFastPageMask & ~3u)), 8 * (addr & 3u));
   } else if constexpr (K == InsnKind::Ldrb) {
     return gba::page_load8(p);
   } else if constexpr (K == InsnKind::Ldrh) {
     const u32 h = gba::page_load16(page + (addr & gba::kFastPageMask & ~1u));
-    return (addr & 1u) ? rotate_right(h, 8) : h;
+    return (addr & 1u) ? armv4t::rotate_right(h, 8) : h;
   } else if constexpr (K == InsnKind::Ldrsb) {
     return sign_extend8(gba::page_load8(p));
   } else {
@@ -82,7 +78,7 @@ template <armv4t::InsnKind K> inline u32 load(u32 addr, u32& events) {
     return page_load<K>(page, addr);
   }
   events |= slow_access_event(addr);
-  ForceInterpBus view(*g_fast.bus);
+  RuntimeBus view(*g_fast.bus);
   return armv4t::load_value(view, K, addr);
 }
 
@@ -93,7 +89,7 @@ template <armv4t::InsnKind K> inline void store(u32 addr, u32 value, u32& events
     return;
   }
   events |= slow_access_event(addr);
-  ForceInterpBus view(*g_fast.bus);
+  RuntimeBus view(*g_fast.bus);
   armv4t::store_value(view, K, addr, value);
 }
 

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "armv4t/alu.hpp"
 #include "armv4t/cpu_state.hpp"
 #include "armv4t/execute.hpp"
-#include "armv4t/interp_state.hpp"
 #include "armv4t/shifter.hpp"
 #include "gba/runtime_waits.hpp"
 #include "runtime/code_sites.hpp"
@@ -32,8 +32,6 @@ namespace {
 using namespace armv4t;
 using namespace fast_access;
 using u64 = std::uint64_t;
-
-constexpr u32 kNzcv = CPSR_N_BIT | CPSR_Z_BIT | CPSR_C_BIT | CPSR_V_BIT;
 
 constexpr u32 insn_size(bool thumb) { return thumb ? 2u : 4u; }
 
@@ -57,11 +55,6 @@ u32 refill(u32 target, bool thumb) {
   return gba::prefetch_adjust_in(gba::g_runtime_waits, c, pc, thumb) - c;
 }
 
-constexpr bool is_compare(InsnKind k) { return k >= InsnKind::Tst && k <= InsnKind::Cmn; }
-constexpr bool is_logical(InsnKind k) {
-  return k == InsnKind::And || k == InsnKind::Eor || k == InsnKind::Tst || k == InsnKind::Teq ||
-         k == InsnKind::Orr || k == InsnKind::Mov || k == InsnKind::Bic || k == InsnKind::Mvn;
-}
 constexpr bool is_load(InsnKind k) {
   return k == InsnKind::Ldr || k == InsnKind::Ldrb || k == InsnKind::Ldrh || k == InsnKind::Ldrsb ||
          k == InsnKind::Ldrsh;
@@ -75,47 +68,6 @@ constexpr u32 transfer_width(InsnKind k) {
 // ---------------------------------------------------------------- data processing
 
 enum class Operand2 : std::uint8_t { Immediate, Register, ShiftByImmediate, ShiftByRegister };
-
-struct AluResult {
-  u32 value;
-  bool carry;
-  bool overflow;
-};
-
-template <InsnKind K> AluResult alu(u32 a, u32 b, bool shifter_carry, bool carry_in) {
-  const u32 c = carry_in ? 1u : 0u;
-  if constexpr (K == InsnKind::And || K == InsnKind::Tst) {
-    return {a & b, shifter_carry, false};
-  } else if constexpr (K == InsnKind::Eor || K == InsnKind::Teq) {
-    return {a ^ b, shifter_carry, false};
-  } else if constexpr (K == InsnKind::Orr) {
-    return {a | b, shifter_carry, false};
-  } else if constexpr (K == InsnKind::Mov) {
-    return {b, shifter_carry, false};
-  } else if constexpr (K == InsnKind::Bic) {
-    return {a & ~b, shifter_carry, false};
-  } else if constexpr (K == InsnKind::Mvn) {
-    return {~b, shifter_carry, false};
-  } else if constexpr (K == InsnKind::Sub || K == InsnKind::Cmp) {
-    const u32 r = a - b;
-    return {r, a >= b, (((a ^ b) & (a ^ r)) >> 31) != 0};
-  } else if constexpr (K == InsnKind::Rsb) {
-    const u32 r = b - a;
-    return {r, b >= a, (((b ^ a) & (b ^ r)) >> 31) != 0};
-  } else if constexpr (K == InsnKind::Add || K == InsnKind::Cmn) {
-    const u32 r = a + b;
-    return {r, r < a, ((~(a ^ b) & (a ^ r)) >> 31) != 0};
-  } else if constexpr (K == InsnKind::Adc) {
-    const u32 r = a + b + c;
-    return {r, (u64{a} + b + c) > 0xFFFFFFFFull, ((~(a ^ b) & (a ^ r)) >> 31) != 0};
-  } else if constexpr (K == InsnKind::Sbc) {
-    const u32 r = a - b - (1 - c);
-    return {r, (u64{a} + u32{~b} + c) > 0xFFFFFFFFull, (((a ^ b) & (a ^ r)) >> 31) != 0};
-  } else { // Rsc
-    const u32 r = b - a - (1 - c);
-    return {r, (u64{b} + u32{~a} + c) > 0xFFFFFFFFull, (((b ^ a) & (b ^ r)) >> 31) != 0};
-  }
-}
 
 // An operand register: R15 reads the pipeline's PC, ahead of the
 // instruction (one word further for ARM register-specified shifts).
@@ -162,19 +114,12 @@ u32 data_processing(const FastInsn& e, u32 pc) {
       a = (pc + 4) & ~3u; // add rd, pc, #imm reads the word-aligned PC
     }
   }
-  const AluResult r = alu<K>(a, b, shifter_carry, carry_in);
+  const AluResult r = alu(K, a, b, shifter_carry, carry_in);
   if constexpr (!is_compare(K)) {
     cpu.R[e.rd] = r.value;
   }
   if constexpr (SetFlags) {
-    u32 f = cpsr & ~(is_logical(K) ? (CPSR_N_BIT | CPSR_Z_BIT | CPSR_C_BIT) : kNzcv);
-    f |= r.value & CPSR_N_BIT;
-    f |= r.value == 0 ? CPSR_Z_BIT : 0u;
-    f |= r.carry ? CPSR_C_BIT : 0u;
-    if constexpr (!is_logical(K)) {
-      f |= r.overflow ? CPSR_V_BIT : 0u;
-    }
-    cpu.cpsr = f;
+    cpu.cpsr = cpsr_with_alu_flags(cpsr, K, r);
   }
   cpu.R[15] = pc + insn_size(Thumb);
   return cycles + fetch_sequential(pc, Thumb);
@@ -424,8 +369,7 @@ template <bool Thumb, InsnKind K, bool SetFlags> u32 multiply(const FastInsn& e,
     }
     cpu.R[e.rd] = result;
     if constexpr (SetFlags) {
-      cpu.cpsr =
-          (cpu.cpsr & ~(CPSR_N_BIT | CPSR_Z_BIT)) | (result & CPSR_N_BIT) | (result == 0 ? CPSR_Z_BIT : 0u);
+      cpu.cpsr = cpsr_with_multiply_flags(cpu.cpsr, result);
     }
   } else {
     is_signed = K == InsnKind::Smull || K == InsnKind::Smlal;
@@ -440,8 +384,7 @@ template <bool Thumb, InsnKind K, bool SetFlags> u32 multiply(const FastInsn& e,
     cpu.R[e.rn] = static_cast<u32>(result);
     cpu.R[e.rd] = static_cast<u32>(result >> 32);
     if constexpr (SetFlags) {
-      cpu.cpsr = (cpu.cpsr & ~(CPSR_N_BIT | CPSR_Z_BIT)) | ((result >> 63) != 0 ? CPSR_N_BIT : 0u) |
-                 (result == 0 ? CPSR_Z_BIT : 0u);
+      cpu.cpsr = cpsr_with_long_multiply_flags(cpu.cpsr, result);
     }
   }
   const u32 c = multiplier_cycles(rs, is_signed) + extra;
@@ -497,6 +440,7 @@ template <bool Thumb> u32 read_psr(const FastInsn& e, u32 pc) {
 }
 
 [[noreturn]] void fatal_instruction(const char* what, u32 pc) {
+  // The program's fixed text for this fatal condition.
   std::fprintf(stderr,
                "runtime_arm: FORCE-INTERP hit interpreter %s at pc=0x%08X. The reference interpreter cannot "
                "execute this op; add its lowering in src/armv4t/interpreter.\n",
@@ -504,26 +448,16 @@ template <bool Thumb> u32 read_psr(const FastInsn& e, u32 pc) {
   runtime_fatal_exit();
 }
 
-// Everything else runs on the reference interpreter, with its copy of the
-// CPU state and the runtime access functions.
+// Everything else runs on the reference interpreter, on the CPU itself and
+// through the runtime access functions.
 u32 reference(const FastInsn& e, u32 pc) {
   const bool thumb = ((e.key >> 32) & 1u) != 0;
   const auto opcode = static_cast<u32>(e.key);
   const DecodedInsn d = thumb ? decode_thumb(static_cast<std::uint16_t>(opcode), pc) : decode_arm(opcode, pc);
-  InterpState s;
-  load_core_state(s, g_cpu);
-  const bool banked = uses_banked_state(d);
-  if (banked) {
-    load_banked_state(s, g_cpu);
-  }
-  const std::uint32_t mode_before = s.mode;
-  ForceInterpBus view(*g_fast.bus);
+  const std::uint32_t mode_before = g_cpu.cpsr & CPSR_MODE_MASK;
+  RuntimeBus view(*g_fast.bus);
   u32 cycles = 1;
-  const StepResult result = execute(s, view, d, &cycles);
-  store_core_state(s, g_cpu);
-  if (banked) {
-    store_banked_state(s, g_cpu);
-  }
+  const StepResult result = execute(g_cpu, view, d, &cycles);
   switch (result) {
   case StepResult::Undefined:
     fatal_instruction("Undefined", pc);

@@ -89,33 +89,13 @@ struct FastContext {
 
 extern FastContext g_fast;
 
-// Whether each condition passes, for each value of the CPSR's NZCV bits.
-struct ConditionTable {
-  bool passes[16][16];
-  constexpr ConditionTable() : passes{} {
-    for (int cond = 0; cond < 16; ++cond) {
-      for (int nzcv = 0; nzcv < 16; ++nzcv) {
-        const bool n = nzcv & 8, z = nzcv & 4, c = nzcv & 2, v = nzcv & 1;
-        const bool results[16] = {z,       !z,     c,      !c,           n,           !n,   v,    !v, c && !z,
-                                  !c || z, n == v, n != v, !z && n == v, z || n != v, true, false};
-        passes[cond][nzcv] = results[cond];
-      }
-    }
-  }
-};
-
-inline constexpr ConditionTable kConditions;
-
-// The CPSR bits the CPU keeps: flags, I, F, T and the mode.
-inline constexpr std::uint32_t kCpsrKept = 0xF00000FFu;
-
 // Executes `insn`, the instruction at pc in the given state: its handler
 // when the condition passes, otherwise only the sequential fetch. Returns
 // the cycles and event bits. The CPSR holds only the kept bits.
 [[gnu::always_inline]] inline std::uint32_t run_fast_insn(const FastInsn& insn, std::uint32_t pc,
                                                           bool thumb) {
   armv4t::CpuState& cpu = armv4t::g_cpu;
-  if (insn.cond == 14 || kConditions.passes[insn.cond][cpu.cpsr >> 28]) {
+  if (insn.cond == 14 || armv4t::condition_passes(insn.cond, cpu.cpsr)) {
     return insn.run(insn, pc);
   }
   cpu.R[15] = pc + (thumb ? 2u : 4u);

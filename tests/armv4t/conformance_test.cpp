@@ -36,8 +36,8 @@ TEST_P(InstructionRoms, ReportNoFailedTest) {
 
   test::FlatBus bus(0x1000000);
   bus.load(0x08000000, rom);
-  InterpState s{};
-  s.mode = kModeSystem;
+  CpuState s{};
+  s.cpsr = (s.cpsr & ~CPSR_MODE_MASK) | kModeSystem;
   s.R[13] = 0x03007F00;
   s.R[15] = 0x08000000;
 

@@ -13,23 +13,21 @@ constexpr std::uint32_t kData = 0x03000000;
 // One CPU on a flat bus; runs single instructions placed at kCode.
 struct Machine {
   test::FlatBus bus;
-  InterpState s{};
+  CpuState s{};
   std::uint32_t cycles = 0;
 
-  Machine() { s.mode = kModeSystem; }
+  Machine() { s.cpsr = (s.cpsr & ~CPSR_MODE_MASK) | kModeSystem; }
 
   StepResult arm(std::uint32_t op) {
     bus.write32(kCode, op);
     s.R[15] = kCode;
-    s.thumb = false;
-    s.flags = static_cast<std::uint8_t>(s.flags & ~kFlagT);
+    s.cpsr &= ~CPSR_T_BIT;
     return step(s, bus, &cycles);
   }
   StepResult thumb(std::uint16_t op, std::uint32_t at = kCode) {
     bus.write16(at, op);
     s.R[15] = at;
-    s.thumb = true;
-    s.flags |= kFlagT;
+    s.cpsr |= CPSR_T_BIT;
     return step(s, bus, &cycles);
   }
 };
@@ -98,12 +96,10 @@ TEST(Execute, ArithmeticFlags) {
     Machine m;
     m.s.R[1] = c.a;
     m.s.R[2] = c.b;
-    m.s.flags = c.carry_in ? kFlagC : 0;
+    m.s.cpsr = (m.s.cpsr & ~0xF0000000u) | (c.carry_in ? CPSR_C_BIT : 0u);
     m.arm(c.op);
     EXPECT_EQ(m.s.R[0], c.result) << std::hex << c.op << " " << c.a << " " << c.b;
-    const std::uint8_t nzcv =
-        static_cast<std::uint8_t>(((m.s.flags & kFlagN) ? 8 : 0) | ((m.s.flags & kFlagZ) ? 4 : 0) |
-                                  ((m.s.flags & kFlagC) ? 2 : 0) | ((m.s.flags & kFlagV) ? 1 : 0));
+    const std::uint8_t nzcv = static_cast<std::uint8_t>(m.s.cpsr >> 28);
     EXPECT_EQ(nzcv, c.nzcv) << std::hex << c.op << " " << c.a << " " << c.b;
   }
 }
@@ -111,12 +107,12 @@ TEST(Execute, ArithmeticFlags) {
 TEST(Execute, LogicalOpsTakeShifterCarryAndKeepOverflow) {
   Machine m;
   m.s.R[1] = 0x0000001F;
-  m.s.flags = kFlagV;
+  m.s.cpsr = (m.s.cpsr & ~0xF0000000u) | CPSR_V_BIT;
   m.arm(0xE1F00261); // mvns r0, r1, ror #4
   EXPECT_EQ(m.s.R[0], ~0xF0000001u);
-  EXPECT_TRUE(m.s.flags & kFlagC); // bit 31 of the rotated value
-  EXPECT_TRUE(m.s.flags & kFlagV);
-  EXPECT_FALSE(m.s.flags & kFlagN);
+  EXPECT_TRUE(m.s.cpsr & CPSR_C_BIT); // bit 31 of the rotated value
+  EXPECT_TRUE(m.s.cpsr & CPSR_V_BIT);
+  EXPECT_FALSE(m.s.cpsr & CPSR_N_BIT);
 }
 
 TEST(Execute, LoadsRotateAndSignExtend) {
@@ -215,7 +211,7 @@ TEST(Execute, BlockTransferEdgeCases) {
 
 TEST(Execute, UserBankTransferFromIrqMode) {
   Machine m;
-  m.s.mode = kModeIrq;
+  m.s.cpsr = (m.s.cpsr & ~CPSR_MODE_MASK) | kModeIrq;
   m.s.R[13] = 0x1111;       // IRQ's own SP
   m.s.r13_bank[0] = 0x2222; // User SP
   m.s.R[0] = kData;
@@ -229,15 +225,15 @@ TEST(Execute, UserBankTransferFromIrqMode) {
 
 TEST(Execute, MovsPcLrReturnsOnlyFromPrivilegedModes) {
   Machine irq;
-  irq.s.mode = kModeIrq;
+  irq.s.cpsr = (irq.s.cpsr & ~CPSR_MODE_MASK) | kModeIrq;
   irq.s.R[13] = 0xAAAA;
   irq.s.r13_bank[0] = 0xBBBB;
   irq.s.spsr[2] = kModeSystem | CPSR_T_BIT | CPSR_Z_BIT;
   irq.s.R[14] = 0x08000101;
   EXPECT_EQ(irq.arm(0xE1B0F00E), StepResult::ExceptionReturn);
-  EXPECT_EQ(irq.s.mode, kModeSystem);
-  EXPECT_TRUE(irq.s.thumb);
-  EXPECT_TRUE(irq.s.flags & kFlagZ);
+  EXPECT_EQ(irq.s.cpsr & CPSR_MODE_MASK, kModeSystem);
+  EXPECT_TRUE((irq.s.cpsr & CPSR_T_BIT) != 0);
+  EXPECT_TRUE(irq.s.cpsr & CPSR_Z_BIT);
   EXPECT_EQ(irq.s.R[15], 0x08000100u);
   EXPECT_EQ(irq.s.R[13], 0xBBBBu);
   EXPECT_EQ(irq.s.r13_bank[2], 0xAAAAu);
@@ -245,9 +241,9 @@ TEST(Execute, MovsPcLrReturnsOnlyFromPrivilegedModes) {
   Machine sys;
   sys.s.R[14] = 0x80000008;
   EXPECT_EQ(sys.arm(0xE1B0F00E), StepResult::Branched);
-  EXPECT_EQ(sys.s.mode, kModeSystem);
+  EXPECT_EQ(sys.s.cpsr & CPSR_MODE_MASK, kModeSystem);
   EXPECT_EQ(sys.s.R[15], 0x80000008u);
-  EXPECT_TRUE(sys.s.flags & kFlagN);
+  EXPECT_TRUE(sys.s.cpsr & CPSR_N_BIT);
 }
 
 TEST(Execute, PsrTransfersSwitchBanks) {
@@ -259,8 +255,8 @@ TEST(Execute, PsrTransfersSwitchBanks) {
   EXPECT_EQ(m.s.R[13], 0x5000u);
   m.s.R[0] = kModeIrq | CPSR_I_BIT;
   m.arm(0xE121F000);
-  EXPECT_EQ(m.s.mode, kModeIrq);
-  EXPECT_TRUE(m.s.flags & kFlagI);
+  EXPECT_EQ(m.s.cpsr & CPSR_MODE_MASK, kModeIrq);
+  EXPECT_TRUE(m.s.cpsr & CPSR_I_BIT);
   EXPECT_EQ(m.s.R[13], 0x6000u);
   EXPECT_EQ(m.s.r13_bank[0], 0x5000u);
   m.arm(0xE369F01F); // msr spsr_fc, #0x1F
@@ -269,11 +265,11 @@ TEST(Execute, PsrTransfersSwitchBanks) {
   EXPECT_EQ(m.s.R[0], 0x1Fu);
 
   Machine user;
-  user.s.mode = kModeUser;
+  user.s.cpsr = (user.s.cpsr & ~CPSR_MODE_MASK) | kModeUser;
   user.s.R[0] = 0xF0000000 | kModeSystem;
   user.arm(0xE129F000); // msr cpsr_fc, r0: only the flags change in User mode
-  EXPECT_EQ(user.s.mode, kModeUser);
-  EXPECT_EQ(user.s.flags & 0x0F, kFlagN | kFlagZ | kFlagC | kFlagV);
+  EXPECT_EQ(user.s.cpsr & CPSR_MODE_MASK, kModeUser);
+  EXPECT_EQ(user.s.cpsr & 0xF0000000u, 0xF0000000u);
 }
 
 TEST(Execute, FiqSwapsR8ToR12) {
@@ -314,7 +310,7 @@ TEST(Execute, MultiplyResultsAndCycles) {
   m.arm(0xE0E10392 | (1u << 20)); // smlals r0, r1, r2, r3: -6 + 1
   EXPECT_EQ(m.s.R[0], 0xFFFFFFFBu);
   EXPECT_EQ(m.s.R[1], 0xFFFFFFFFu);
-  EXPECT_TRUE(m.s.flags & kFlagN);
+  EXPECT_TRUE(m.s.cpsr & CPSR_N_BIT);
   m.arm(0xE0810392); // umull r0, r1, r2, r3
   EXPECT_EQ(m.s.R[0], 0xFFFFFFFAu);
   EXPECT_EQ(m.s.R[1], 2u);
@@ -341,8 +337,8 @@ TEST(Execute, ASwapNeverCostsLessThanOneCycle) {
     std::uint32_t prefetch_adjust(std::uint32_t c, std::uint32_t, bool) override { return c - 10; }
   };
   OverlappingBus bus;
-  InterpState s{};
-  s.mode = kModeSystem;
+  CpuState s{};
+  s.cpsr = (s.cpsr & ~CPSR_MODE_MASK) | kModeSystem;
   s.R[2] = kData;
   bus.write32(kCode, 0xE1020091); // swp r0, r1, [r2]
   s.R[15] = kCode;
@@ -386,8 +382,8 @@ TEST(Execute, BranchExchangeSwitchesState) {
   Machine m;
   m.s.R[0] = 0x08000101;
   EXPECT_EQ(m.arm(0xE12FFF10), StepResult::Branched);
-  EXPECT_TRUE(m.s.thumb);
-  EXPECT_TRUE(m.s.flags & kFlagT);
+  EXPECT_TRUE((m.s.cpsr & CPSR_T_BIT) != 0);
+  EXPECT_TRUE(m.s.cpsr & CPSR_T_BIT);
   EXPECT_EQ(m.s.R[15], 0x08000100u);
 }
 

@@ -1,6 +1,6 @@
 // The machine's instruction handlers against the reference interpreter:
 // random ARM and Thumb instructions on random register states, each run
-// once by armv4t::execute (through ForceInterpBus) on one machine and once
+// once by armv4t::execute (through RuntimeBus) on one machine and once
 // by its handler on an identical second machine. Registers, flags, cycles,
 // memory, wait-state and prefetch state, and the access counters must
 // agree, and a handler that does not say it left the straight line must
@@ -14,12 +14,11 @@
 #include <vector>
 
 #include "armv4t/execute.hpp"
-#include "armv4t/interp_state.hpp"
 #include "gba/bus_access.hpp"
 #include "gba/gba_bus.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/fast_insn.hpp"
-#include "runtime/force_interp_bus.hpp"
+#include "runtime/runtime_bus.hpp"
 
 namespace velmora {
 namespace {
@@ -111,11 +110,9 @@ protected:
     gba::set_active(&bus);
     g_cpu = start;
     const std::uint64_t accesses = gba::g_bus_access_counter;
-    InterpState s = interp_state_from(g_cpu);
-    ForceInterpBus view(bus);
+    RuntimeBus view(bus);
     std::uint32_t cycles = 1;
-    const StepResult result = execute(s, view, d, &cycles);
-    store_interp_state(s, g_cpu);
+    const StepResult result = execute(g_cpu, view, d, &cycles);
     return {g_cpu, cycles, gba::g_bus_access_counter - accesses, result == StepResult::SoftwareInterrupt};
   }
 

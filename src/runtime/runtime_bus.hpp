@@ -1,6 +1,7 @@
 #pragma once
-// The reference interpreter's view of the machine: data accesses take the
-// runtime path (catch-up, hooks), timing questions go straight to the bus.
+// The machine as the reference interpreter and the handlers' slow paths
+// reach it through armv4t::Bus: data accesses take the runtime access
+// functions (catch-up, hooks), timing questions go straight to the bus.
 
 #include <cstdint>
 
@@ -10,9 +11,9 @@
 
 namespace velmora {
 
-class ForceInterpBus final : public armv4t::Bus {
+class RuntimeBus final : public armv4t::Bus {
 public:
-  explicit ForceInterpBus(gba::GbaBus& bus) : bus_(bus) {}
+  explicit RuntimeBus(gba::GbaBus& bus) : bus_(bus) {}
   std::uint8_t read8(std::uint32_t a) override { return static_cast<std::uint8_t>(gba::bus_read_u8(a)); }
   std::uint16_t read16(std::uint32_t a) override { return static_cast<std::uint16_t>(gba::bus_read_u16(a)); }
   std::uint32_t read32(std::uint32_t a) override { return gba::bus_read_u32(a); }
