@@ -1,11 +1,12 @@
 // The handlers of the machine's interpreter: one function per instruction
 // form, chosen when the instruction is decoded, so executing it does only
 // the work that form needs. Every handler gives the same registers, flags,
-// memory, cycles and side effects as the reference interpreter; forms that
-// are rare or touch the banked registers (PSR writes, exception returns,
-// user-bank transfers, writes to R15 other than branches and loads of
-// several registers, R15 as an address base) run on the reference
-// interpreter itself.
+// memory, cycles and side effects as the reference interpreter. Jumps and
+// returns through R15 (MOV, ADD and SUB into it, with S an exception
+// return; LDR and LDM into it), MSR, MRS and SWP have handlers; what is left
+// is rare (user-bank LDM and STM, the other operations into R15, R15 as a
+// stored value, a base or a written-back register) and runs on the
+// reference interpreter itself.
 
 #include <array>
 #include <bit>
@@ -55,6 +56,14 @@ u32 refill(u32 target, bool thumb) {
   return gba::prefetch_adjust_in(gba::g_runtime_waits, c, pc, thumb) - c;
 }
 
+// An exception return from IRQ mode marks the depth it returned from, for
+// the interrupt entry that waits for its handler to finish.
+void note_exception_return(u32 cpsr_before) {
+  if ((cpsr_before & CPSR_MODE_MASK) == kModeIrq) {
+    g_irq_counters.return_marker = g_irq_counters.depth;
+  }
+}
+
 constexpr bool is_load(InsnKind k) {
   return k == InsnKind::Ldr || k == InsnKind::Ldrb || k == InsnKind::Ldrh || k == InsnKind::Ldrsb ||
          k == InsnKind::Ldrsh;
@@ -80,10 +89,14 @@ template <bool Thumb, Operand2 F, bool PcOperand> u32 operand(u32 n, u32 pc) {
   return g_cpu.R[n];
 }
 
-template <bool Thumb, InsnKind K, Operand2 F, ShiftType Shift, bool SetFlags, bool PcOperand>
-u32 data_processing(const FastInsn& e, u32 pc) {
-  CpuState& cpu = g_cpu;
-  const u32 cpsr = cpu.cpsr;
+// The operation's result and its cycles before the fetch.
+struct DpResult {
+  AluResult alu;
+  u32 cycles;
+};
+
+template <bool Thumb, InsnKind K, Operand2 F, ShiftType Shift, bool PcOperand>
+[[gnu::always_inline]] inline DpResult dp_compute(const FastInsn& e, u32 pc, u32 cpsr) {
   const bool carry_in = (cpsr & CPSR_C_BIT) != 0;
   u32 cycles = 1;
   u32 b;
@@ -114,7 +127,14 @@ u32 data_processing(const FastInsn& e, u32 pc) {
       a = (pc + 4) & ~3u; // add rd, pc, #imm reads the word-aligned PC
     }
   }
-  const AluResult r = alu(K, a, b, shifter_carry, carry_in);
+  return {alu(K, a, b, shifter_carry, carry_in), cycles};
+}
+
+template <bool Thumb, InsnKind K, Operand2 F, ShiftType Shift, bool SetFlags, bool PcOperand>
+u32 data_processing(const FastInsn& e, u32 pc) {
+  CpuState& cpu = g_cpu;
+  const u32 cpsr = cpu.cpsr;
+  const auto [r, cycles] = dp_compute<Thumb, K, F, Shift, PcOperand>(e, pc, cpsr);
   if constexpr (!is_compare(K)) {
     cpu.R[e.rd] = r.value;
   }
@@ -123,6 +143,29 @@ u32 data_processing(const FastInsn& e, u32 pc) {
   }
   cpu.R[15] = pc + insn_size(Thumb);
   return cycles + fetch_sequential(pc, Thumb);
+}
+
+// The result written to R15: a jump. With S, a mode with an SPSR returns
+// from its exception (the CPSR comes back, with its banks); one without
+// takes the flags.
+template <bool Thumb, InsnKind K, Operand2 F, ShiftType Shift, bool SetFlags, bool PcOperand>
+u32 data_processing_to_pc(const FastInsn& e, u32 pc) {
+  CpuState& cpu = g_cpu;
+  const u32 cpsr = cpu.cpsr;
+  const auto [r, cycles] = dp_compute<Thumb, K, F, Shift, PcOperand>(e, pc, cpsr);
+  u32 events = kEventJump;
+  if constexpr (SetFlags) {
+    if (restore_cpsr_from_spsr(cpu)) {
+      note_exception_return(cpsr);
+      events |= kEventAttention;
+    } else {
+      cpu.cpsr = cpsr_with_alu_flags(cpsr, K, r);
+    }
+  }
+  const bool thumb = (cpu.cpsr & CPSR_T_BIT) != 0;
+  const u32 target = r.value & (thumb ? ~1u : ~3u);
+  cpu.R[15] = target;
+  return (cycles + fetch_sequential(pc, Thumb) + 2 + refill(target, thumb)) | events;
 }
 
 // ---------------------------------------------------------------- single transfers
@@ -234,6 +277,65 @@ template <bool Thumb, InsnKind K> u32 literal_load(const FastInsn& e, u32 pc) {
   u32 events = 0;
   g_cpu.R[e.rd] = load<K>(addr, events);
   return finish_transfer<Thumb, K>(pc, addr, access, events);
+}
+
+// LDR into R15 (ARM): a jump to the loaded word, without a change of state.
+[[gnu::always_inline]] inline u32 finish_load_pc(u32 pc, u32 addr, u32 access, u32 value, u32 events) {
+  const u32 target = value & ~3u;
+  g_cpu.R[15] = target;
+  const u32 cycles = 2 + access + (addr < 0x08000000u ? prefetch_delta(access + 1, pc, false) : 0u);
+  return (cycles + fetch_nonsequential(pc, false) + 2 + refill(target, false)) | events | kEventJump;
+}
+
+template <Offset F, bool Pre, bool Writeback> u32 load_pc(const FastInsn& e, u32 pc) {
+  const auto [moved, addr] = transfer_address<F, Pre>(e);
+  const u32 access = gba::access_cycles_in(gba::g_runtime_waits, addr, 4, false);
+  gba::GbaBus& bus = *g_fast.bus;
+  bus.fetch_pc = pc;
+  bus.fetch_thumb = false;
+  u32 events = 0;
+  const u32 value = load<InsnKind::Ldr>(addr, events);
+  if constexpr (Writeback) {
+    g_cpu.R[e.rn] = moved;
+  }
+  return finish_load_pc(pc, addr, access, value, events);
+}
+
+u32 load_pc_literal(const FastInsn& e, u32 pc) {
+  const u32 addr = e.imm;
+  const u32 access = gba::access_cycles_in(gba::g_runtime_waits, addr, 4, false);
+  gba::GbaBus& bus = *g_fast.bus;
+  bus.fetch_pc = pc;
+  bus.fetch_thumb = false;
+  u32 events = 0;
+  const u32 value = load<InsnKind::Ldr>(addr, events);
+  return finish_load_pc(pc, addr, access, value, events);
+}
+
+// ---------------------------------------------------------------- swaps
+
+// SWP and SWPB: a load and a store at one address, through the full path.
+template <bool Byte> u32 swap(const FastInsn& e, u32 pc) {
+  CpuState& cpu = g_cpu;
+  const u32 addr = cpu.R[e.rn];
+  const u32 stored = cpu.R[e.rm];
+  RuntimeBus bus(*g_fast.bus);
+  u32 old;
+  if constexpr (Byte) {
+    old = bus.read8(addr);
+    bus.write8(addr, static_cast<std::uint8_t>(stored));
+  } else {
+    old = rotate_right(bus.read32(addr & ~3u), 8 * (addr & 3u));
+    bus.write32(addr & ~3u, stored);
+  }
+  cpu.R[e.rd] = old;
+  const u32 access = gba::access_cycles_in(gba::g_runtime_waits, addr, Byte ? 1u : 4u, false);
+  u32 cycles = 2 + 2 * access + (addr < 0x08000000u ? 2 * prefetch_delta(access + 1, pc, false) : 0u);
+  cycles += fetch_sequential(pc, false);
+  // The prefetch corrections are negative: never less than one cycle.
+  cycles = static_cast<std::int32_t>(cycles) < 1 ? 1u : cycles;
+  cpu.R[15] = pc + 4;
+  return cycles | slow_access_event(addr);
 }
 
 // ---------------------------------------------------------------- block transfers
@@ -439,6 +541,14 @@ template <bool Thumb> u32 read_psr(const FastInsn& e, u32 pc) {
   return 1 + fetch_sequential(pc, Thumb);
 }
 
+// MSR (ARM): the CPSR may change mode, state or the interrupt mask.
+template <bool Immediate> u32 write_psr_fields(const FastInsn& e, u32 pc) {
+  CpuState& cpu = g_cpu;
+  write_psr(cpu, (e.mode & kModePsrSpsr) != 0, Immediate ? e.imm : cpu.R[e.rm], e.shift);
+  cpu.R[15] = pc + 4;
+  return (1 + fetch_sequential(pc, false)) | kEventAttention | kEventJump;
+}
+
 [[noreturn]] void fatal_instruction(const char* what, u32 pc) {
   // The program's fixed text for this fatal condition.
   std::fprintf(stderr,
@@ -467,9 +577,7 @@ u32 reference(const FastInsn& e, u32 pc) {
     g_fast.swi_comment = d.comment;
     return kEventSwi;
   case StepResult::ExceptionReturn:
-    if (mode_before == kModeIrq) {
-      g_irq_counters.return_marker = g_irq_counters.depth;
-    }
+    note_exception_return(mode_before);
     break;
   default:
     break;
@@ -505,6 +613,35 @@ constexpr std::array<std::array<std::array<DpForms, 2>, 2>, 2> kDataProcessing =
        {dp_forms<false, true, false>(), dp_forms<false, true, true>()}}},
      {{{dp_forms<true, false, false>(), dp_forms<true, false, true>()},
        {dp_forms<true, true, false>(), dp_forms<true, true, true>()}}}}};
+
+// Data processing into R15 for the forms code uses to jump and return:
+// SUB (subs pc, lr, #4), ADD (jump tables) and MOV (mov pc, lr).
+constexpr InsnKind kToPcKinds[] = {InsnKind::Sub, InsnKind::Add, InsnKind::Mov};
+
+template <bool T, bool S, bool Pc, Operand2 F, ShiftType Sh, std::size_t... I>
+constexpr std::array<FastHandler, 3> dp_to_pc_row(std::index_sequence<I...>) {
+  return {&data_processing_to_pc<T, kToPcKinds[I], F, Sh, S, Pc>...};
+}
+
+using DpToPcForms = std::array<std::array<FastHandler, 3>, 8>;
+
+template <bool T, bool S, bool Pc> constexpr DpToPcForms dp_to_pc_forms() {
+  constexpr auto seq = std::make_index_sequence<3>{};
+  return {dp_to_pc_row<T, S, Pc, Operand2::Immediate, ShiftType::Lsl>(seq),
+          dp_to_pc_row<T, S, Pc, Operand2::Register, ShiftType::Lsl>(seq),
+          dp_to_pc_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Lsl>(seq),
+          dp_to_pc_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Lsr>(seq),
+          dp_to_pc_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Asr>(seq),
+          dp_to_pc_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Ror>(seq),
+          dp_to_pc_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Rrx>(seq),
+          dp_to_pc_row<T, S, Pc, Operand2::ShiftByRegister, ShiftType::Lsl>(seq)};
+}
+
+constexpr std::array<std::array<std::array<DpToPcForms, 2>, 2>, 2> kDataProcessingToPc = {
+    {{{{dp_to_pc_forms<false, false, false>(), dp_to_pc_forms<false, false, true>()},
+       {dp_to_pc_forms<false, true, false>(), dp_to_pc_forms<false, true, true>()}}},
+     {{{dp_to_pc_forms<true, false, false>(), dp_to_pc_forms<true, false, true>()},
+       {dp_to_pc_forms<true, true, false>(), dp_to_pc_forms<true, true, true>()}}}}};
 
 std::size_t operand2_form(const DecodedInsn& d) {
   if (d.is_register == 0) {
@@ -567,18 +704,57 @@ constexpr std::array<std::array<std::array<FastHandler, 6>, 2>, 2> kMultiply = {
 bool kind_between(InsnKind k, InsnKind first, InsnKind last) { return k >= first && k <= last; }
 
 FastHandler data_processing_handler(const DecodedInsn& d) {
-  if (d.rd == 15) {
-    return nullptr; // a branch, or an exception return
-  }
   const bool pc_operand = d.rn == 15 || (d.is_register && d.rm == 15) || (d.shift_by_register && d.rs == 15);
+  const std::size_t t = d.thumb ? 1 : 0, s = d.set_flags ? 1 : 0, pc = pc_operand ? 1 : 0;
+  if (d.rd == 15) {
+    // A jump or an exception return; comparisons with R15 as their
+    // destination restore the CPSR and are left to the reference.
+    for (std::size_t i = 0; i < std::size(kToPcKinds); ++i) {
+      if (d.kind == kToPcKinds[i]) {
+        return kDataProcessingToPc[t][s][pc][operand2_form(d)][i];
+      }
+    }
+    return nullptr;
+  }
   const std::size_t kind = static_cast<std::size_t>(d.kind) - 1;
-  return kDataProcessing[d.thumb ? 1 : 0][d.set_flags ? 1 : 0][pc_operand ? 1 : 0][operand2_form(d)][kind];
+  return kDataProcessing[t][s][pc][operand2_form(d)][kind];
+}
+
+// LDR into R15, ARM only (Thumb has no such form): by offset form and
+// indexing, or at a fixed address.
+template <Offset F> constexpr std::array<FastHandler, 4> load_pc_modes() {
+  return {&load_pc<F, false, false>, &load_pc<F, false, true>, &load_pc<F, true, false>,
+          &load_pc<F, true, true>};
+}
+
+constexpr std::array<std::array<FastHandler, 4>, 3> kLoadPc = {load_pc_modes<Offset::Immediate>(),
+                                                               load_pc_modes<Offset::Register>(),
+                                                               load_pc_modes<Offset::ShiftedRegister>()};
+
+std::size_t offset_form(const DecodedInsn& d) {
+  if (!d.register_offset) {
+    return 0;
+  }
+  return d.offset_shift_type == ShiftType::Lsl && d.offset_shift_amount == 0 ? 1 : 2;
 }
 
 FastHandler single_transfer_handler(const DecodedInsn& d, FastInsn& e) {
   const std::size_t kind = static_cast<std::size_t>(d.kind) - kFirstTransfer;
-  if (d.rd == 15 || (d.register_offset && d.offset_reg == 15)) {
+  if (d.register_offset && d.offset_reg == 15) {
     return nullptr;
+  }
+  if (d.rd == 15) {
+    if (d.kind != InsnKind::Ldr || d.thumb) {
+      return nullptr; // a store of R15, or a load of it in a width no code uses
+    }
+    if (d.base == 15) {
+      if (!d.pre_index || d.writeback || d.register_offset) {
+        return nullptr;
+      }
+      e.imm = d.up ? d.address + 8 + d.offset_imm : d.address + 8 - d.offset_imm;
+      return &load_pc_literal;
+    }
+    return kLoadPc[offset_form(d)][(d.pre_index ? 2 : 0) + (d.writeback ? 1 : 0)];
   }
   if (d.base == 15) {
     // Only loads at a fixed address: the base is the pipeline's PC.
@@ -589,13 +765,8 @@ FastHandler single_transfer_handler(const DecodedInsn& d, FastInsn& e) {
     e.imm = d.up ? base + d.offset_imm : base - d.offset_imm;
     return kLiteralLoad[d.thumb ? 1 : 0][kind];
   }
-  std::size_t form = 0;
-  if (d.register_offset) {
-    const bool plain = d.offset_shift_type == ShiftType::Lsl && d.offset_shift_amount == 0;
-    form = plain ? 1 : 2;
-  }
   const std::size_t mode = (d.pre_index ? 2 : 0) + (d.writeback ? 1 : 0);
-  return kSingleTransfer[d.thumb ? 1 : 0][form][mode][kind];
+  return kSingleTransfer[d.thumb ? 1 : 0][offset_form(d)][mode][kind];
 }
 
 FastHandler block_transfer_handler(const DecodedInsn& d, FastInsn& e) {
@@ -649,7 +820,20 @@ FastHandler fast_handler(const DecodedInsn& d, FastInsn& e) {
     return &software_interrupt;
   case InsnKind::Mrs:
     return d.rd == 15 ? nullptr : (d.thumb ? &read_psr<true> : &read_psr<false>);
-  default: // swp, swpb, msr, blx
+  case InsnKind::Msr:
+    if (d.thumb || (d.is_register && d.rm == 15)) {
+      return nullptr;
+    }
+    e.shift = d.field_mask;
+    e.mode = d.use_spsr ? kModePsrSpsr : 0;
+    return d.is_register ? &write_psr_fields<false> : &write_psr_fields<true>;
+  case InsnKind::Swp:
+  case InsnKind::Swpb:
+    if (d.thumb || d.rd == 15 || d.rn == 15 || d.rm == 15) {
+      return nullptr;
+    }
+    return d.kind == InsnKind::Swpb ? &swap<true> : &swap<false>;
+  default: // blx
     return nullptr;
   }
 }

@@ -50,6 +50,7 @@ enum FastModeBit : std::uint8_t {
   kModeUp = 1 << 0,
   kModePre = 1 << 1,
   kModeWriteback = 1 << 2,
+  kModePsrSpsr = 1 << 3, // MSR: the SPSR, not the CPSR
 };
 
 struct FastInsn {

@@ -41,6 +41,7 @@ private:
 
 struct Outcome {
   CpuState cpu;
+  std::uint32_t return_marker; // set by an exception return from IRQ mode
   std::uint32_t cycles;
   std::uint64_t accesses;
   bool swi;
@@ -109,22 +110,34 @@ protected:
   static Outcome run_reference(gba::GbaBus& bus, const CpuState& start, const DecodedInsn& d) {
     gba::set_active(&bus);
     g_cpu = start;
+    g_irq_counters = IrqCounters{};
+    g_irq_counters.depth = 3;
     const std::uint64_t accesses = gba::g_bus_access_counter;
     RuntimeBus view(bus);
     std::uint32_t cycles = 1;
     const StepResult result = execute(g_cpu, view, d, &cycles);
-    return {g_cpu, cycles, gba::g_bus_access_counter - accesses, result == StepResult::SoftwareInterrupt};
+    if (result == StepResult::ExceptionReturn && (start.cpsr & CPSR_MODE_MASK) == kModeIrq) {
+      g_irq_counters.return_marker = g_irq_counters.depth; // as the machine notes it
+    }
+    return {g_cpu, g_irq_counters.return_marker, cycles, gba::g_bus_access_counter - accesses,
+            result == StepResult::SoftwareInterrupt};
   }
 
   static Outcome run_fast(gba::GbaBus& bus, const CpuState& start, const DecodedInsn& d) {
     gba::set_active(&bus);
     g_cpu = start;
+    g_irq_counters = IrqCounters{};
+    g_irq_counters.depth = 3;
     const std::uint64_t accesses = gba::g_bus_access_counter;
     g_fast.pages = &bus.fast_pages();
     g_fast.bus = &bus;
     const FastInsn insn = compile_fast_insn(d, 0);
     const std::uint32_t result = run_fast_insn(insn, d.address, d.thumb);
-    return {g_cpu, result & kCyclesMask, gba::g_bus_access_counter - accesses, (result & kEventSwi) != 0,
+    return {g_cpu,
+            g_irq_counters.return_marker,
+            result & kCyclesMask,
+            gba::g_bus_access_counter - accesses,
+            (result & kEventSwi) != 0,
             (result & (kEventJump | kEventAttention | kEventSwi)) != 0};
   }
 
@@ -156,6 +169,8 @@ protected:
       what = "cpsr";
     } else if (std::memcmp(&want.cpu, &got.cpu, sizeof want.cpu) != 0) {
       what = "banked registers";
+    } else if (want.return_marker != got.return_marker) {
+      what = "interrupt return marker";
     } else if (want.swi != got.swi) {
       what = "software interrupt";
     } else if (!want.swi && want.cycles != got.cycles) {
@@ -246,6 +261,19 @@ TEST_F(FastHandlersTest, ChosenFormsMatchTheReferenceInterpreter) {
       {0xE14F0000, false}, // mrs r0, spsr
       {0xE129F000, false}, // msr cpsr_fc, r0
       {0xE1B0F00E, false}, // movs pc, lr
+      {0xE1A0F00E, false}, // mov pc, lr
+      {0xE25EF004, false}, // subs pc, lr, #4
+      {0xE08FF100, false}, // add pc, pc, r0, lsl #2
+      {0xE1B0F211, false}, // movs pc, r1, lsl r2
+      {0xE791F102, false}, // ldr pc, [r1, r2, lsl #2]
+      {0xE49DF004, false}, // ldr pc, [sp], #4
+      {0xE5B1F004, false}, // ldr pc, [r1, #4]!
+      {0xE51FF004, false}, // ldr pc, [pc, #-4]
+      {0xE321F01F, false}, // msr cpsr_c, #0x1f
+      {0xE328F20F, false}, // msr cpsr_f, #0xf0000000
+      {0xE16FF000, false}, // msr spsr_fsxc, r0
+      {0xE121F001, false}, // msr cpsr_c, r1
+      {0xE1410092, false}, // swpb r0, r2, [r1]
       {0xE1010092, false}, // swp r0, r2, [r1]
       {0xEF000005, false}, // swi 5
       {0x4778, true},      // bx pc
@@ -256,6 +284,8 @@ TEST_F(FastHandlersTest, ChosenFormsMatchTheReferenceInterpreter) {
       {0x4800, true},      // ldr r0, [pc, #0]
       {0xA000, true},      // add r0, pc, #0
       {0x4687, true},      // mov pc, r0
+      {0x46F7, true},      // mov pc, lr
+      {0x4487, true},      // add pc, r0
       {0x4368, true},      // muls r0, r5
       {0x41C8, true},      // rors r0, r1
       {0xF000, true},      // bl high half
