@@ -146,18 +146,4 @@ void bus_write_u32(std::uint32_t addr, std::uint32_t value) {
   guarded_write(addr, value, 4, [addr, value](GbaBus& bus) { bus.write32(addr, value); });
 }
 
-std::uint32_t runtime_mem_cycles(std::uint32_t addr, std::uint32_t size, bool sequential) {
-  return g_active_bus != nullptr ? g_active_bus->access_cycles(addr, size, sequential) : 1;
-}
-
-std::uint32_t runtime_prefetch_adjust(std::uint32_t cycles, std::uint32_t pc, bool thumb) {
-  return g_active_bus != nullptr ? g_active_bus->prefetch_adjust(cycles, pc, thumb) - cycles : 0;
-}
-
-std::uint32_t runtime_refill_cycles(std::uint32_t target, bool thumb) {
-  const std::uint32_t r = (target >> 24) & 15;
-  const RuntimeWaits& w = g_runtime_waits;
-  return thumb ? w.n16[r] + w.s16[r] : w.n32[r] + w.s32[r];
-}
-
 } // namespace gba

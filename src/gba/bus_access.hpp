@@ -54,15 +54,4 @@ void bus_write_u8(std::uint32_t addr, std::uint8_t value);
 void bus_write_u16(std::uint32_t addr, std::uint16_t value);
 void bus_write_u32(std::uint32_t addr, std::uint32_t value);
 
-// The active bus's access cost, or 1 without an active bus.
-std::uint32_t runtime_mem_cycles(std::uint32_t addr, std::uint32_t size, bool sequential);
-
-// The prefetch model's correction to `cycles` of data access by the
-// instruction at `pc` (wrapping arithmetic: add it to the cost).
-std::uint32_t runtime_prefetch_adjust(std::uint32_t cycles, std::uint32_t pc, bool thumb);
-
-// Refilling the pipeline at `target`: N + S of its region, 16-bit tables
-// for Thumb, 32-bit for ARM.
-std::uint32_t runtime_refill_cycles(std::uint32_t target, bool thumb);
-
 } // namespace gba

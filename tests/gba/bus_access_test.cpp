@@ -41,7 +41,6 @@ TEST(BusAccessInactive, ReadsZeroAndDropsWrites) {
   ASSERT_EQ(g_active_bus, nullptr);
   bus_write_u32(0x02000000, 5);
   EXPECT_EQ(bus_read_u32(0x02000000), 0u);
-  EXPECT_EQ(runtime_mem_cycles(0x02000000, 4, false), 1u);
 }
 
 TEST_F(BusAccessTest, BiosReadableFollowsTheCurrentPc) {
@@ -116,16 +115,6 @@ TEST_F(BusAccessTest, MmioCaptureRecordsEachIoWriteOnce) {
   EXPECT_EQ(rows[0].width, 4u);
   EXPECT_EQ(rows[0].pc, 0x08000000u);
   EXPECT_EQ(rows[1].width, 1u);
-}
-
-TEST_F(BusAccessTest, RuntimeTimingForms) {
-  EXPECT_EQ(runtime_mem_cycles(0x08000000, 4, false), 8u);
-  EXPECT_EQ(runtime_refill_cycles(0x08000000, true), 4u + 2u);
-  EXPECT_EQ(runtime_refill_cycles(0x08000000, false), 7u + 5u);
-  EXPECT_EQ(runtime_refill_cycles(0x03000000, false), 0u);
-  EXPECT_EQ(runtime_prefetch_adjust(5, 0x08000000, true), 0u); // prefetch off
-  bus_write_u16(0x04000204, 0x4000);
-  EXPECT_EQ(runtime_prefetch_adjust(5, 0x08000000, true), static_cast<std::uint32_t>(2 - 4 - 5));
 }
 
 TEST(MmioCaptureRing, KeepsTheLatestEntries) {
