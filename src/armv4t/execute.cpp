@@ -219,15 +219,7 @@ void swap(CpuState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
   const u32 addr = s.R[d.rn];
   const u32 stored = s.R[d.rm];
   const bool byte = d.kind == InsnKind::Swpb;
-  u32 old;
-  if (byte) {
-    old = bus.read8(addr);
-    bus.write8(addr, static_cast<std::uint8_t>(stored));
-  } else {
-    old = rotate_right(bus.read32(addr & ~3u), 8 * (addr & 3u));
-    bus.write32(addr & ~3u, stored);
-  }
-  s.R[d.rd] = old;
+  s.R[d.rd] = swap_memory(bus, byte, addr, stored);
   const u32 access = bus.access_cycles(addr, byte ? 1 : 4, false);
   o.cycles += 2 * access;
   if (addr < 0x08000000u) {
@@ -405,6 +397,17 @@ void store_value(Bus& bus, InsnKind kind, std::uint32_t addr, std::uint32_t valu
     bus.write16(addr & ~1u, static_cast<std::uint16_t>(value));
     break;
   }
+}
+
+std::uint32_t swap_memory(Bus& bus, bool byte, std::uint32_t addr, std::uint32_t stored) {
+  if (byte) {
+    const u32 old = bus.read8(addr);
+    bus.write8(addr, static_cast<std::uint8_t>(stored));
+    return old;
+  }
+  const u32 old = rotate_right(bus.read32(addr & ~3u), 8 * (addr & 3u));
+  bus.write32(addr & ~3u, stored);
+  return old;
 }
 
 std::uint32_t multiplier_cycles(std::uint32_t rs, bool is_signed) {

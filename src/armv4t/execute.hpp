@@ -21,6 +21,10 @@ StepResult execute(CpuState& s, Bus& bus, const DecodedInsn& insn, std::uint32_t
 std::uint32_t load_value(Bus& bus, InsnKind kind, std::uint32_t addr);
 void store_value(Bus& bus, InsnKind kind, std::uint32_t addr, std::uint32_t value);
 
+// SWP and SWPB's memory work: the old value at `addr` (a word rotated as a
+// load rotates it), replaced by `stored`.
+std::uint32_t swap_memory(Bus& bus, bool byte, std::uint32_t addr, std::uint32_t stored);
+
 // Cycles of the multiplier array: 1-4 by how many leading bytes of the
 // operand are all zeros (or, for signed multiplies, all ones).
 std::uint32_t multiplier_cycles(std::uint32_t rs, bool is_signed);

@@ -320,15 +320,7 @@ template <bool Byte> u32 swap(const FastInsn& e, u32 pc) {
   const u32 addr = cpu.R[e.rn];
   const u32 stored = cpu.R[e.rm];
   RuntimeBus bus(*g_fast.bus);
-  u32 old;
-  if constexpr (Byte) {
-    old = bus.read8(addr);
-    bus.write8(addr, static_cast<std::uint8_t>(stored));
-  } else {
-    old = rotate_right(bus.read32(addr & ~3u), 8 * (addr & 3u));
-    bus.write32(addr & ~3u, stored);
-  }
-  cpu.R[e.rd] = old;
+  cpu.R[e.rd] = swap_memory(bus, Byte, addr, stored);
   const u32 access = gba::access_cycles_in(gba::g_runtime_waits, addr, Byte ? 1u : 4u, false);
   u32 cycles = 2 + 2 * access + (addr < 0x08000000u ? 2 * prefetch_delta(access + 1, pc, false) : 0u);
   cycles += fetch_sequential(pc, false);
@@ -587,61 +579,51 @@ u32 reference(const FastInsn& e, u32 pc) {
 
 // ---------------------------------------------------------------- handler tables
 
-template <bool T, bool S, bool Pc, Operand2 F, ShiftType Sh, std::size_t... I>
-constexpr std::array<FastHandler, 16> dp_row(std::index_sequence<I...>) {
-  return {&data_processing<T, static_cast<InsnKind>(I + 1), F, Sh, S, Pc>...};
-}
-
-using DpForms = std::array<std::array<FastHandler, 16>, 8>;
-
-// Operand forms in the order of operand2_form().
-template <bool T, bool S, bool Pc> constexpr DpForms dp_forms() {
-  constexpr auto seq = std::make_index_sequence<16>{};
-  return {dp_row<T, S, Pc, Operand2::Immediate, ShiftType::Lsl>(seq),
-          dp_row<T, S, Pc, Operand2::Register, ShiftType::Lsl>(seq),
-          dp_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Lsl>(seq),
-          dp_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Lsr>(seq),
-          dp_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Asr>(seq),
-          dp_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Ror>(seq),
-          dp_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Rrx>(seq),
-          dp_row<T, S, Pc, Operand2::ShiftByRegister, ShiftType::Lsl>(seq)};
-}
-
-// By state, flag setting and R15 among the operands.
-constexpr std::array<std::array<std::array<DpForms, 2>, 2>, 2> kDataProcessing = {
-    {{{{dp_forms<false, false, false>(), dp_forms<false, false, true>()},
-       {dp_forms<false, true, false>(), dp_forms<false, true, true>()}}},
-     {{{dp_forms<true, false, false>(), dp_forms<true, false, true>()},
-       {dp_forms<true, true, false>(), dp_forms<true, true, true>()}}}}};
+// A row of data-processing handlers for one operand form, by kind.
+template <bool T, bool S, bool Pc, Operand2 F, ShiftType Sh> struct DpRow {
+  template <std::size_t... I> static constexpr std::array<FastHandler, 16> kinds(std::index_sequence<I...>) {
+    return {&data_processing<T, static_cast<InsnKind>(I + 1), F, Sh, S, Pc>...};
+  }
+  static constexpr auto make() { return kinds(std::make_index_sequence<16>{}); }
+};
 
 // Data processing into R15 for the forms code uses to jump and return:
 // SUB (subs pc, lr, #4), ADD (jump tables) and MOV (mov pc, lr).
 constexpr InsnKind kToPcKinds[] = {InsnKind::Sub, InsnKind::Add, InsnKind::Mov};
 
-template <bool T, bool S, bool Pc, Operand2 F, ShiftType Sh, std::size_t... I>
-constexpr std::array<FastHandler, 3> dp_to_pc_row(std::index_sequence<I...>) {
-  return {&data_processing_to_pc<T, kToPcKinds[I], F, Sh, S, Pc>...};
+template <bool T, bool S, bool Pc, Operand2 F, ShiftType Sh> struct DpToPcRow {
+  template <std::size_t... I> static constexpr std::array<FastHandler, 3> kinds(std::index_sequence<I...>) {
+    return {&data_processing_to_pc<T, kToPcKinds[I], F, Sh, S, Pc>...};
+  }
+  static constexpr auto make() { return kinds(std::make_index_sequence<3>{}); }
+};
+
+// Operand forms in the order of operand2_form().
+template <template <bool, bool, bool, Operand2, ShiftType> class Row, bool T, bool S, bool Pc>
+constexpr auto operand_forms() {
+  return std::array{Row<T, S, Pc, Operand2::Immediate, ShiftType::Lsl>::make(),
+                    Row<T, S, Pc, Operand2::Register, ShiftType::Lsl>::make(),
+                    Row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Lsl>::make(),
+                    Row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Lsr>::make(),
+                    Row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Asr>::make(),
+                    Row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Ror>::make(),
+                    Row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Rrx>::make(),
+                    Row<T, S, Pc, Operand2::ShiftByRegister, ShiftType::Lsl>::make()};
 }
 
-using DpToPcForms = std::array<std::array<FastHandler, 3>, 8>;
-
-template <bool T, bool S, bool Pc> constexpr DpToPcForms dp_to_pc_forms() {
-  constexpr auto seq = std::make_index_sequence<3>{};
-  return {dp_to_pc_row<T, S, Pc, Operand2::Immediate, ShiftType::Lsl>(seq),
-          dp_to_pc_row<T, S, Pc, Operand2::Register, ShiftType::Lsl>(seq),
-          dp_to_pc_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Lsl>(seq),
-          dp_to_pc_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Lsr>(seq),
-          dp_to_pc_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Asr>(seq),
-          dp_to_pc_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Ror>(seq),
-          dp_to_pc_row<T, S, Pc, Operand2::ShiftByImmediate, ShiftType::Rrx>(seq),
-          dp_to_pc_row<T, S, Pc, Operand2::ShiftByRegister, ShiftType::Lsl>(seq)};
+// By state, flag setting and R15 among the operands.
+template <template <bool, bool, bool, Operand2, ShiftType> class Row> constexpr auto data_processing_table() {
+  return std::array{
+      std::array{
+          std::array{operand_forms<Row, false, false, false>(), operand_forms<Row, false, false, true>()},
+          std::array{operand_forms<Row, false, true, false>(), operand_forms<Row, false, true, true>()}},
+      std::array{
+          std::array{operand_forms<Row, true, false, false>(), operand_forms<Row, true, false, true>()},
+          std::array{operand_forms<Row, true, true, false>(), operand_forms<Row, true, true, true>()}}};
 }
 
-constexpr std::array<std::array<std::array<DpToPcForms, 2>, 2>, 2> kDataProcessingToPc = {
-    {{{{dp_to_pc_forms<false, false, false>(), dp_to_pc_forms<false, false, true>()},
-       {dp_to_pc_forms<false, true, false>(), dp_to_pc_forms<false, true, true>()}}},
-     {{{dp_to_pc_forms<true, false, false>(), dp_to_pc_forms<true, false, true>()},
-       {dp_to_pc_forms<true, true, false>(), dp_to_pc_forms<true, true, true>()}}}}};
+constexpr auto kDataProcessing = data_processing_table<DpRow>();
+constexpr auto kDataProcessingToPc = data_processing_table<DpToPcRow>();
 
 std::size_t operand2_form(const DecodedInsn& d) {
   if (d.is_register == 0) {
