@@ -280,37 +280,28 @@ template <bool Thumb, InsnKind K> u32 literal_load(const FastInsn& e, u32 pc) {
 }
 
 // LDR into R15 (ARM): a jump to the loaded word, without a change of state.
-[[gnu::always_inline]] inline u32 finish_load_pc(u32 pc, u32 addr, u32 access, u32 value, u32 events) {
-  const u32 target = value & ~3u;
+u32 jump_to_loaded_word(u32 pc, u32 addr) {
+  const u32 access = gba::access_cycles_in(gba::g_runtime_waits, addr, 4, false);
+  gba::GbaBus& bus = *g_fast.bus;
+  bus.fetch_pc = pc;
+  bus.fetch_thumb = false;
+  u32 events = kEventJump;
+  const u32 target = load<InsnKind::Ldr>(addr, events) & ~3u;
   g_cpu.R[15] = target;
   const u32 cycles = 2 + access + (addr < 0x08000000u ? prefetch_delta(access + 1, pc, false) : 0u);
-  return (cycles + fetch_nonsequential(pc, false) + 2 + refill(target, false)) | events | kEventJump;
+  return (cycles + fetch_nonsequential(pc, false) + 2 + refill(target, false)) | events;
 }
 
 template <Offset F, bool Pre, bool Writeback> u32 load_pc(const FastInsn& e, u32 pc) {
   const auto [moved, addr] = transfer_address<F, Pre>(e);
-  const u32 access = gba::access_cycles_in(gba::g_runtime_waits, addr, 4, false);
-  gba::GbaBus& bus = *g_fast.bus;
-  bus.fetch_pc = pc;
-  bus.fetch_thumb = false;
-  u32 events = 0;
-  const u32 value = load<InsnKind::Ldr>(addr, events);
+  const u32 result = jump_to_loaded_word(pc, addr);
   if constexpr (Writeback) {
-    g_cpu.R[e.rn] = moved;
+    g_cpu.R[e.rn] = moved; // never R15: that form is left to the reference
   }
-  return finish_load_pc(pc, addr, access, value, events);
+  return result;
 }
 
-u32 load_pc_literal(const FastInsn& e, u32 pc) {
-  const u32 addr = e.imm;
-  const u32 access = gba::access_cycles_in(gba::g_runtime_waits, addr, 4, false);
-  gba::GbaBus& bus = *g_fast.bus;
-  bus.fetch_pc = pc;
-  bus.fetch_thumb = false;
-  u32 events = 0;
-  const u32 value = load<InsnKind::Ldr>(addr, events);
-  return finish_load_pc(pc, addr, access, value, events);
-}
+u32 load_pc_literal(const FastInsn& e, u32 pc) { return jump_to_loaded_word(pc, e.imm); }
 
 // ---------------------------------------------------------------- swaps
 
