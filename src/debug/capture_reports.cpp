@@ -111,10 +111,10 @@ std::string audio_state_response(const gba::GbaBus& bus) {
   };
   auto dma = [&](int ch) {
     return JsonObject::record()
-        .number("next_source", bus.io.dma_next_source(ch))
-        .number("next_dest", bus.io.dma_next_dest(ch))
-        .number("runs", bus.io.dma_runs(ch))
-        .number("words", bus.io.dma_words(ch))
+        .number("next_source", bus.io.dma().next_source(ch))
+        .number("next_dest", bus.io.dma().next_dest(ch))
+        .number("runs", bus.io.dma().runs(ch))
+        .number("words", bus.io.dma().words(ch))
         .done();
   };
   return JsonObject()

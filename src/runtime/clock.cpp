@@ -41,7 +41,7 @@ void apply_dma_steal(CycleCharge cause) {
   if (bus == nullptr) {
     return;
   }
-  const std::uint32_t steal = bus->io.take_dma_steal();
+  const std::uint32_t steal = bus->io.dma().take_steal();
   if (steal == 0) {
     return;
   }
@@ -148,8 +148,8 @@ std::uint64_t hardware_catch_up(std::uint64_t cycles) {
   while (cycles > 0) {
     std::uint64_t step = cycles;
     step = std::min<std::uint64_t>(step, bus->apu.next_event_cycles());
-    step = std::min<std::uint64_t>(step, io.timer_next_event());
-    step = std::min<std::uint64_t>(step, io.serial_next_event());
+    step = std::min<std::uint64_t>(step, io.timers().next_event());
+    step = std::min<std::uint64_t>(step, io.serial().next_event());
     if (g_ppu != nullptr) {
       step = std::min<std::uint64_t>(step, g_ppu->next_event_cycles());
     }
@@ -159,19 +159,19 @@ std::uint64_t hardware_catch_up(std::uint64_t cycles) {
     bool last_vblank_reached = false;
     bus->apu.advance(n); // before the timers, whose overflows feed its FIFOs
     io.timers_advance(n);
-    io.serial_advance(n);
+    io.serial().advance(n);
     if (g_ppu != nullptr) {
       const std::uint16_t dispstat = io.reg16(0x004);
       const gba::PpuEvents events = g_ppu->advance(n, dispstat >> 8);
       if (events.hblank_start && g_ppu->vcount() < gba::kVisibleLines) {
         g_ppu->render_line(g_ppu->vcount(), io.reg16(0x000), io.page());
-        io.dma_on_event(gba::DmaTiming::HBlank, c.hardware_cycles);
+        io.dma().on_event(gba::DmaTiming::HBlank, c.hardware_cycles);
       }
       if (events.vblank_start) {
         g_ppu->finish_frame();
         ++g_runtime_clock.vblank_starts;
         last_vblank_reached = c.vblank_starts >= c.vblank_stop;
-        io.dma_on_event(gba::DmaTiming::VBlank, c.hardware_cycles);
+        io.dma().on_event(gba::DmaTiming::VBlank, c.hardware_cycles);
         if (g_runtime_callbacks.on_vblank) {
           g_runtime_callbacks.on_vblank();
         }
@@ -209,8 +209,8 @@ void next_deadline() {
   std::uint64_t sound = 0xFFFFFFFFu;
   if (gba::GbaBus* bus = gba::g_active_bus) {
     sound = bus->apu.next_event_cycles();
-    next = std::min<std::uint64_t>(next, bus->io.timer_next_event());
-    next = std::min<std::uint64_t>(next, bus->io.serial_next_event());
+    next = std::min<std::uint64_t>(next, bus->io.timers().next_event());
+    next = std::min<std::uint64_t>(next, bus->io.serial().next_event());
   }
   if (g_ppu != nullptr) {
     next = std::min<std::uint64_t>(next, g_ppu->next_event_cycles());
@@ -268,7 +268,7 @@ bool runtime_tick_tail_would_act() {
     return false;
   }
   const gba::GbaIo& io = bus->io;
-  if (io.dma_steal_pending()) {
+  if (io.dma().steal_pending()) {
     return true;
   }
   return (io.reg16(0x200) & io.reg16(0x202)) != 0 && (io.halt || interrupt_can_be_taken(io));
@@ -284,7 +284,7 @@ void runtime_tick_tail() {
     return;
   }
   gba::GbaIo& io = bus->io;
-  if (io.dma_steal_pending()) {
+  if (io.dma().steal_pending()) {
     apply_dma_steal(CycleCharge::DmaSteal);
   }
   // HALT ends as soon as an enabled interrupt is flagged, even when IME or

@@ -24,7 +24,7 @@ void fast_forward_halt(gba::GbaBus& bus) {
     if (gba::GbaPpu* ppu = runtime_ppu()) {
       d = std::min<std::uint64_t>(d, ppu->next_event_cycles());
     }
-    d = std::min<std::uint64_t>(d, bus.io.timer_next_event());
+    d = std::min<std::uint64_t>(d, bus.io.timers().next_event());
     d = std::min<std::uint64_t>(d, bus.apu.next_event_cycles());
     d = std::max<std::uint64_t>(d, 1);
     runtime_tick(static_cast<std::uint32_t>(d));

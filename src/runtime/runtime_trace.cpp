@@ -11,6 +11,7 @@
 #include "gba/gba_bus.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/cycle_probe.hpp"
+#include "runtime/dma_watch.hpp"
 #include "runtime/fatal_exit.hpp"
 #include "runtime/insn_trace.hpp"
 #include "support/c_file.hpp"
@@ -169,6 +170,8 @@ void trace_init() {
   static const RuntimeTraceConfig runtime = runtime_trace_config_from_environment();
   static const bool instructions = env_on("VELMORA_INSN_TRACE");
   apply_switches(runtime, instructions);
+  const char* watch = std::getenv("VELMORA_DMA_WATCH_ADDR");
+  dma_watch_configure(watch != nullptr ? static_cast<std::uint32_t>(std::strtoul(watch, nullptr, 0)) : 0u);
 }
 
 void trace_configure(const RuntimeTraceConfig& runtime, bool instructions) {

@@ -116,7 +116,7 @@ TEST_F(GbaIoTest, TimerPrescalersAndReload) {
     t.write16(0x100, 0xFFF0);
     t.write16(0x102, static_cast<std::uint16_t>(0xC0 | c.prescale_bits));
     EXPECT_EQ(t.read16(0x100), 0xFFF0);
-    EXPECT_EQ(t.timer_next_event(), 16 * c.prescale);
+    EXPECT_EQ(t.timers().next_event(), 16 * c.prescale);
     t.timers_advance(16 * c.prescale - 1);
     EXPECT_EQ(t.read16(0x202) & 0x08, 0) << c.prescale;
     t.timers_advance(1);
@@ -130,7 +130,7 @@ TEST_F(GbaIoTest, TimerCascade) {
   io.write16(0x102, 0x0080);
   io.write16(0x104, 0xFFFD); // timer 1 counts timer 0's overflows
   io.write16(0x106, 0x00C4);
-  EXPECT_EQ(io.timer_next_event(), 2u); // count-up timers have no schedule of their own
+  EXPECT_EQ(io.timers().next_event(), 2u); // count-up timers have no schedule of their own
   io.timers_advance(4);
   EXPECT_EQ(io.read16(0x104), 0xFFFF);
   io.timers_advance(2);
@@ -176,10 +176,10 @@ TEST_F(GbaIoTest, ImmediateDmaWithAddressControls) {
         << std::hex << c.control;
     EXPECT_EQ(io.read16(0xDE) & 0x8000, 0); // no repeat: disabled afterwards
   }
-  EXPECT_EQ(io.dma_runs(3), 4u);
-  EXPECT_EQ(io.dma_words(3), 8u);
-  EXPECT_GT(io.take_dma_steal(), 0u);
-  EXPECT_EQ(io.take_dma_steal(), 0u);
+  EXPECT_EQ(io.dma().runs(3), 4u);
+  EXPECT_EQ(io.dma().words(3), 8u);
+  EXPECT_GT(io.dma().take_steal(), 0u);
+  EXPECT_EQ(io.dma().take_steal(), 0u);
 }
 
 TEST_F(GbaIoTest, DmaCountZeroMeansTheMaximum) {
@@ -187,12 +187,12 @@ TEST_F(GbaIoTest, DmaCountZeroMeansTheMaximum) {
   io.write32(0xD8, 0x02020000);
   io.write16(0xDC, 0);
   io.write16(0xDE, 0x8000); // DMA3, 16-bit
-  EXPECT_EQ(io.dma_words(3), 0x10000u);
+  EXPECT_EQ(io.dma().words(3), 0x10000u);
   io.write32(0xB0, 0x02000000);
   io.write32(0xB4, 0x02020000);
   io.write16(0xB8, 0);
   io.write16(0xBA, 0x8000); // DMA0
-  EXPECT_EQ(io.dma_words(0), 0x4000u);
+  EXPECT_EQ(io.dma().words(0), 0x4000u);
 }
 
 TEST_F(GbaIoTest, DmaCostAndInterrupt) {
@@ -201,7 +201,7 @@ TEST_F(GbaIoTest, DmaCostAndInterrupt) {
   io.write16(0xDC, 3);
   io.write16(0xDE, 0xC400); // 32-bit, IRQ at end
   // N(EWRAM 6) + N(IWRAM 1) + 2 x (S 6 + S 1) + 2
-  EXPECT_EQ(io.take_dma_steal(), 6u + 1u + 2u * 7u + 2u);
+  EXPECT_EQ(io.dma().take_steal(), 6u + 1u + 2u * 7u + 2u);
   EXPECT_EQ(io.read16(0x202), 1u << 11);
 }
 
@@ -212,18 +212,18 @@ TEST_F(GbaIoTest, TimedDmaWaitsForItsEventAndRepeats) {
   io.write32(0xC0, 0x03000000);
   io.write16(0xC4, 1);
   io.write16(0xC6, 0xA260); // DMA1 HBlank, repeat, destination reload, 16-bit
-  EXPECT_EQ(io.dma_runs(1), 0u);
-  io.dma_on_event(DmaTiming::VBlank, 0);
-  EXPECT_EQ(io.dma_runs(1), 0u);
-  io.dma_on_event(DmaTiming::HBlank, 1000);
-  io.dma_on_event(DmaTiming::HBlank, 2232);
-  EXPECT_EQ(io.dma_runs(1), 2u);
+  EXPECT_EQ(io.dma().runs(1), 0u);
+  io.dma().on_event(DmaTiming::VBlank, 0);
+  EXPECT_EQ(io.dma().runs(1), 0u);
+  io.dma().on_event(DmaTiming::HBlank, 1000);
+  io.dma().on_event(DmaTiming::HBlank, 2232);
+  EXPECT_EQ(io.dma().runs(1), 2u);
   EXPECT_EQ(bus->read16(0x03000000), 0xBBBB); // source moved on, destination reloaded
   EXPECT_EQ(bus->read16(0x03000002), 0);
   EXPECT_NE(io.read16(0xC6) & 0x8000, 0);
 
   io.write16(0xD2, 0x9000); // DMA2 VBlank without repeat
-  io.dma_on_event(DmaTiming::VBlank, 3000);
+  io.dma().on_event(DmaTiming::VBlank, 3000);
   EXPECT_EQ(io.read16(0xD2) & 0x8000, 0);
 }
 
@@ -234,16 +234,16 @@ TEST_F(GbaIoTest, ATimedDmaDoesNotRestartWhileItStillRuns) {
   io.write32(0xD8, 0x02020000);
   io.write16(0xDC, 0);      // 0x10000 words
   io.write16(0xDE, 0xA600); // DMA3 HBlank, repeat, 32-bit
-  io.dma_on_event(DmaTiming::HBlank, 1000);
-  const std::uint32_t took = io.take_dma_steal();
+  io.dma().on_event(DmaTiming::HBlank, 1000);
+  const std::uint32_t took = io.dma().take_steal();
   EXPECT_GT(took, 0x10000u * 2);
   for (std::uint64_t now = 1000 + 1232; now < 1000 + took; now += 1232) {
-    io.dma_on_event(DmaTiming::HBlank, now);
+    io.dma().on_event(DmaTiming::HBlank, now);
   }
-  EXPECT_EQ(io.dma_runs(3), 1u);
-  EXPECT_EQ(io.take_dma_steal(), 0u);
-  io.dma_on_event(DmaTiming::HBlank, 1000 + took);
-  EXPECT_EQ(io.dma_runs(3), 2u);
+  EXPECT_EQ(io.dma().runs(3), 1u);
+  EXPECT_EQ(io.dma().take_steal(), 0u);
+  io.dma().on_event(DmaTiming::HBlank, 1000 + took);
+  EXPECT_EQ(io.dma().runs(3), 2u);
 }
 
 TEST_F(GbaIoTest, SoundFifoDmaRefillsFromTimerOverflows) {
@@ -259,25 +259,25 @@ TEST_F(GbaIoTest, SoundFifoDmaRefillsFromTimerOverflows) {
   io.write16(0x102, 0x0080);
   io.timers_advance(1); // FIFO empty: refilled with four words
   EXPECT_EQ(bus->apu.fifo_words(0), 4u);
-  EXPECT_EQ(io.dma_words(1), 4u);
+  EXPECT_EQ(io.dma().words(1), 4u);
   io.timers_advance(1); // four words held: the first word starts playing, no refill
   EXPECT_EQ(bus->apu.fifo_words(0), 3u);
-  EXPECT_EQ(io.dma_words(1), 4u);
+  EXPECT_EQ(io.dma().words(1), 4u);
   io.timers_advance(1); // fewer than four words: its next byte plays, then the refill
-  EXPECT_EQ(io.dma_words(1), 8u);
+  EXPECT_EQ(io.dma().words(1), 8u);
   EXPECT_EQ(bus->apu.fifo_words(0), 7u);
 }
 
 TEST_F(GbaIoTest, SerialTransferWithoutPartner) {
   io.write16(0x128, 0x4081); // internal clock, 256 kHz, IRQ
-  EXPECT_EQ(io.serial_next_event(), 512u);
-  io.serial_advance(511);
+  EXPECT_EQ(io.serial().next_event(), 512u);
+  io.serial().advance(511);
   EXPECT_NE(io.read16(0x128) & 0x80, 0);
-  io.serial_advance(1);
+  io.serial().advance(1);
   EXPECT_EQ(io.read16(0x128) & 0x80, 0);
   EXPECT_EQ(io.read32(0x120), 0xFFFFFFFFu);
   EXPECT_EQ(io.read16(0x202), 1u << 7);
-  EXPECT_EQ(io.serial_next_event(), 0xFFFFFFFFu);
+  EXPECT_EQ(io.serial().next_event(), 0xFFFFFFFFu);
 }
 
 TEST_F(GbaIoTest, HaltPostflgAndUnhandled) {
@@ -315,7 +315,7 @@ TEST_F(GbaIoTest, SnapshotRoundTrip) {
   EXPECT_EQ(copy.read16(0x100), io.read16(0x100));
   EXPECT_EQ(copy.read16(0x202), 0x21);
   EXPECT_TRUE(copy.halt);
-  EXPECT_EQ(copy.timer_next_event(), io.timer_next_event());
+  EXPECT_EQ(copy.timers().next_event(), io.timers().next_event());
   GbaIo short_copy;
   short_copy.deserialize(section.data(), 100);
   EXPECT_EQ(short_copy.read16(0x202), 0);

@@ -85,7 +85,7 @@ TEST_F(ClockTest, IoWriteCatchesUpBeforeItTakesEffect) {
   EXPECT_EQ(m.ppu.dot(), 25u);
   runtime_tick(10);
   runtime_apply_pending();
-  EXPECT_EQ(io().timer_counter(0), 10u); // none of the earlier 100 cycles
+  EXPECT_EQ(io().timers().counter(0), 10u); // none of the earlier 100 cycles
 }
 
 TEST_F(ClockTest, FirstInstructionAfterVblankWaitsOneStepWithoutPresenter) {

@@ -1,0 +1,203 @@
+#include "gba/gba_dma.hpp"
+
+#include "gba/gba_backup.hpp"
+
+namespace gba {
+
+DmaUnitObserver g_dma_unit_observer = nullptr;
+
+namespace {
+
+constexpr std::uint32_t kDmaBase = 0x0B0; // 12 bytes a channel: SAD, DAD, CNT_L, CNT_H
+
+std::uint32_t dma_base(int ch) { return kDmaBase + 12u * static_cast<std::uint32_t>(ch); }
+
+std::uint32_t dma_count(int ch, std::uint16_t count_register) {
+  if (count_register != 0) {
+    return count_register;
+  }
+  return ch == 3 ? 0x10000u : 0x4000u;
+}
+
+int dest_step_of(std::uint16_t control) {
+  switch ((control >> 5) & 3) {
+  case 1:
+    return -1;
+  case 2:
+    return 0;
+  default:
+    return 1;
+  }
+}
+
+int source_step_of(std::uint16_t control) {
+  const std::uint32_t source_control = (control >> 7) & 3;
+  return source_control == 1 ? -1 : (source_control == 2 ? 0 : 1);
+}
+
+} // namespace
+
+void GbaDma::reset() {
+  for (int ch = 0; ch < 4; ++ch) {
+    runs_[ch] = words_[ch] = 0;
+    source_[ch] = dest_[ch] = 0;
+    busy_until_[ch] = 0;
+  }
+  steal_ = 0;
+}
+
+void GbaDma::write_control(int ch, std::uint16_t value) {
+  const std::uint32_t control_offset = dma_base(ch) + 10;
+  const std::uint16_t old = page_.reg16(control_offset);
+  page_.set_reg16(control_offset, value);
+  if ((old & 0x8000) != 0 || (value & 0x8000) == 0) {
+    return;
+  }
+  source_[ch] = page_.reg32(dma_base(ch)) & 0x0FFFFFFFu;
+  dest_[ch] = page_.reg32(dma_base(ch) + 4);
+  if (((value >> 12) & 3) == static_cast<std::uint32_t>(DmaTiming::Immediate)) {
+    run_immediate(ch);
+  }
+}
+
+void GbaDma::run(int ch, Transfer t, std::uint32_t& final_source, std::uint32_t& final_dest) {
+  const std::uint16_t control = page_.reg16(dma_base(ch) + 10);
+  const std::uint32_t unit = (control & 0x0400) ? 4 : 2;
+  std::uint32_t source = t.source & ~(unit - 1);
+  std::uint32_t dest = t.dest & ~(unit - 1);
+  if (ch == 3 && unit == 2 && (dest >> 24) == 0x0D && backup_ != nullptr) {
+    backup_->eeprom_dma_hint(t.count);
+  }
+  const DmaUnitObserver observer = g_dma_unit_observer;
+  for (std::uint32_t n = 0; n < t.count; ++n) {
+    std::uint32_t value;
+    if (unit == 4) {
+      value = bus_->read32(source);
+      bus_->write32(dest, value);
+    } else {
+      value = bus_->read16(source);
+      bus_->write16(dest, static_cast<std::uint16_t>(value));
+    }
+    if (observer != nullptr) {
+      observer({ch, t.timed, control, source, dest, value, unit, n, t.count});
+    }
+    source += static_cast<std::uint32_t>(t.source_step) * unit;
+    dest += static_cast<std::uint32_t>(t.dest_step) * unit;
+  }
+  final_source = source;
+  final_dest = dest;
+  const std::uint32_t first =
+      bus_->access_cycles(source, unit, false) + bus_->access_cycles(dest, unit, false);
+  const std::uint32_t rest = bus_->access_cycles(source, unit, true) + bus_->access_cycles(dest, unit, true);
+  steal_ += first + (t.count - 1) * rest + 2;
+  ++runs_[ch];
+  words_[ch] += t.count;
+  if (control & 0x4000) {
+    page_.raise_irq(static_cast<std::uint16_t>(1u << (8 + ch)));
+  }
+}
+
+void GbaDma::run_immediate(int ch) {
+  if (bus_ == nullptr) {
+    return;
+  }
+  const std::uint32_t base = dma_base(ch);
+  const std::uint16_t control = page_.reg16(base + 10);
+  std::uint32_t final_source = 0, final_dest = 0;
+  run(ch,
+      {page_.reg32(base) & 0x0FFFFFFFu, page_.reg32(base + 4) & 0x0FFFFFFFu,
+       dma_count(ch, page_.reg16(base + 8)), source_step_of(control), dest_step_of(control), false},
+      final_source, final_dest);
+  if ((control & 0x0200) == 0) {
+    page_.set_reg16(base + 10, static_cast<std::uint16_t>(page_.reg16(base + 10) & 0x7FFF));
+  }
+}
+
+void GbaDma::on_event(DmaTiming timing, std::uint64_t now) {
+  if (bus_ == nullptr) {
+    return;
+  }
+  for (int ch = 0; ch < 4; ++ch) {
+    const std::uint32_t base = dma_base(ch);
+    const std::uint16_t control = page_.reg16(base + 10);
+    if ((control & 0x8000) == 0 || ((control >> 12) & 3) != static_cast<std::uint32_t>(timing) ||
+        now < busy_until_[ch]) {
+      continue;
+    }
+    const std::uint32_t steal_before = steal_;
+    // Timed transfers treat source control 3 as fixed.
+    const std::uint32_t source_control = (control >> 7) & 3;
+    const int source_step = source_control == 0 ? 1 : (source_control == 1 ? -1 : 0);
+    std::uint32_t final_source = 0, final_dest = 0;
+    run(ch,
+        {source_[ch], dest_[ch], dma_count(ch, page_.reg16(base + 8)), source_step, dest_step_of(control),
+         true},
+        final_source, final_dest);
+    busy_until_[ch] = now + (steal_ - steal_before);
+    source_[ch] = final_source;
+    dest_[ch] = final_dest;
+    if (control & 0x0200) {
+      if (((control >> 5) & 3) == 3) {
+        dest_[ch] = page_.reg32(base + 4) & 0x0FFFFFFFu;
+      }
+    } else {
+      page_.set_reg16(base + 10, static_cast<std::uint16_t>(control & 0x7FFF));
+    }
+  }
+}
+
+void GbaDma::run_sound(int ch) {
+  const std::uint32_t base = dma_base(ch);
+  const std::uint16_t control = page_.reg16(base + 10);
+  if (bus_ == nullptr || (control & 0x8000) == 0 || ((control >> 12) & 3) != 3 || (control & 0x0400) == 0) {
+    return;
+  }
+  const std::uint32_t source = source_[ch] != 0 ? source_[ch] : page_.reg32(base) & 0x0FFFFFFFu;
+  const std::uint32_t dest = dest_[ch] != 0 ? dest_[ch] : page_.reg32(base + 4);
+  std::uint32_t final_source = 0, final_dest = 0;
+  run(ch, {source & ~3u, dest & ~3u, 4, source_step_of(control), 0, true}, final_source, final_dest);
+  source_[ch] = final_source;
+}
+
+void GbaDma::write_counters(velmora::ByteWriter& w) const {
+  for (const std::uint64_t v : runs_) {
+    w.u64(v);
+  }
+  for (const std::uint64_t v : words_) {
+    w.u64(v);
+  }
+}
+
+void GbaDma::read_counters(velmora::ByteReader& r) {
+  for (std::uint64_t& v : runs_) {
+    v = r.u64();
+  }
+  for (std::uint64_t& v : words_) {
+    v = r.u64();
+  }
+}
+
+void GbaDma::write_latches(velmora::ByteWriter& w) const {
+  for (const std::uint32_t v : source_) {
+    w.u32(v);
+  }
+  for (const std::uint32_t v : dest_) {
+    w.u32(v);
+  }
+}
+
+void GbaDma::read_latches(velmora::ByteReader& r) {
+  for (std::uint32_t& v : source_) {
+    v = r.u32();
+  }
+  for (std::uint32_t& v : dest_) {
+    v = r.u32();
+  }
+  // A restored machine starts its timed transfers at their next event.
+  steal_ = 0;
+  for (std::uint64_t& v : busy_until_) {
+    v = 0;
+  }
+}
+
+} // namespace gba

@@ -1,0 +1,32 @@
+#pragma once
+// The serial port without a partner: a started transfer completes after
+// its time, reads back all ones and flags its interrupt.
+
+#include <cstdint>
+
+#include "gba/io_page.hpp"
+
+namespace gba {
+
+class GbaSerial {
+public:
+  explicit GbaSerial(IoPage& page) : page_(page) {}
+
+  // Nothing in transfer (also after a snapshot is restored: not kept).
+  void reset() {
+    active_ = false;
+    countdown_ = 0;
+  }
+
+  void write_control(std::uint16_t value);
+  void advance(std::uint32_t cycles);
+  // Cycles to the transfer's completion; 0xFFFFFFFF if none.
+  std::uint32_t next_event() const;
+
+private:
+  IoPage& page_;
+  bool active_ = false;
+  std::uint32_t countdown_ = 0;
+};
+
+} // namespace gba

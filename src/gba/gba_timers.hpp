@@ -1,0 +1,82 @@
+#pragma once
+// The four timers: prescaled or counting up on the previous timer's
+// overflows, reloading and flagging their interrupt when they overflow.
+
+#include <cstdint>
+
+#include "gba/io_page.hpp"
+#include "support/byte_stream.hpp"
+
+namespace gba {
+
+class GbaTimers {
+public:
+  explicit GbaTimers(IoPage& page) : page_(page) {}
+
+  void reset();
+
+  // TMxCNT_L writes set the reload value; TMxCNT_H writes the control, and
+  // starting a timer loads its counter.
+  void write_reload(int i, std::uint16_t value) { reload_[i] = value; }
+  void write_control(int i, std::uint16_t value);
+  std::uint16_t counter(int i) const { return counter_[i]; }
+
+  // Advances every running timer by `cycles`; `overflowed(i)` runs after
+  // each overflow of timer i, once it has reloaded and flagged its
+  // interrupt.
+  template <typename Overflowed> void advance(std::uint32_t cycles, Overflowed&& overflowed);
+
+  // Cycles to the next overflow of a prescaled timer; 0xFFFFFFFF if none.
+  std::uint32_t next_event() const;
+
+  // Snapshot part: reload, counter, control and prescaler values.
+  void write(velmora::ByteWriter& w) const;
+  void read(velmora::ByteReader& r);
+
+private:
+  static constexpr std::uint32_t kBase = 0x100;
+  static constexpr std::uint32_t kPrescale[4] = {1, 64, 256, 1024};
+
+  IoPage& page_;
+  std::uint16_t reload_[4] = {};
+  std::uint16_t counter_[4] = {};
+  std::uint16_t control_[4] = {};
+  std::uint32_t prescale_acc_[4] = {};
+};
+
+template <typename Overflowed> void GbaTimers::advance(std::uint32_t cycles, Overflowed&& overflowed) {
+  std::uint32_t previous_overflows = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::uint16_t control = control_[i];
+    std::uint32_t overflows = 0;
+    if (control & 0x80) {
+      std::uint32_t ticks;
+      if (i > 0 && (control & 0x04)) {
+        ticks = previous_overflows;
+      } else {
+        const std::uint32_t prescale = kPrescale[control & 3];
+        const std::uint64_t acc = std::uint64_t{prescale_acc_[i]} + cycles;
+        ticks = static_cast<std::uint32_t>(acc / prescale);
+        prescale_acc_[i] = static_cast<std::uint32_t>(acc % prescale);
+      }
+      while (ticks > 0) {
+        const std::uint32_t to_overflow = 0x10000u - counter_[i];
+        if (ticks < to_overflow) {
+          counter_[i] = static_cast<std::uint16_t>(counter_[i] + ticks);
+          break;
+        }
+        ++overflows;
+        counter_[i] = reload_[i];
+        if (control & 0x40) {
+          page_.raise_irq(static_cast<std::uint16_t>(1u << (3 + i)));
+        }
+        overflowed(i);
+        ticks -= to_overflow;
+      }
+      page_.set_reg16(kBase + 4u * static_cast<std::uint32_t>(i), counter_[i]);
+    }
+    previous_overflows = overflows;
+  }
+}
+
+} // namespace gba
