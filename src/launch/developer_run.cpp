@@ -175,7 +175,7 @@ void save_state_now(SavestateServices& savestates, const std::string& path, std:
   std::string error;
   if (savestates.save_savestate(path, error)) {
     std::printf("savestate_saved path=\"%s\" frame=%llu\n", path.c_str(),
-                static_cast<unsigned long long>(savestates.guest_frame()));
+                static_cast<unsigned long long>(savestates.completed_frames()));
   } else {
     std::fprintf(stderr, "[velmora:runtime] --save-state-at failed: %s\n", error.c_str());
   }

@@ -171,7 +171,7 @@ bool load_state_at_start(SavestateServices& savestates, const std::string& path)
     return false;
   }
   std::printf("savestate_loaded path=\"%s\" pc=0x%08x frame=%llu\n", path.c_str(), armv4t::g_cpu.R[15],
-              static_cast<unsigned long long>(savestates.guest_frame()));
+              static_cast<unsigned long long>(savestates.completed_frames()));
   std::fflush(stdout);
   return true;
 }

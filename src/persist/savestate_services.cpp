@@ -37,6 +37,13 @@ std::uint64_t SavestateServices::guest_frame() const {
   return context_.ppu != nullptr ? context_.ppu->frame_counter() : 0;
 }
 
+std::uint64_t SavestateServices::completed_frames() const {
+  if (context_.ppu == nullptr) {
+    return 0;
+  }
+  return context_.ppu->frame_counter() + (context_.ppu->line() >= gba::kVisibleLines ? 1 : 0);
+}
+
 bool SavestateServices::save_savestate(const std::string& path, std::string& error) {
   frames_ = guest_frame();
   return save_snapshot_file(path, context_, error);
@@ -84,7 +91,7 @@ bool SavestateServices::load_slot(int slot) {
     return false;
   }
   std::printf("savestate_loaded slot=%d path=\"%s\" pc=0x%08x frame=%llu\n", slot, path.c_str(),
-              armv4t::g_cpu.R[15], ull(guest_frame()));
+              armv4t::g_cpu.R[15], ull(completed_frames()));
   std::fflush(stdout);
   rewind_.clear();
   rewind_.set_next_capture_frame(guest_frame());
@@ -129,7 +136,7 @@ bool SavestateServices::rewind() {
   post_load_resets(false);
   rewind_.drop_newer_than(std::move(*entry));
   rewind_.set_next_capture_frame(guest_frame() + rewind_.interval());
-  std::printf("rewind_loaded frame=%llu\n", ull(guest_frame()));
+  std::printf("rewind_loaded frame=%llu\n", ull(completed_frames()));
   std::fflush(stdout);
   return true;
 }
@@ -165,7 +172,7 @@ bool SavestateServices::resume_suspend() {
   std::string error;
   const bool loaded = load_savestate(state, error);
   if (loaded) {
-    std::printf("suspend_resumed path=\"%s\" frame=%llu\n", state.c_str(), ull(guest_frame()));
+    std::printf("suspend_resumed path=\"%s\" frame=%llu\n", state.c_str(), ull(completed_frames()));
     std::fflush(stdout);
   } else {
     std::fprintf(stderr, "[velmora:runtime] suspend resume failed: %s (booting normally)\n", error.c_str());

@@ -42,6 +42,10 @@ public:
   std::uint64_t steps() const { return steps_; }
   // The guest frame count (the picture unit's frame counter).
   std::uint64_t guest_frame() const;
+  // The guest frames whose picture is complete: the frame counter, plus the
+  // frame being drawn once its VBlank began. The savestate lines print it,
+  // so a state written when frame N of a run from power-on completed says N.
+  std::uint64_t completed_frames() const;
 
   bool save_savestate(const std::string& path, std::string& error);
   // On success the post-load resets follow.

@@ -323,6 +323,29 @@ TEST(VelmoraRun, ASavestateResumesInAnotherProcessExactly) {
   EXPECT_EQ(bad.err, "velmora-run: invalid --save-state-at value (FRAME:PATH, FRAME from 1)\n");
 }
 
+// The frame a state was asked for is the frame its lines name, when it is
+// written and when it is loaded again.
+TEST(VelmoraRun, ASavestateNamesTheFrameItWasRequestedAt) {
+  test::TempDir dir;
+  for (const int frame : {1, 120}) {
+    const std::string state = dir.str("at" + std::to_string(frame) + ".state");
+    const std::string at = std::to_string(frame);
+    const auto saved = velmora_run({"--rom", BUSY_GAME_ROM, "--frames", std::to_string(frame + 5), "--quiet",
+                                    "--save-state-at", at + ":" + state});
+    ASSERT_EQ(saved.exit_code, 0) << saved.err;
+    EXPECT_NE(saved.out.find("savestate_saved path=\"" + state + "\" frame=" + at + "\n"), std::string::npos)
+        << saved.out;
+    const auto loaded = velmora_run({"--rom", BUSY_GAME_ROM, "--frames", "1", "--load-state", state});
+    ASSERT_EQ(loaded.exit_code, 0) << loaded.err;
+    const std::string prefix = "savestate_loaded path=\"" + state + "\" pc=0x";
+    const std::size_t start = loaded.out.find(prefix);
+    ASSERT_NE(start, std::string::npos) << loaded.out;
+    const std::string rest =
+        loaded.out.substr(start + prefix.size(), loaded.out.find('\n', start) - start - prefix.size());
+    EXPECT_TRUE(std::regex_match(rest, std::regex("[0-9a-f]{8} frame=" + at))) << rest;
+  }
+}
+
 TEST(VelmoraRun, WindowRunsTheGivenFrames) {
   if (std::getenv("DISPLAY") == nullptr) {
     GTEST_SKIP() << "no X display";
