@@ -12,6 +12,7 @@
 #include "launch/command_line.hpp"
 #include "launch/file_resolution.hpp"
 #include "launch/frame_loop.hpp"
+#include "launch/game_config.hpp"
 #include "launch/input_automation.hpp"
 #include "launch/number_text.hpp"
 #include "launch/observe_server.hpp"
@@ -39,6 +40,7 @@ struct DeveloperOptions {
   std::optional<std::string> record_path, replay_path;
   std::uint64_t save_state_frame = 0; // 0: none
   std::string save_state_path;
+  std::uint32_t rewind_seconds = 0; // no history
   bool window = false;
   bool game_layer = false;
   int scale = 3;
@@ -55,7 +57,7 @@ bool takes_value(std::string_view arg) {
   return arg == "--rom" || arg == "--bios" || arg == "--frames" || arg == "--steps" || arg == "--dump-png" ||
          arg == "--dump-bmp" || arg == "--dump-ewram" || arg == "--save" || arg == "--scale" ||
          arg == "--audio-out" || arg == "--load-state" || arg == "--save-state-at" || arg == "--record" ||
-         arg == "--replay" || arg == "--tcp" || arg == "--tcp-observe";
+         arg == "--replay" || arg == "--tcp" || arg == "--tcp-observe" || arg == "--rewind";
 }
 
 bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
@@ -95,6 +97,12 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
         }
         out.save_state_frame = static_cast<std::uint64_t>(frame.value);
         out.save_state_path = value.substr(colon + 1);
+      } else if (arg == "--rewind") {
+        const auto seconds = read_rewind_setting(value);
+        if (!seconds) {
+          return fail("invalid --rewind value (seconds, 0 to 600)");
+        }
+        out.rewind_seconds = *seconds;
       } else if (arg == "--tcp" || arg == "--tcp-observe") {
         const IntResult n = read_int(value);
         if (!n.ok || n.value < 1 || n.value > 65535) {
@@ -244,6 +252,8 @@ int developer_run(int argc, const char* const* argv) {
   setup.ppu = &machine.ppu();
   setup.rom_sha1 = sha1_hex(rom);
   setup.rom_path = o.rom_path;
+  setup.rewind_seconds = options.rewind_seconds;
+  setup.rewind_off_hint = "start velmora-run with --rewind SECONDS (1 to 600) to keep a history";
   SavestateServices savestates(std::move(setup));
   InputAutomationRequest input_request = input_automation_from_environment(!options.window, o.quiet);
   if (options.record_path) {

@@ -152,13 +152,12 @@ bool apply_key(const ConfigLine& line, const fs::path& config_dir, const std::st
       o.affine_filter = is_true(v);
     }
   } else if (s == "rewind" && (k == "seconds" || k == "interval") && !v.empty()) {
-    // Up to ten minutes of history, captures up to ten seconds apart.
-    const auto n = read_whole_u64(v);
-    if (!n || *n > 600) {
+    const auto n = read_rewind_setting(v);
+    if (!n) {
       error = "invalid [rewind]." + std::string(k) + " value in " + file;
       return false;
     }
-    (k == "seconds" ? o.rewind_seconds : o.rewind_interval) = static_cast<std::uint32_t>(*n);
+    (k == "seconds" ? o.rewind_seconds : o.rewind_interval) = *n;
   } else if (s == "audio" && k == "shadow") {
     o.audio_shadow = is_true(v);
   }
@@ -166,6 +165,15 @@ bool apply_key(const ConfigLine& line, const fs::path& config_dir, const std::st
 }
 
 } // namespace
+
+std::optional<std::uint32_t> read_rewind_setting(std::string_view text) {
+  // Up to ten minutes of history, captures up to ten seconds apart.
+  const auto n = read_whole_u64(text);
+  if (!n || *n > 600) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(*n);
+}
 
 bool read_config_file(const std::string& path, LaunchOptions& options, std::string* region,
                       std::string& error) {

@@ -1,7 +1,10 @@
 #pragma once
 // The per-game configuration file ("game.toml") and its region overlays.
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "launch/launch_options.hpp"
 
@@ -17,5 +20,9 @@ bool load_game_config(LaunchOptions& options, std::string& error);
 // [game] default_region.
 bool read_config_file(const std::string& path, LaunchOptions& options, std::string* region,
                       std::string& error);
+
+// A rewind setting ([rewind] seconds or interval, velmora-run's --rewind):
+// a whole number from 0 to 600; nothing otherwise.
+std::optional<std::uint32_t> read_rewind_setting(std::string_view text);
 
 } // namespace velmora

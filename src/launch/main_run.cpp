@@ -275,6 +275,8 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
   setup.rom_path = s.options.rom_path;
   setup.rewind_seconds = s.options.rewind_seconds;
   setup.rewind_interval = s.options.rewind_interval;
+  setup.rewind_off_hint =
+      "set seconds (1 to 600) under [rewind] in " + s.options.config_path + " to keep a history";
   SavestateServices savestates(std::move(setup));
   InputAutomation input;
   if (!input.set_up(input_automation_from_environment(!s.options.windowed, s.options.quiet))) {

@@ -88,6 +88,7 @@ Running:
   --steps N                 run N steps, then stop
   --window                  play in a window (closing it ends the run)
   --scale N                 window size, 1 to 16 (default 3)
+  --rewind SECONDS          keep SECONDS of rewind history, 0 to 600 (default 0: off)
   --game-layer              the game layer on a fixture ROM
   --quiet                   fewer status lines
 

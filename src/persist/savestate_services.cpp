@@ -22,7 +22,7 @@ unsigned long long ull(std::uint64_t v) { return static_cast<unsigned long long>
 
 SavestateServices::SavestateServices(SavestateSetup setup)
     : rom_path_(std::move(setup.rom_path)), gate_open_(std::move(setup.gate_open)),
-      reset_aux_mixer_(std::move(setup.reset_aux_mixer)),
+      reset_aux_mixer_(std::move(setup.reset_aux_mixer)), rewind_off_hint_(std::move(setup.rewind_off_hint)),
       rewind_(setup.rewind_seconds, setup.rewind_interval,
               setup.ppu != nullptr ? setup.ppu->frame_counter() : 0) {
   context_.bus = setup.bus;
@@ -119,6 +119,13 @@ void SavestateServices::capture_rewind() {
 
 bool SavestateServices::rewind() {
   if (!gate_open()) {
+    return false;
+  }
+  if (rewind_.capacity() == 0) {
+    // Without this line the key would seem to wait for a history that never comes.
+    std::fprintf(stderr, "rewind is off: %s\n",
+                 rewind_off_hint_.empty() ? "this run keeps no rewind history" : rewind_off_hint_.c_str());
+    std::fflush(stderr);
     return false;
   }
   const std::uint64_t frame = guest_frame();

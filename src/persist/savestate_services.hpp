@@ -21,6 +21,9 @@ struct SavestateSetup {
   std::string rom_path; // slots and the suspend files sit beside it
   std::uint32_t rewind_seconds = 0;
   std::uint32_t rewind_interval = 15;
+  // How the player switches rewind on, said when the rewind key is pressed
+  // while it is off.
+  std::string rewind_off_hint;
   // Whether slots, rewind and fast-forward may be used now (the assist
   // gate); always open when not set.
   std::function<bool()> gate_open;
@@ -59,6 +62,7 @@ public:
   // The first step of every host-services pass.
   void capture_rewind();
   // One step back of at least 60 frames; true when it restored an entry.
+  // While rewind is off it says so and how to switch it on.
   bool rewind();
   RewindHistory& rewind_history() { return rewind_; }
 
@@ -81,6 +85,7 @@ private:
   std::string rom_path_;
   std::function<bool()> gate_open_;
   std::function<void()> reset_aux_mixer_;
+  std::string rewind_off_hint_;
   std::uint64_t steps_ = 0;
   std::uint64_t frames_ = 0;
   RewindHistory rewind_;

@@ -242,6 +242,40 @@ TEST_F(MainRunTest, ExitGameInTheMenuEndsTheRun) {
   EXPECT_EQ(r.out.find("frames_presented=100000"), std::string::npos);
 }
 
+// The rewind key (scripted) while rewind is off names the file and key
+// that switch it on; with rewind on it goes back.
+TEST_F(MainRunTest, TheRewindKeySaysHowToSwitchRewindOn) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  const std::string off_config = dir.write_text("off.toml", "[rewind]\nseconds = 0\n");
+  const std::string on_config = dir.write_text("on.toml", "[rewind]\nseconds = 5\n");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "rewind is off: set seconds (1 to 600) under [rewind] in game.toml to keep a history\n"},
+      {{"--config", off_config},
+       "rewind is off: set seconds (1 to 600) under [rewind] in " + off_config + " to keep a history\n"},
+      {{"--config", on_config}, ""},
+  };
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("VELMORA_ASSIST_SCRIPT", "3:rewind", 1);
+  for (const auto& [config, off_line] : cases) {
+    std::vector<std::string> args = with_files({"--window", "--frames", "10"});
+    args.insert(args.end(), config.begin(), config.end());
+    const auto r = run(args);
+    EXPECT_EQ(r.result, 0) << r.err;
+    EXPECT_NE(r.out.find("assist_script_event pump=3 action=rewind\n"), std::string::npos) << r.out;
+    if (off_line.empty()) {
+      EXPECT_NE(r.out.find("\nrewind_loaded frame="), std::string::npos) << r.out;
+      EXPECT_EQ(r.err.find("rewind is off"), std::string::npos) << r.err;
+    } else {
+      EXPECT_NE(r.err.find(off_line), std::string::npos) << r.err;
+      EXPECT_EQ(r.out.find("rewind_loaded"), std::string::npos) << r.out;
+    }
+  }
+  unsetenv("VELMORA_ASSIST_SCRIPT");
+  unsetenv("SDL_AUDIODRIVER");
+}
+
 TEST_F(MainRunTest, RememberedPathsAreUsedOnTheSecondRun) {
   ASSERT_EQ(run(with_files({"--quiet", "--frames", "1"})).result, 0);
   EXPECT_EQ(test::read_text(dir.path() / "app/bios.cfg"), bios_path + "\n");

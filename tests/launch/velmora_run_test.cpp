@@ -363,6 +363,37 @@ TEST(VelmoraRun, WindowRunsTheGivenFrames) {
   EXPECT_NE(r.out.find("ppu_frames=29 frames_presented=30\n"), std::string::npos) << r.out;
 }
 
+// The rewind key in a window (scripted, under fast-forward so the run is
+// short): without --rewind it says rewind is off and how to switch it on;
+// with it, it goes back.
+TEST(VelmoraRun, TheRewindKeyGoesBackOnlyWithRewindOn) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  const std::string off =
+      "rewind is off: start velmora-run with --rewind SECONDS (1 to 600) to keep a history\n";
+  struct Case {
+    std::vector<std::string> rewind;
+    bool goes_back;
+  };
+  const Case cases[] = {{{}, false}, {{"--rewind", "0"}, false}, {{"--rewind", "10"}, true}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {VELMORA_RUN_BINARY, "--rom",    BUSY_GAME_ROM,
+                                     "--window",         "--frames", "60"};
+    args.insert(args.end(), c.rewind.begin(), c.rewind.end());
+    const auto r = test::run_process(
+        {VELMORA_RUN_BINARY,
+         args,
+         "",
+         {{"SDL_AUDIODRIVER", "dummy"}, {"VELMORA_ASSIST_SCRIPT", "1:fast_on;400:rewind"}}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("assist_script_event pump=400 action=rewind"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\nrewind_loaded frame=") != std::string::npos, c.goes_back) << r.out;
+    EXPECT_EQ(r.err.find(off) != std::string::npos, !c.goes_back) << r.err;
+    EXPECT_EQ(r.err.find("rewind history is not ready yet"), std::string::npos) << r.err;
+  }
+}
+
 // The fixture game with its camera walking right, shown with a
 // presentation rate: the view's layers reach the window on the
 // battlefield frames (how they glide is the camera glide test's subject;
@@ -580,6 +611,10 @@ TEST(VelmoraRun, ErrorsAreOneLineAndExitOne) {
       {{"--frames", "1"}, "velmora-run: no ROM given (--rom PATH)"},
       {{"--rom"}, "velmora-run: missing value for --rom"},
       {{"--rom", bad_header, "--frames", "x"}, "velmora-run: invalid --frames value"},
+      {{"--rom", bad_header, "--window", "--rewind", "601"},
+       "velmora-run: invalid --rewind value (seconds, 0 to 600)"},
+      {{"--rom", bad_header, "--window", "--rewind", "1.5"},
+       "velmora-run: invalid --rewind value (seconds, 0 to 600)"},
   };
   for (const auto& [args, message] : cases) {
     const auto r = velmora_run(args);

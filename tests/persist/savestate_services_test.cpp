@@ -123,13 +123,14 @@ class Services : public ::testing::Test {
 protected:
   Services() : machine_(Bytes(busy_game.begin(), busy_game.end()), minimal_bios_image()) {}
 
-  SavestateServices make(std::uint32_t rewind_seconds = 0) {
+  SavestateServices make(std::uint32_t rewind_seconds = 0, std::string rewind_off_hint = {}) {
     SavestateSetup setup;
     setup.bus = machine_.bus.get();
     setup.ppu = &machine_.ppu;
     setup.rom_sha1 = sha1_hex({busy_game.data(), busy_game.size()});
     setup.rom_path = dir_.str("busy.gba");
     setup.rewind_seconds = rewind_seconds;
+    setup.rewind_off_hint = std::move(rewind_off_hint);
     setup.reset_aux_mixer = [this] { ++mixer_resets_; };
     return SavestateServices(std::move(setup));
   }
@@ -189,11 +190,43 @@ TEST_F(Services, LoadOfAMissingSlotChangesNothing) {
   EXPECT_EQ(s.rewind_history().size(), 1u);
 }
 
-TEST_F(Services, RewindGoesBackASecondToACapturedFrame) {
-  SavestateServices none = make(0);
-  auto out = test::capture_output([&] { return none.rewind() ? 1 : 0; });
-  EXPECT_EQ(out.err, "[velmora:runtime] rewind history is not ready yet\n");
+// A rewind that cannot go back says why: rewind is off (and how to switch
+// it on), or no snapshot is old enough yet. The machine goes on untouched.
+TEST_F(Services, RewindThatCannotGoBackSaysWhy) {
+  struct Case {
+    std::uint32_t seconds;
+    int frames_before; // before the history starts
+    int frames_run;    // with a capture each
+    std::string err;
+  };
+  const Case cases[] = {
+      {0, 0, 0, "rewind is off: pass --keep-history\n"},
+      {0, 0, 100, "rewind is off: pass --keep-history\n"},
+      {10, 0, 0, "[velmora:runtime] rewind history is not ready yet\n"},
+      // The oldest snapshot is 30 frames old, the target 60 frames back.
+      {10, 40, 30, "[velmora:runtime] rewind history is not ready yet\n"},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < c.frames_before; ++i) {
+      next_frame();
+    }
+    SavestateServices s = make(c.seconds, "pass --keep-history");
+    for (int i = 0; i < c.frames_run; ++i) {
+      s.capture_rewind();
+      next_frame();
+    }
+    const std::string before = screen();
+    const std::uint64_t frame = s.guest_frame();
+    const auto out = test::capture_output([&] { return s.rewind() ? 1 : 0; });
+    EXPECT_EQ(out.result, 0) << c.seconds << " after " << c.frames_run;
+    EXPECT_EQ(out.err, c.err) << c.seconds << " after " << c.frames_run;
+    EXPECT_EQ(out.out, "");
+    EXPECT_EQ(s.guest_frame(), frame);
+    EXPECT_EQ(screen(), before);
+  }
+}
 
+TEST_F(Services, RewindGoesBackASecondToACapturedFrame) {
   SavestateServices s = make(10);
   std::map<std::uint64_t, std::string> screens;
   for (int i = 0; i < 100; ++i) {
@@ -203,7 +236,7 @@ TEST_F(Services, RewindGoesBackASecondToACapturedFrame) {
   }
   const std::uint64_t now = s.guest_frame();
   EXPECT_EQ(s.rewind_history().size(), 7u);
-  out = test::capture_output([&] { return s.rewind() ? 0 : 1; });
+  auto out = test::capture_output([&] { return s.rewind() ? 0 : 1; });
   ASSERT_EQ(out.result, 0) << out.err;
   const std::uint64_t back = s.guest_frame();
   EXPECT_LE(back, now - 60);
