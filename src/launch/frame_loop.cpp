@@ -17,6 +17,7 @@
 #include "launch/memory_trace.hpp"
 #include "persist/remote_savestate_queue.hpp"
 #include "persist/savestate_services.hpp"
+#include "platform/stop_signals.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/emulation_epoch.hpp"
 #include "runtime/machine_step.hpp"
@@ -103,6 +104,9 @@ private:
   void run_host_services();
   void carry_out_window_requests(const HostInputFrame& in);
   void enter_background(const HostInputFrame& in);
+  // Flushes the battery save and writes the suspend state and its marker,
+  // which then outlive the run.
+  void write_suspend(bool terminating);
   void run_savestate_requests(const HostInputFrame& in);
   // After a load or a rewind replaced the machine.
   void after_state_change();
@@ -122,6 +126,10 @@ private:
   GameLayer* game_layer_;
   PauseMenu* menu_;
   InputAutomation* input_;
+  // Closing a window on a desktop (its button, Escape, EXIT GAME, a stop
+  // signal) writes the suspend state: no background or terminate event comes.
+  platform::StopSignals stop_signals_;
+  bool closing_ = false;
   bool suspend_written_ = false;
   FramePacer pacer_;
   std::optional<FrameDumper> dumper_;
@@ -323,19 +331,27 @@ void FrameLoop::run_host_services() {
   }
   carry_out_window_requests(in);
   window_.set_title_speed(paused_, fast_forward_ ? fast_forward_factor_ : 1);
+  if (const int signal = stop_signals_.received(); signal != 0) {
+    counters_.stop_signal = signal;
+    in.quit_requested = true;
+  }
+  closing_ = closing_ || (in.quit_requested && !in.terminating);
   quit_ |= in.quit_requested;
 }
 
-void FrameLoop::enter_background(const HostInputFrame& in) {
+void FrameLoop::write_suspend(bool terminating) {
   const bool saved = machine_.battery().flush();
   if (savestates_ != nullptr) {
-    const bool written = savestates_->suspend(in.terminating, saved);
-    suspend_written_ = suspend_written_ || (in.terminating && written);
+    suspend_written_ = savestates_->suspend(terminating, saved) || suspend_written_;
   } else {
     std::fprintf(stderr, "[velmora:runtime] %s: save=%s suspend_state=%s%s%s\n",
-                 in.terminating ? "terminating" : "entering background", saved ? "flushed" : "FAILED",
-                 "FAILED ", "suspend states are not available in this build", "");
+                 terminating ? "terminating" : "entering background", saved ? "flushed" : "FAILED", "FAILED ",
+                 "suspend states are not available in this build", "");
   }
+}
+
+void FrameLoop::enter_background(const HostInputFrame& in) {
+  write_suspend(in.terminating);
   if (in.terminating) {
     return;
   }
@@ -343,9 +359,10 @@ void FrameLoop::enter_background(const HostInputFrame& in) {
     if (savestates_ != nullptr) {
       savestates_->clear_suspend_marker();
     }
+    suspend_written_ = false; // back in the foreground: the state is stale
     pacer_.reset_deadline();
   } else {
-    quit_ = true;
+    quit_ = true; // ended while in the background: the state stays pending
   }
 }
 
@@ -467,8 +484,11 @@ RunCounters FrameLoop::run() {
     machine_.battery().flush_if_due(g_runtime_clock.vblank_starts);
   }
   counters_.guest_frames = g_runtime_clock.vblank_starts - start_vblanks;
+  if (closing_ && savestates_ != nullptr && !suspend_written_) {
+    write_suspend(true);
+  }
   if (savestates_ != nullptr && !suspend_written_) {
-    savestates_->clear_suspend_marker();
+    savestates_->clear_suspend_marker(); // a run that ended by itself leaves nothing pending
   }
   if (remote_savestates_ != nullptr) {
     remote_savestates_->close();

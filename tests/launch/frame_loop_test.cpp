@@ -1,6 +1,7 @@
 // The windowed frame loop on the demo ROM in a real window, with scripted
 // host input and a pacer clock that only pretends to wait.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -155,6 +156,59 @@ TEST_F(FrameLoopTest, SlotKeysAndTerminatingGoThroughTheSavestateServices) {
   EXPECT_TRUE(std::filesystem::exists(state));
   const std::string marker = test::read_text(suspend_marker_path(temp.str("demo.gba")));
   EXPECT_EQ(marker, std::to_string(machine.ppu().frame_counter()) + "\n");
+}
+
+// Closing the window on a desktop, through SDL's own event queue: the
+// close button, SDL_QUIT (also what EXIT GAME sends) and Escape each leave
+// the suspend state and its marker; a run that ends at its frame limit
+// leaves neither.
+TEST_F(FrameLoopTest, ClosingTheWindowWritesTheSuspendState) {
+  SDL_Event close_button{};
+  close_button.type = SDL_WINDOWEVENT;
+  close_button.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_Event escape{};
+  escape.type = SDL_KEYDOWN;
+  escape.key.keysym.sym = SDLK_ESCAPE;
+  const std::pair<const char*, std::optional<SDL_Event>> cases[] = {
+      {"close_button", close_button}, {"quit", quit}, {"escape", escape}, {"frame_limit", std::nullopt}};
+  for (const auto& [name, event] : cases) {
+    const std::string rom = temp.str(std::string(name) + ".gba");
+    SavestateSetup setup;
+    setup.bus = &machine.bus();
+    setup.ppu = &machine.ppu();
+    setup.rom_path = rom;
+    SavestateServices savestates(std::move(setup));
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    if (event) {
+      SDL_Event pushed = *event;
+      ASSERT_EQ(SDL_PushEvent(&pushed), 1) << name;
+    }
+    FrameLoopHooks h = hooks({}); // the window's own input poll
+    h.savestates = &savestates;
+    LaunchOptions run_options = demo.options;
+    run_options.frames_given = true;
+    run_options.frames = event ? 100000 : 3;
+    const auto out = test::capture_output([&] {
+      run_frame_loop(machine, run_options, window, default_input_config(true, 4), {}, h);
+      return 0;
+    });
+    const std::string state = suspend_state_path(rom);
+    const std::string marker = suspend_marker_path(rom);
+    if (!event) {
+      EXPECT_FALSE(std::filesystem::exists(state)) << name;
+      EXPECT_FALSE(std::filesystem::exists(marker)) << name;
+      continue;
+    }
+    EXPECT_NE(out.err.find("[velmora:runtime] terminating: save=flushed suspend_state=" + state + "\n"),
+              std::string::npos)
+        << name << "\n"
+        << out.err;
+    EXPECT_TRUE(std::filesystem::exists(state)) << name;
+    EXPECT_EQ(test::read_text(marker), std::to_string(machine.ppu().frame_counter()) + "\n") << name;
+  }
 }
 
 // A windowed run's keys recorded to a trace and replayed headless on a

@@ -221,7 +221,8 @@ TEST_F(MainRunTest, SettingsBesideTheProgramAndTheEnvironmentOverThem) {
 }
 
 // EXIT GAME in the pause menu ends a windowed run normally (exit code 0,
-// the end-of-run lines), long before its frames limit.
+// the end-of-run lines), long before its frames limit, and leaves the
+// suspend state and its marker beside the ROM.
 TEST_F(MainRunTest, ExitGameInTheMenuEndsTheRun) {
   if (std::getenv("DISPLAY") == nullptr) {
     GTEST_SKIP() << "no X display";
@@ -240,6 +241,12 @@ TEST_F(MainRunTest, ExitGameInTheMenuEndsTheRun) {
   EXPECT_EQ(r.result, 0) << r.err;
   EXPECT_NE(r.out.find("final_pc="), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("frames_presented=100000"), std::string::npos);
+  const std::string state = dir.str("dumps/game.suspend.state");
+  EXPECT_NE(r.err.find("[velmora:runtime] terminating: save=flushed suspend_state=" + state + "\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(std::filesystem::exists(state));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "dumps/game.suspend.pending"));
 }
 
 // The rewind key (scripted) while rewind is off names the file and key

@@ -282,6 +282,42 @@ TEST(VelmoraRun, StopSignalsEndAHeadlessRunCleanly) {
   }
 }
 
+// A stop signal ends a windowed run as closing its window does: the suspend
+// state and its marker are written beside the ROM (and load again), and
+// the run exits as a headless one would.
+TEST(VelmoraRun, StopSignalsEndAWindowedRunWithTheSuspendState) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    test::TempDir dir;
+    const std::string rom = write_spin_rom(dir);
+    const test::ProcessRun run{VELMORA_RUN_BINARY,
+                               {VELMORA_RUN_BINARY, "--rom", rom, "--window", "--quiet"},
+                               "",
+                               {{"SDL_AUDIODRIVER", "dummy"}, {"VELMORA_ASSIST_SCRIPT", "2:fast_off"}}};
+    const auto signal_when_running = [&](int pid, const std::string& out_path) {
+      // The scripted event is printed from inside the frame loop.
+      for (int i = 0; i < 6000 && test::read_text(out_path).find("assist_script_event") == std::string::npos;
+           ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ::kill(pid, signal_number);
+    };
+    const auto r = test::run_process(run, signal_when_running);
+    EXPECT_EQ(r.exit_code, 128 + signal_number) << r.err;
+    const std::string state = dir.str("spin.suspend.state");
+    EXPECT_NE(r.err.find("[velmora:runtime] terminating: save=flushed suspend_state=" + state + "\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("[velmora:runtime] run stopped by SIG"), std::string::npos) << r.err;
+    const std::string marker = test::read_text(dir.path() / "spin.suspend.pending");
+    EXPECT_TRUE(std::regex_match(marker, std::regex("[0-9]+\n"))) << marker;
+    const auto resumed = velmora_run({"--rom", rom, "--frames", "1", "--load-state", state});
+    EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
+  }
+}
+
 // The lines a run ends with, without the timing of the run.
 std::string end_state(const std::string& out) {
   std::string lines;
