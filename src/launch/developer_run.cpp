@@ -288,6 +288,17 @@ int developer_run(int argc, const char* const* argv) {
   if (options.tcp_port != 0) {
     return run_tcp_debug_mode(machine, options.tcp_port, savestates);
   }
+  // "--save-state-at", the same in a window as without.
+  std::function<void(std::uint64_t, std::uint64_t&)> save_state_at;
+  bool save_state_frame_reached = false;
+  if (options.save_state_frame != 0) {
+    save_state_at = [&](std::uint64_t frames, std::uint64_t& steps) {
+      if (frames == options.save_state_frame) {
+        save_state_frame_reached = true;
+        save_state_now(savestates, options.save_state_path, steps);
+      }
+    };
+  }
   const auto start = std::chrono::steady_clock::now();
   RunCounters counters;
   if (options.window) {
@@ -330,6 +341,7 @@ int developer_run(int argc, const char* const* argv) {
       menu->set_before_open([&] { sync_settings_from_window(settings, window); });
     }
     hooks.menu = menu ? &*menu : nullptr;
+    hooks.after_frame = save_state_at;
     ObserveServer observe(machine);
     if (options.observe_port != 0) {
       observe.start(options.observe_port);
@@ -345,14 +357,15 @@ int developer_run(int argc, const char* const* argv) {
     hooks.sink = sink;
     hooks.start_steps = savestates.steps();
     hooks.input = &input;
-    if (options.save_state_frame != 0) {
-      hooks.after_frame = [&](std::uint64_t frames, std::uint64_t& steps) {
-        if (frames == options.save_state_frame) {
-          save_state_now(savestates, options.save_state_path, steps);
-        }
-      };
-    }
+    hooks.after_frame = save_state_at;
     counters = run_headless(machine, o, env, hooks);
+  }
+  if (options.save_state_frame != 0 && !save_state_frame_reached) {
+    std::fprintf(stderr,
+                 "[velmora:runtime] --save-state-at: the run ended after %llu frames, before frame %llu; "
+                 "no savestate written\n",
+                 static_cast<unsigned long long>(counters.guest_frames),
+                 static_cast<unsigned long long>(options.save_state_frame));
   }
   // A requested output that cannot be written fails the run.
   bool outputs_written = true;

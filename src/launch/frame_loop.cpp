@@ -48,6 +48,7 @@ public:
         sample_sink_(std::move(hooks.sample_sink)), savestates_(hooks.savestates),
         remote_savestates_(hooks.remote_savestates), guest_calls_(hooks.guest_calls),
         view_(hooks.expanded_view), game_layer_(hooks.game_layer), menu_(hooks.menu), input_(hooks.input),
+        after_frame_(std::move(hooks.after_frame)),
         pacer_(0, hooks.pacer_clock ? std::move(*hooks.pacer_clock) : system_pacer_clock()),
         fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)) {
     if (!poll_) {
@@ -126,6 +127,7 @@ private:
   GameLayer* game_layer_;
   PauseMenu* menu_;
   InputAutomation* input_;
+  std::function<void(std::uint64_t, std::uint64_t&)> after_frame_;
   // Closing a window on a desktop (its button, Escape, EXIT GAME, a stop
   // signal) writes the suspend state: no background or terminate event comes.
   platform::StopSignals stop_signals_;
@@ -436,6 +438,7 @@ RunCounters FrameLoop::run() {
     input_->drive_keys(machine_.bus().io, machine_.ppu().frame_counter());
   }
   std::uint64_t traced_frame = machine_.ppu().frame_counter();
+  std::uint64_t frames_seen = 0;
   while (!(steps_limited && counters_.steps >= step_limit)) {
     bool waited = false;
     while ((paused_ || menu_open()) && !quit_) {
@@ -464,6 +467,11 @@ RunCounters FrameLoop::run() {
     }
     since_handled += static_cast<std::uint32_t>(steps);
     counters_.steps += steps; // before the passes: a load replaces the count
+    if (const std::uint64_t frames = g_runtime_clock.vblank_starts - start_vblanks;
+        after_frame_ && frames != frames_seen) {
+      frames_seen = frames;
+      after_frame_(frames, counters_.steps);
+    }
 
     if (since_handled >= 512) {
       if (!settings_.throttle_host_services || now_ns() - last_services_ns_ >= 8'000'000) {

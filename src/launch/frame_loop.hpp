@@ -58,6 +58,9 @@ struct FrameLoopHooks {
   PauseMenu* menu = nullptr;
   // Recorded, replayed and scripted input; none without.
   InputAutomation* input = nullptr;
+  // As the headless run's: after each guest frame of the run completes (its
+  // VBlank began), the frames so far and the step count, which it may add to.
+  std::function<void(std::uint64_t frames, std::uint64_t& steps)> after_frame;
 };
 
 // The frame whose image counts as complete now, or nothing yet.

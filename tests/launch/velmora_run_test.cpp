@@ -382,6 +382,44 @@ TEST(VelmoraRun, ASavestateNamesTheFrameItWasRequestedAt) {
   }
 }
 
+// --save-state-at in a window writes the state a headless run writes: both
+// resume to the end a run from power-on reaches.
+TEST(VelmoraRun, SaveStateAtWritesTheSameStateInAWindow) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  test::TempDir dir;
+  const auto plain = velmora_run({"--rom", BUSY_GAME_ROM, "--frames", "40"});
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  for (const bool window : {false, true}) {
+    const std::string state = dir.str(window ? "window.state" : "headless.state");
+    std::vector<std::string> args = {VELMORA_RUN_BINARY, "--rom", BUSY_GAME_ROM, "--frames", "40"};
+    args.insert(args.end(), {"--save-state-at", "25:" + state});
+    if (window) {
+      args.push_back("--window");
+    }
+    const auto saved = test::run_process({VELMORA_RUN_BINARY, args, "", {{"SDL_AUDIODRIVER", "dummy"}}});
+    ASSERT_EQ(saved.exit_code, 0) << saved.err;
+    EXPECT_NE(saved.out.find("savestate_saved path=\"" + state + "\" frame=25\n"), std::string::npos)
+        << saved.out;
+    const auto resumed = velmora_run({"--rom", BUSY_GAME_ROM, "--frames", "15", "--load-state", state});
+    ASSERT_EQ(resumed.exit_code, 0) << resumed.err;
+    EXPECT_FALSE(end_state(resumed.out).empty());
+    EXPECT_EQ(end_state(resumed.out), end_state(plain.out)) << (window ? "window" : "headless");
+  }
+  // A run that ends before the frame says that it wrote nothing.
+  const std::string late = dir.str("late.state");
+  const auto short_run =
+      velmora_run({"--rom", BUSY_GAME_ROM, "--steps", "10", "--save-state-at", "30:" + late});
+  EXPECT_EQ(short_run.exit_code, 0) << short_run.err;
+  EXPECT_NE(
+      short_run.err.find("[velmora:runtime] --save-state-at: the run ended after 0 frames, before frame 30; "
+                         "no savestate written\n"),
+      std::string::npos)
+      << short_run.err;
+  EXPECT_FALSE(std::filesystem::exists(late));
+}
+
 TEST(VelmoraRun, WindowRunsTheGivenFrames) {
   if (std::getenv("DISPLAY") == nullptr) {
     GTEST_SKIP() << "no X display";
