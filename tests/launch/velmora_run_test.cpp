@@ -211,6 +211,31 @@ TEST(VelmoraRun, ReportsTheRunAndTheFinalState) {
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "ewram.bin"), 262144u);
 }
 
+// tests/persist/data/demo_frame150.state was written by an earlier build
+// (before the I/O page was split into its units) with
+//   velmora-run --rom demo.gba --frames 200 --save-state-at 150:demo_frame150.state --replay keys
+// (keys: 0 none, 20 right, 60 left and A, 100 none, 130 down). That build,
+// loading it and running 60 frames, ended as pinned here. Old states must
+// keep loading into the very same machine. (A change to demo/demo.s makes
+// the state refuse the ROM: write it anew with the build before the change.)
+TEST(VelmoraRun, AStateWrittenByAnEarlierBuildResumesTheSameMachine) {
+  const auto r =
+      velmora_run({"--rom", TESSALY_DEMO_ROM, "--load-state",
+                   std::string(TESTS_SOURCE_DIR) + "/persist/data/demo_frame150.state", "--frames", "60"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("\nfinal_pc=0x0800025c unmapped=0 io_unhandled=0 steps=4924891 cycles=58904386 "
+                       "ppu_vcount=160 ppu_frames=209 "),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\ncpu r0=0x0000009f r1=0x00000000 r2=0x0000000a r3=0x00000000 r4=0x04000000 "
+                       "r5=0x07000060 r6=0x03000000 r7=0x000000d1 r8=0xfffffc00 r9=0x00000000 r10=0x00000000 "
+                       "r11=0x00000000 r12=0x00000000 r13=0x03007f00 r14=0x0800038c r15=0x0800025c "
+                       "cpsr=0x8000001f\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("frame_sha1=1a6543daf8001f7c5e28c414556fc5886ec9d90c\n"), std::string::npos) << r.out;
+}
+
 // A game-like ROM (interrupts, DMA, timers, sound, HALT in the BIOS) with
 // its end-of-run state pinned: any change to when the machine does what
 // shows up in the steps, the cycles or the picture.
