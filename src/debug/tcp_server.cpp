@@ -6,23 +6,31 @@
 
 namespace velmora {
 
-bool TcpDebugServer::serve(int port, const Responder& respond) {
-  platform::ListenFailure failure = platform::ListenFailure::None;
-  const platform::SocketHandle listener = platform::listen_loopback(port, failure);
-  switch (failure) {
+namespace {
+
+std::string listen_stage_text(platform::ListenFailure stage, int port) {
+  switch (stage) {
+  case platform::ListenFailure::Startup:
+    return "WSAStartup";
+  case platform::ListenFailure::Socket:
+    return "socket()";
+  case platform::ListenFailure::Bind:
+    return "bind 127.0.0.1:" + std::to_string(port);
+  case platform::ListenFailure::Listen:
   case platform::ListenFailure::None:
     break;
-  case platform::ListenFailure::Startup:
-    std::fputs("tcp_debug_server: WSAStartup failed\n", stderr);
-    return false;
-  case platform::ListenFailure::Socket:
-    std::fputs("tcp_debug_server: socket() failed\n", stderr);
-    return false;
-  case platform::ListenFailure::Bind:
-    std::fprintf(stderr, "tcp_debug_server: bind 127.0.0.1:%d failed\n", port);
-    return false;
-  case platform::ListenFailure::Listen:
-    std::fputs("tcp_debug_server: listen failed\n", stderr);
+  }
+  return "listen";
+}
+
+} // namespace
+
+bool TcpDebugServer::serve(int port, const Responder& respond) {
+  platform::ListenError error;
+  const platform::SocketHandle listener = platform::listen_loopback(port, error);
+  if (listener == platform::kNoSocket) {
+    std::fprintf(stderr, "tcp_debug_server: %s failed: %s\n", listen_stage_text(error.stage, port).c_str(),
+                 error.reason.c_str());
     return false;
   }
   listener_ = listener;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace velmora::platform {
@@ -13,9 +14,15 @@ inline constexpr SocketHandle kNoSocket = -1;
 
 enum class ListenFailure { None, Startup, Socket, Bind, Listen };
 
+struct ListenError {
+  ListenFailure stage = ListenFailure::None;
+  std::string reason; // the system's words, e.g. "Address already in use"
+};
+
 // A socket listening on 127.0.0.1:`port` (0: any free port) with a backlog
-// of one, SO_REUSEADDR on. On failure kNoSocket and the stage that failed.
-SocketHandle listen_loopback(int port, ListenFailure& failure);
+// of one, SO_REUSEADDR on. On failure kNoSocket, the stage that failed and
+// why.
+SocketHandle listen_loopback(int port, ListenError& error);
 // The port a listening socket is bound to.
 int bound_port(SocketHandle listener);
 

@@ -5,19 +5,32 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <system_error>
+
 namespace velmora::platform {
 
 namespace {
 
 int fd(SocketHandle s) { return static_cast<int>(s); }
 
+// Records the failed stage with errno's text; `s` is closed after errno
+// was read, as close() may change it.
+SocketHandle failed(ListenError& error, ListenFailure stage, int s) {
+  error.stage = stage;
+  error.reason = std::generic_category().message(errno);
+  if (s >= 0) {
+    ::close(s);
+  }
+  return kNoSocket;
+}
+
 } // namespace
 
-SocketHandle listen_loopback(int port, ListenFailure& failure) {
+SocketHandle listen_loopback(int port, ListenError& error) {
   const int s = ::socket(AF_INET, SOCK_STREAM, 0);
   if (s < 0) {
-    failure = ListenFailure::Socket;
-    return kNoSocket;
+    return failed(error, ListenFailure::Socket, s);
   }
   const int on = 1;
   ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -26,16 +39,12 @@ SocketHandle listen_loopback(int port, ListenFailure& failure) {
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    ::close(s);
-    failure = ListenFailure::Bind;
-    return kNoSocket;
+    return failed(error, ListenFailure::Bind, s);
   }
   if (::listen(s, 1) != 0) {
-    ::close(s);
-    failure = ListenFailure::Listen;
-    return kNoSocket;
+    return failed(error, ListenFailure::Listen, s);
   }
-  failure = ListenFailure::None;
+  error = {};
   return s;
 }
 

@@ -10,26 +10,57 @@ namespace {
 SOCKET sock(SocketHandle s) { return static_cast<SOCKET>(s); }
 
 // Windows Sockets stays started for the rest of the process once a server
-// asked for it.
-bool started() {
-  static const bool ok = [] {
+// asked for it: 0, or the error WSAStartup returned.
+int startup_error() {
+  static const int code = [] {
     WSADATA data;
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    return WSAStartup(MAKEWORD(2, 2), &data);
   }();
-  return ok;
+  return code;
+}
+
+bool started() { return startup_error() == 0; }
+
+// The system's message for a Windows Sockets error, with its number.
+std::string system_message(int code) {
+  char text[512] = {};
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(code), 0, text, static_cast<DWORD>(sizeof text), nullptr);
+  std::string message(text, length);
+  // The messages end in a full stop and CR LF.
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.' ||
+                              message.back() == ' ')) {
+    message.pop_back();
+  }
+  if (message.empty()) {
+    message = "Windows Sockets error";
+  }
+  return message + " (error " + std::to_string(code) + ")";
+}
+
+// Records the failed stage with the last Windows Sockets error; `s` is
+// closed after the error was read.
+SocketHandle failed(ListenError& error, ListenFailure stage, SOCKET s) {
+  error.stage = stage;
+  error.reason = system_message(WSAGetLastError());
+  if (s != INVALID_SOCKET) {
+    ::closesocket(s);
+  }
+  return kNoSocket;
 }
 
 } // namespace
 
-SocketHandle listen_loopback(int port, ListenFailure& failure) {
+SocketHandle listen_loopback(int port, ListenError& error) {
   if (!started()) {
-    failure = ListenFailure::Startup;
+    error.stage = ListenFailure::Startup;
+    error.reason = system_message(startup_error());
     return kNoSocket;
   }
   const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) {
-    failure = ListenFailure::Socket;
-    return kNoSocket;
+    return failed(error, ListenFailure::Socket, s);
   }
   const BOOL on = TRUE;
   ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
@@ -38,16 +69,12 @@ SocketHandle listen_loopback(int port, ListenFailure& failure) {
   address.sin_port = htons(static_cast<u_short>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    ::closesocket(s);
-    failure = ListenFailure::Bind;
-    return kNoSocket;
+    return failed(error, ListenFailure::Bind, s);
   }
   if (::listen(s, 1) != 0) {
-    ::closesocket(s);
-    failure = ListenFailure::Listen;
-    return kNoSocket;
+    return failed(error, ListenFailure::Listen, s);
   }
-  failure = ListenFailure::None;
+  error = {};
   return static_cast<SocketHandle>(s);
 }
 

@@ -1,12 +1,13 @@
 // The debug server's connections with real sockets on 127.0.0.1: line
 // framing across and within packets, CR LF, the line limit, quit, the next
-// client, and stop() from another thread.
+// client, stop() from another thread, and why a port cannot be listened on.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 
+#include "captured_output.hpp"
 #include "debug/tcp_server.hpp"
 #include "line_client.hpp"
 #include "platform/tcp_socket.hpp"
@@ -83,13 +84,24 @@ TEST(TcpServer, StopEndsAServerWaitingForAClientOrAnswer) {
 }
 
 #ifndef _WIN32 // Windows lets SO_REUSEADDR take a port another socket listens on
-TEST(TcpServer, APortInUseFailsWithItsLine) {
-  platform::ListenFailure failure;
-  const platform::SocketHandle taken = platform::listen_loopback(0, failure);
+// The refusal names the port and says why, in the system's words.
+TEST(TcpServer, APortInUseFailsWithItsLineAndReason) {
+  platform::ListenError error;
+  const platform::SocketHandle taken = platform::listen_loopback(0, error);
   ASSERT_NE(taken, platform::kNoSocket);
+  EXPECT_EQ(error.stage, platform::ListenFailure::None);
+  const int port = platform::bound_port(taken);
+
+  EXPECT_EQ(platform::listen_loopback(port, error), platform::kNoSocket);
+  EXPECT_EQ(error.stage, platform::ListenFailure::Bind);
+  EXPECT_EQ(error.reason, "Address already in use");
+
   TcpDebugServer server;
-  EXPECT_FALSE(server.serve(platform::bound_port(taken), basic_response));
+  const test::Captured run = test::capture_output([&] { return server.serve(port, basic_response) ? 1 : 0; });
   platform::close_socket(taken);
+  EXPECT_EQ(run.result, 0);
+  EXPECT_EQ(run.err,
+            "tcp_debug_server: bind 127.0.0.1:" + std::to_string(port) + " failed: Address already in use\n");
 }
 #endif
 

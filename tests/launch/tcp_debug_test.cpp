@@ -12,6 +12,7 @@
 
 #include "debug/json_reader.hpp"
 #include "line_client.hpp"
+#include "platform/tcp_socket.hpp"
 #include "subprocess.hpp"
 #include "temp_dir.hpp"
 
@@ -149,6 +150,22 @@ TEST(TcpDebugMode, DrivesAndReadsTheMachine) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("native: tcp_debug_server listening on 127.0.0.1:" + std::to_string(port) + "\n"),
             std::string::npos);
+}
+
+// A port that is taken ends the debug mode with exit 1 and the system's
+// reason on stderr.
+TEST(TcpDebugMode, APortInUseEndsTheRunWithTheReason) {
+  platform::ListenError error;
+  const platform::SocketHandle taken = platform::listen_loopback(0, error);
+  ASSERT_NE(taken, platform::kNoSocket);
+  const std::string port = std::to_string(platform::bound_port(taken));
+  const test::ProcessResult r = test::run_process(
+      {VELMORA_RUN_BINARY, {VELMORA_RUN_BINARY, "--rom", BUSY_GAME_ROM, "--tcp", port}, "", {}});
+  platform::close_socket(taken);
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("tcp_debug_server: bind 127.0.0.1:" + port + " failed: Address already in use\n"),
+            std::string::npos)
+      << r.err;
 }
 
 // The process whose command line holds `argument`, or 0.

@@ -51,8 +51,8 @@ void LineClient::close() {
 }
 
 int free_loopback_port() {
-  platform::ListenFailure failure;
-  const platform::SocketHandle s = platform::listen_loopback(0, failure);
+  platform::ListenError error;
+  const platform::SocketHandle s = platform::listen_loopback(0, error);
   const int port = platform::bound_port(s);
   platform::close_socket(s);
   return port;
