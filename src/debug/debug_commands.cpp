@@ -190,6 +190,11 @@ std::string optional_report(const std::function<std::string(std::string_view)>& 
 
 std::string debug_response(std::string_view line, const DebugMachine& machine, const DebugOperations& ops,
                            bool& quit) {
+  // Names are matched anywhere in a line, so only a whole JSON object may
+  // be matched at all: a broken line is never taken for a command.
+  if (std::string malformed; !is_request_line(line, malformed)) {
+    return error_response(malformed);
+  }
   if (ops.pre_handler) {
     if (auto answer = ops.pre_handler(line)) {
       return *answer;

@@ -37,7 +37,7 @@ struct DebugOperations {
   StatePathOperation save_state;
   StatePathOperation load_state;
   std::function<bool(const std::string& path, std::size_t& count, std::string& error)> save_fingerprints;
-  // May answer any line before the command table is consulted.
+  // May answer any request line before the command table is consulted.
   std::function<std::optional<std::string>(std::string_view line)> pre_handler;
   // Runs `read` while the guest stands still; false with `error` when the
   // machine cannot be reached now. Without it reads run directly.

@@ -27,7 +27,6 @@ int digit_value(char c, bool hex) {
   const int d = hex_digit_value(c);
   return hex || d < 10 ? d : -1;
 }
-
 } // namespace
 
 bool names_command(std::string_view line, std::string_view name) {
@@ -63,6 +62,23 @@ std::optional<std::uint64_t> number_argument(std::string_view line, std::string_
     return std::nullopt;
   }
   return value;
+}
+
+bool is_request_line(std::string_view line, std::string& error) {
+  if (line == "ping") {
+    return true;
+  }
+  JsonValue request;
+  std::string why;
+  if (!parse_json(line, request, why)) {
+    error = "request is not a JSON object: " + why;
+    return false;
+  }
+  if (request.kind != JsonValue::Kind::Object) {
+    error = "request is not a JSON object";
+    return false;
+  }
+  return true;
 }
 
 std::optional<std::string> string_argument(std::string_view line, std::string_view key) {

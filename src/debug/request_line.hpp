@@ -1,8 +1,8 @@
 #pragma once
-// How the debug server reads a request line: not as JSON, but by finding
-// names in quotation marks. A command is its name in quotation marks
-// anywhere in the line; an argument is its key in quotation marks followed
-// by a colon and the value.
+// How the debug server reads a request line. The line must be a whole
+// JSON object, but it is read by finding names in quotation marks: a
+// command is its name in quotation marks anywhere in the line; an argument
+// is its key in quotation marks followed by a colon and the value.
 
 #include <cstdint>
 #include <optional>
@@ -17,6 +17,10 @@ bool names_command(std::string_view line, std::string_view name);
 // A number argument: blanks and quotation marks skipped, "0x"/"0X" for
 // hexadecimal, at least one digit.
 std::optional<std::uint64_t> number_argument(std::string_view line, std::string_view key);
+
+// Whether a line is a request at all: a complete JSON object, or the bare
+// word ping. False with `error` saying what is wrong with it.
+bool is_request_line(std::string_view line, std::string& error);
 
 // A string argument: a quotation mark must follow the blanks; a backslash
 // takes the next character literally.

@@ -63,7 +63,7 @@ TEST_F(DebugCommandsTest, AnswersMissingArgumentsAndMissingOperations) {
       {R"({"cmd":"read_oam","len":4})", "missing addr/len"},
       {R"({"cmd":"read_io","addr":0,"len":"x"})", "missing addr/len"},
       {R"({"cmd":"set_keyinput"})", "missing value"},
-      {R"({"cmd":"set_break_pc","value":})", "missing value"},
+      {R"({"cmd":"set_break_pc","value":null})", "missing value"},
       {R"({"cmd":"symbol"})", "missing addr"},
       {R"({"cmd":"cyc_anchor"})", "missing pc"},
       {R"({"cmd":"cyc_anchor","pc":4})", "cyc_anchor callback not wired"},
@@ -75,7 +75,7 @@ TEST_F(DebugCommandsTest, AnswersMissingArgumentsAndMissingOperations) {
       {R"({"cmd":"fp_save","path":"a.fp"})", "fp_save callback not wired (insn fingerprinting unavailable)"},
       {R"({"cmd":"fly"})", "unknown command"},
       {R"({"cmd":"frame","x":"emu_frame"})", "unknown command"},
-      {"", "unknown command"},
+      {"", "request is not a JSON object: unexpected end at offset 0"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ask(c.line), error_of(c.error)) << c.line;
@@ -91,6 +91,51 @@ TEST_F(DebugCommandsTest, RunFramesChecksItsCountAndStopsWhenTheMachineCannotGoO
             R"({"ok":true,"frames":2,"frame":0})");
   EXPECT_EQ(bus_->io.keyinput(), 0); // only the ten key bits were taken
   EXPECT_EQ(ask(R"({"cmd":"run_frames","n":5})"), R"({"ok":false,"frames":1,"frame":0})");
+}
+
+// The command names are found anywhere in a line, so a line that is no
+// complete JSON object must not reach the table: it is refused with what
+// is wrong, and neither runs, sets nor quits anything.
+TEST_F(DebugCommandsTest, RefusesLinesThatAreNotAJsonObject) {
+  int frames = 0;
+  int paused = 0;
+  int pre_handled = 0;
+  ops_.run_frame = [&] { return ++frames > 0; };
+  ops_.pause = [&] { ++paused; };
+  ops_.pre_handler = [&](std::string_view) -> std::optional<std::string> {
+    ++pre_handled;
+    return std::nullopt;
+  };
+  struct Case {
+    const char* line;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"run_frames","n":2)", "request is not a JSON object: unexpected end at offset 25"},
+      {R"({"cmd":"set_keyinput","value":0)", "request is not a JSON object: unexpected end at offset 31"},
+      {R"({"cmd":"quit")", "request is not a JSON object: unexpected end at offset 13"},
+      {R"({"cmd":"pause"}})",
+       "request is not a JSON object: trailing characters after JSON value at offset 15"},
+      {R"(run "run_frames" with "n":2)", "request is not a JSON object: expected value at offset 0"},
+      {R"({"cmd":"run_frames","n":0x10})", "request is not a JSON object: expected , or } at offset 25"},
+      {R"({"cmd":"quit","note":"unterminated})",
+       "request is not a JSON object: unterminated string at offset 35"},
+      {R"(["run_frames",{"n":2}])", "request is not a JSON object"},
+      {R"("quit")", "request is not a JSON object"},
+      {" ", "request is not a JSON object: unexpected end at offset 1"},
+  };
+  for (const Case& c : cases) {
+    bool quit = false;
+    EXPECT_EQ(debug_response(c.line, {bus_.get(), ppu_.get(), true}, ops_, quit), error_of(c.error))
+        << c.line;
+    EXPECT_FALSE(quit) << c.line;
+  }
+  EXPECT_EQ(frames + paused + pre_handled, 0);
+  EXPECT_EQ(bus_->io.keyinput(), 0x3FF);
+  // A whole object is still matched by the names it holds, and the bare
+  // word ping stays a request.
+  EXPECT_EQ(ask(R"({"request":{"cmd":"run_frames","n":2}})"), R"({"ok":true,"frames":2,"frame":0})");
+  EXPECT_EQ(ask("ping"), R"({"ok":true,"who":"velmora_native"})");
 }
 
 TEST_F(DebugCommandsTest, MatchesCommandsInTheTableOrder) {

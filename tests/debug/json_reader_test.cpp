@@ -91,5 +91,27 @@ TEST(RequestLine, CommandsAndArguments) {
   EXPECT_EQ(string_argument(R"({"path":"open)", "path"), std::nullopt);
 }
 
+TEST(RequestLine, OnlyWholeJsonObjectsAndPingAreRequests) {
+  struct Case {
+    const char* line;
+    bool request;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"ping", true, ""},
+      {R"( {"cmd":"ping"} )", true, ""},
+      {"{}", true, ""},
+      {"ping ", false, "request is not a JSON object: expected value at offset 0"},
+      {R"({"cmd":"ping")", false, "request is not a JSON object: unexpected end at offset 13"},
+      {"[1]", false, "request is not a JSON object"},
+      {"", false, "request is not a JSON object: unexpected end at offset 0"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(is_request_line(c.line, error), c.request) << c.line;
+    EXPECT_EQ(error, c.error) << c.line;
+  }
+}
+
 } // namespace
 } // namespace velmora

@@ -66,6 +66,8 @@ std::string member_text(const std::string& response, const char* key) {
 
 constexpr const char* kPong = R"({"ok":true,"who":"velmora_native"})";
 
+std::string error_answer(const std::string& message) { return R"({"ok":false,"error":")" + message + "\"}"; }
+
 // A stop signal ends the debug mode as "quit" does, with its save written.
 TEST(TcpDebugMode, AStopSignalEndsTheServerAndWritesTheSave) {
   test::TempDir dir;
@@ -139,6 +141,15 @@ TEST(TcpDebugMode, DrivesAndReadsTheMachine) {
   EXPECT_EQ(client.ask(R"({"cmd":"read_io","addr":304,"len":2})"),
             R"({"ok":true,"base":67109168,"len":2,"data":"fe03"})");
   EXPECT_EQ(client.ask(R"({"cmd":"fly"})"), R"({"ok":false,"error":"unknown command"})");
+
+  // Broken lines are refused, and nothing runs: the frame stays as it
+  // was, and the server goes on.
+  const std::string frame = client.ask(R"({"cmd":"frame"})");
+  EXPECT_EQ(client.ask(R"({"cmd":"run_frames","n":2)"),
+            error_answer("request is not a JSON object: unexpected end at offset 25"));
+  EXPECT_EQ(client.ask(R"({"cmd":"quit")"),
+            error_answer("request is not a JSON object: unexpected end at offset 13"));
+  EXPECT_EQ(client.ask(R"({"cmd":"frame"})"), frame);
 
   // An over-long line closes this client; the next one is served.
   ASSERT_TRUE(client.send(std::string(300000, 'x')));
