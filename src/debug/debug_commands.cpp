@@ -56,35 +56,48 @@ std::uint64_t current_frame(const Request& r) {
   return r.machine.ppu != nullptr ? r.machine.ppu->frame_counter() : 0;
 }
 
+// KEYINPUT's ten key bits, active low.
+constexpr std::uint64_t kKeyBits = 0x3FF;
+
+std::string key_rule(std::string_view key) {
+  return std::string(key) + " must be a whole number from 0 to 1023 (0x3FF)";
+}
+
+// The client's keys; nothing, or the error answer.
+std::string hold_keys(const Request& r, std::uint64_t keys) {
+  return with_bus(r, [keys](gba::GbaBus& bus) {
+    bus.io.set_host_keys(static_cast<std::uint16_t>(keys));
+    return std::string();
+  });
+}
+
 std::string run_frames(const Request& r) {
   if (!r.ops.run_frame) {
     return error_response("step callback not wired");
   }
-  const auto n = number_argument(r.line, "n");
-  if (!n) {
+  const WholeNumber n = whole_number_argument(r.line, "n", kMaxRunFrames);
+  if (n.read == NumberRead::Missing) {
     return error_response("missing n");
   }
-  if (*n > kMaxRunFrames) {
-    return error_response("n too large");
+  if (n.read == NumberRead::Invalid || n.value == 0) {
+    return error_response("n must be a whole number from 1 to " + std::to_string(kMaxRunFrames));
   }
-  if (const auto keys = number_argument(r.line, "keyinput")) {
-    if (r.machine.bus == nullptr) {
-      return error_response("bus unavailable");
-    }
-    const std::string failed = with_guest(r, [&] {
-      r.machine.bus->io.set_host_keys(static_cast<std::uint16_t>(*keys & 0x3FF));
-      return std::string();
-    });
-    if (!failed.empty()) {
-      return failed;
+  // Every argument is checked before anything is done.
+  const WholeNumber keys = whole_number_argument(r.line, "keyinput", kKeyBits);
+  if (keys.read == NumberRead::Invalid) {
+    return error_response(key_rule("keyinput"));
+  }
+  if (keys.read == NumberRead::Read) {
+    if (std::string refused = hold_keys(r, keys.value); !refused.empty()) {
+      return refused;
     }
   }
   std::uint64_t done = 0;
-  while (done < *n && r.ops.run_frame()) {
+  while (done < n.value && r.ops.run_frame()) {
     ++done;
   }
   return with_guest(r, [&] {
-    return JsonObject(done == *n).number("frames", done).number("frame", current_frame(r)).done();
+    return JsonObject(done == n.value).number("frames", done).number("frame", current_frame(r)).done();
   });
 }
 
@@ -122,19 +135,25 @@ std::string pause(const Request& r) {
   return r.ops.run_status ? r.ops.run_status() : R"({"ok":true,"run":"paused"})";
 }
 
-std::string set_register(const Request& r, bool keys) {
+std::string set_keyinput(const Request& r) {
+  const WholeNumber value = whole_number_argument(r.line, "value", kKeyBits);
+  if (value.read == NumberRead::Missing) {
+    return error_response("missing value");
+  }
+  if (value.read == NumberRead::Invalid) {
+    return error_response(key_rule("value"));
+  }
+  const std::string refused = hold_keys(r, value.value);
+  return refused.empty() ? R"({"ok":true})" : refused;
+}
+
+std::string set_break_pc(const Request& r) {
   const auto value = number_argument(r.line, "value");
   if (!value) {
     return error_response("missing value");
   }
-  if (!keys) {
-    return with_guest(r, [&] {
-      g_runtime_clock.break_pc = static_cast<std::uint32_t>(*value);
-      return std::string(R"({"ok":true})");
-    });
-  }
-  return with_bus(r, [&](gba::GbaBus& bus) {
-    bus.io.set_host_keys(static_cast<std::uint16_t>(*value & 0x3FF));
+  return with_guest(r, [&] {
+    g_runtime_clock.break_pc = static_cast<std::uint32_t>(*value);
     return std::string(R"({"ok":true})");
   });
 }
@@ -244,10 +263,10 @@ std::string debug_response(std::string_view line, const DebugMachine& machine, c
     return optional_report(ops.m4a_dump, r, "m4a_dump callback not wired");
   }
   if (named("set_keyinput")) {
-    return set_register(r, true);
+    return set_keyinput(r);
   }
   if (named("set_break_pc")) {
-    return set_register(r, false);
+    return set_break_pc(r);
   }
   if (named("symbol")) {
     return symbol(r);

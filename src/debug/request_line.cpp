@@ -27,6 +27,31 @@ int digit_value(char c, bool hex) {
   const int d = hex_digit_value(c);
   return hex || d < 10 ? d : -1;
 }
+
+// The text of the value at `at`: inside its quotation marks, or up to the
+// next separator when unquoted; nothing for a quotation without its end.
+std::optional<std::string_view> value_text(std::string_view line, std::size_t at) {
+  if (at < line.size() && line[at] == '"') {
+    const std::size_t end = line.find('"', at + 1);
+    if (end == std::string_view::npos) {
+      return std::nullopt;
+    }
+    return line.substr(at + 1, end - at - 1);
+  }
+  const std::size_t end = line.find_first_of(",}] \t\r\n", at);
+  return line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+}
+
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && is_blank(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
 } // namespace
 
 bool names_command(std::string_view line, std::string_view name) {
@@ -62,6 +87,41 @@ std::optional<std::uint64_t> number_argument(std::string_view line, std::string_
     return std::nullopt;
   }
   return value;
+}
+
+WholeNumber whole_number_argument(std::string_view line, std::string_view key, std::uint64_t max) {
+  const auto start = value_start(line, key);
+  if (!start) {
+    return {};
+  }
+  const WholeNumber invalid{NumberRead::Invalid, 0};
+  const auto text = value_text(line, *start);
+  if (!text) {
+    return invalid;
+  }
+  std::string_view digits = trim_blanks(*text);
+  const bool hex = digits.substr(0, 2) == "0x" || digits.substr(0, 2) == "0X";
+  if (hex) {
+    digits.remove_prefix(2);
+  }
+  if (digits.empty()) {
+    return invalid;
+  }
+  const std::uint64_t base = hex ? 16u : 10u;
+  std::uint64_t value = 0;
+  for (const char c : digits) {
+    const int d = digit_value(c, hex);
+    if (d < 0) {
+      return invalid;
+    }
+    const auto digit = static_cast<std::uint64_t>(d);
+    // Checked before it is added: a long run of digits never wraps below max.
+    if (digit > max || value > (max - digit) / base) {
+      return invalid;
+    }
+    value = value * base + digit;
+  }
+  return {NumberRead::Read, value};
 }
 
 bool is_request_line(std::string_view line, std::string& error) {

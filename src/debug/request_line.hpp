@@ -18,6 +18,17 @@ bool names_command(std::string_view line, std::string_view name);
 // hexadecimal, at least one digit.
 std::optional<std::uint64_t> number_argument(std::string_view line, std::string_view key);
 
+// A bounded whole number: `value` of `key` read when it is decimal digits
+// or "0x" and hexadecimal digits (quoted or not, blanks around the digits
+// allowed) and at most `max`. A sign, a fraction, an exponent, letters or
+// a larger value are Invalid, never cut to a number.
+enum class NumberRead { Missing, Invalid, Read };
+struct WholeNumber {
+  NumberRead read = NumberRead::Missing;
+  std::uint64_t value = 0;
+};
+WholeNumber whole_number_argument(std::string_view line, std::string_view key, std::uint64_t max);
+
 // Whether a line is a request at all: a complete JSON object, or the bare
 // word ping. False with `error` saying what is wrong with it.
 bool is_request_line(std::string_view line, std::string& error);

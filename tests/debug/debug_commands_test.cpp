@@ -86,11 +86,60 @@ TEST_F(DebugCommandsTest, RunFramesChecksItsCountAndStopsWhenTheMachineCannotGoO
   int frames_left = 3;
   ops_.run_frame = [&] { return frames_left-- > 0; };
   EXPECT_EQ(ask(R"({"cmd":"run_frames"})"), error_of("missing n"));
-  EXPECT_EQ(ask(R"({"cmd":"run_frames","n":1000001})"), error_of("n too large"));
-  EXPECT_EQ(ask(R"({"cmd":"run_frames","n":"0x2","keyinput":"0xFC00"})"),
+  EXPECT_EQ(ask(R"({"cmd":"run_frames","n":1000001})"),
+            error_of("n must be a whole number from 1 to 1000000"));
+  EXPECT_EQ(ask(R"({"cmd":"run_frames","n":"0x2","keyinput":"0x3F7"})"),
             R"({"ok":true,"frames":2,"frame":0})");
-  EXPECT_EQ(bus_->io.keyinput(), 0); // only the ten key bits were taken
+  EXPECT_EQ(bus_->io.keyinput(), 0x3F7);
   EXPECT_EQ(ask(R"({"cmd":"run_frames","n":5})"), R"({"ok":false,"frames":1,"frame":0})");
+}
+
+// A count or key value that is not a whole number in range is refused
+// with what it must be, and nothing runs and no key changes.
+TEST_F(DebugCommandsTest, RefusesBadCountsAndKeysAndDoesNothing) {
+  int frames = 0;
+  ops_.run_frame = [&] { return ++frames > 0; };
+  const std::string n_rule = "n must be a whole number from 1 to 1000000";
+  const std::string keyinput_rule = "keyinput must be a whole number from 0 to 1023 (0x3FF)";
+  const std::string value_rule = "value must be a whole number from 0 to 1023 (0x3FF)";
+  struct Case {
+    const char* line;
+    const std::string& error;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"run_frames","n":-1})", n_rule},
+      {R"({"cmd":"run_frames","n":"abc"})", n_rule},
+      {R"({"cmd":"run_frames","n":2.5})", n_rule},
+      {R"({"cmd":"run_frames","n":1e3})", n_rule},
+      {R"({"cmd":"run_frames","n":0})", n_rule},
+      {R"({"cmd":"run_frames","n":"0x"})", n_rule},
+      {R"({"cmd":"run_frames","n":null})", n_rule},
+      {R"({"cmd":"run_frames","n":[2]})", n_rule},
+      {R"({"cmd":"run_frames","n":99999999999999999999999})", n_rule},
+      {R"({"cmd":"run_frames","n":2,"keyinput":"zz"})", keyinput_rule},
+      {R"({"cmd":"run_frames","n":2,"keyinput":99999})", keyinput_rule},
+      {R"({"cmd":"run_frames","n":2,"keyinput":1024})", keyinput_rule},
+      {R"({"cmd":"run_frames","n":2,"keyinput":"0x400"})", keyinput_rule},
+      {R"({"cmd":"run_frames","n":2,"keyinput":-1})", keyinput_rule},
+      {R"({"cmd":"run_frames","n":2,"keyinput":1.5})", keyinput_rule},
+      {R"({"cmd":"run_frames","n":2,"keyinput":""})", keyinput_rule},
+      {R"({"cmd":"set_keyinput","value":"zz"})", value_rule},
+      {R"({"cmd":"set_keyinput","value":99999})", value_rule},
+      {R"({"cmd":"set_keyinput","value":-2})", value_rule},
+      {R"({"cmd":"set_keyinput","value":true})", value_rule},
+  };
+  EXPECT_EQ(ask(R"({"cmd":"set_keyinput","value":341})"), R"({"ok":true})");
+  for (const Case& c : cases) {
+    EXPECT_EQ(ask(c.line), error_of(c.error)) << c.line;
+    EXPECT_EQ(frames, 0) << c.line;
+    EXPECT_EQ(bus_->io.keyinput(), 341) << c.line;
+  }
+  // The bounds themselves are taken, in every notation.
+  EXPECT_EQ(ask(R"({"cmd":"run_frames","n":1,"keyinput":1023})"), R"({"ok":true,"frames":1,"frame":0})");
+  EXPECT_EQ(bus_->io.keyinput(), 0x3FF);
+  EXPECT_EQ(ask(R"({"cmd":"set_keyinput", "value": " 0x0 "})"), R"({"ok":true})");
+  EXPECT_EQ(bus_->io.keyinput(), 0);
+  EXPECT_EQ(ask(R"({"cmd":"run_frames","n":"1000000"})"), R"({"ok":true,"frames":1000000,"frame":0})");
 }
 
 // The command names are found anywhere in a line, so a line that is no

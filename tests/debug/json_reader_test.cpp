@@ -91,6 +91,49 @@ TEST(RequestLine, CommandsAndArguments) {
   EXPECT_EQ(string_argument(R"({"path":"open)", "path"), std::nullopt);
 }
 
+// A bounded whole number is read only when every character of its value
+// is one: nothing is cut short to a number, nothing wraps into range.
+TEST(RequestLine, WholeNumbersAreReadWhole) {
+  struct Case {
+    const char* line;
+    std::uint64_t max;
+    NumberRead read;
+    std::uint64_t value;
+  };
+  const Case cases[] = {
+      {R"({"k":7})", 10, NumberRead::Read, 7},
+      {R"({"k": 10 })", 10, NumberRead::Read, 10},
+      {R"({"k":"0x0A"})", 10, NumberRead::Read, 10},
+      {R"({"k":" 0X3ff "})", 1023, NumberRead::Read, 1023},
+      {R"({"k":007,"j":1})", 10, NumberRead::Read, 7},
+      {R"({"k":[1],"j":1})", 10, NumberRead::Invalid, 0},
+      {R"({"k":11})", 10, NumberRead::Invalid, 0},
+      {R"({"k":"0xB"})", 10, NumberRead::Invalid, 0},
+      {R"({"k":18446744073709551626})", UINT64_MAX, NumberRead::Invalid, 0}, // would wrap to 9
+      {R"({"k":"0x10000000000000009"})", UINT64_MAX, NumberRead::Invalid, 0},
+      {R"({"k":-1})", 10, NumberRead::Invalid, 0},
+      {R"({"k":+1})", 10, NumberRead::Invalid, 0},
+      {R"({"k":2.5})", 10, NumberRead::Invalid, 0},
+      {R"({"k":2.0})", 10, NumberRead::Invalid, 0},
+      {R"({"k":2e0})", 10, NumberRead::Invalid, 0},
+      {R"({"k":"2 3"})", 10, NumberRead::Invalid, 0},
+      {R"({"k":"zz"})", 10, NumberRead::Invalid, 0},
+      {R"({"k":"0x"})", 10, NumberRead::Invalid, 0},
+      {R"({"k":""})", 10, NumberRead::Invalid, 0},
+      {R"({"k":null})", 10, NumberRead::Invalid, 0},
+      {R"({"k":"7)", 10, NumberRead::Invalid, 0},
+      {R"({"k":)", 10, NumberRead::Invalid, 0},
+      {R"({"kk":7})", 10, NumberRead::Missing, 0},
+      {R"({"j":"k"})", 10, NumberRead::Missing, 0},
+  };
+  for (const Case& c : cases) {
+    const WholeNumber n = whole_number_argument(c.line, "k", c.max);
+    EXPECT_EQ(n.read, c.read) << c.line;
+    EXPECT_EQ(n.value, c.value) << c.line;
+  }
+  EXPECT_EQ(whole_number_argument(R"({"k":18446744073709551615})", "k", UINT64_MAX).value, UINT64_MAX);
+}
+
 TEST(RequestLine, OnlyWholeJsonObjectsAndPingAreRequests) {
   struct Case {
     const char* line;

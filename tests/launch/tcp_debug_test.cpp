@@ -142,14 +142,23 @@ TEST(TcpDebugMode, DrivesAndReadsTheMachine) {
             R"({"ok":true,"base":67109168,"len":2,"data":"fe03"})");
   EXPECT_EQ(client.ask(R"({"cmd":"fly"})"), R"({"ok":false,"error":"unknown command"})");
 
-  // Broken lines are refused, and nothing runs: the frame stays as it
-  // was, and the server goes on.
+  // Bad values and broken lines are refused, and nothing runs: the keys
+  // and the frame stay as they were, and the server goes on.
   const std::string frame = client.ask(R"({"cmd":"frame"})");
+  const std::string keyinput_rule = error_answer("keyinput must be a whole number from 0 to 1023 (0x3FF)");
+  EXPECT_EQ(client.ask(R"({"cmd":"run_frames","n":2,"keyinput":"zz"})"), keyinput_rule);
+  EXPECT_EQ(client.ask(R"({"cmd":"run_frames","n":2,"keyinput":99999})"), keyinput_rule);
+  EXPECT_EQ(client.ask(R"({"cmd":"run_frames","n":"abc"})"),
+            error_answer("n must be a whole number from 1 to 1000000"));
+  EXPECT_EQ(client.ask(R"({"cmd":"set_keyinput","value":4096})"),
+            error_answer("value must be a whole number from 0 to 1023 (0x3FF)"));
   EXPECT_EQ(client.ask(R"({"cmd":"run_frames","n":2)"),
             error_answer("request is not a JSON object: unexpected end at offset 25"));
   EXPECT_EQ(client.ask(R"({"cmd":"quit")"),
             error_answer("request is not a JSON object: unexpected end at offset 13"));
   EXPECT_EQ(client.ask(R"({"cmd":"frame"})"), frame);
+  EXPECT_EQ(client.ask(R"({"cmd":"read_io","addr":304,"len":2})"),
+            R"({"ok":true,"base":67109168,"len":2,"data":"fe03"})");
 
   // An over-long line closes this client; the next one is served.
   ASSERT_TRUE(client.send(std::string(300000, 'x')));
