@@ -63,10 +63,12 @@ std::string key_rule(std::string_view key) {
   return std::string(key) + " must be a whole number from 0 to 1023 (0x3FF)";
 }
 
-// The client's keys; nothing, or the error answer.
+// The client's keys are a key source of their own, ANDed with the host's:
+// beside a window the frame loop rewrites the host keys from the keyboard
+// every pass, and would undo them at once. Nothing, or the error answer.
 std::string hold_keys(const Request& r, std::uint64_t keys) {
   return with_bus(r, [keys](gba::GbaBus& bus) {
-    bus.io.set_host_keys(static_cast<std::uint16_t>(keys));
+    bus.io.set_aux_keys(static_cast<std::uint16_t>(keys));
     return std::string();
   });
 }
@@ -128,9 +130,19 @@ std::string step_frame(const Request& r) {
   return with_guest(r, [&] { return JsonObject(ok).number("frame", current_frame(r)).done(); });
 }
 
-std::string pause(const Request& r) {
-  if (r.ops.pause) {
-    r.ops.pause();
+// continue (`run`) or pause; a mode without them, or that refuses them,
+// answers with an error rather than a run state that did not happen.
+std::string run_control(const Request& r, bool run) {
+  const RunControlOperation& op = run ? r.ops.resume : r.ops.pause;
+  if (!op) {
+    return error_response(run ? "continue callback not wired" : "pause callback not wired");
+  }
+  std::string error;
+  if (!op(error)) {
+    return error_response(error);
+  }
+  if (run) {
+    return R"({"ok":true,"run":"running"})";
   }
   return r.ops.run_status ? r.ops.run_status() : R"({"ok":true,"run":"paused"})";
 }
@@ -237,13 +249,10 @@ std::string debug_response(std::string_view line, const DebugMachine& machine, c
     return step_frame(r);
   }
   if (named("continue") || named("resume")) {
-    if (ops.resume) {
-      ops.resume();
-    }
-    return R"({"ok":true,"run":"running"})";
+    return run_control(r, true);
   }
   if (named("pause")) {
-    return pause(r);
+    return run_control(r, false);
   }
   if (named("run_status")) {
     return ops.run_status ? ops.run_status() : error_response("no run_status");

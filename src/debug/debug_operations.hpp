@@ -24,14 +24,17 @@ struct DebugMachine {
 };
 
 using StatePathOperation = std::function<bool(const std::string& path, std::string& error)>;
+// False with `error` where the mode refuses it.
+using RunControlOperation = std::function<bool(std::string& error)>;
 
 struct DebugOperations {
   // Runs one guest frame; false when the machine cannot go on.
   std::function<bool()> run_frame;
   // Runs one instruction; false when the machine cannot go on.
   std::function<bool()> step_instruction;
-  std::function<void()> resume;
-  std::function<void()> pause;
+  // Lets the guest run freely; parks it.
+  RunControlOperation resume;
+  RunControlOperation pause;
   std::function<std::string()> run_status; // a whole response
   std::function<std::string()> misses;     // a whole response
   StatePathOperation save_state;

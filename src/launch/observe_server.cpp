@@ -40,6 +40,14 @@ ObserveServer::ObserveServer(Machine& machine)
   ops_.save_state = queued(RemoteSavestateKind::Save);
   ops_.load_state = queued(RemoteSavestateKind::Load);
   ops_.pre_handler = [this](std::string_view line) { return touch_.handle(line); };
+  // The window's own pause key and menu pause the game: a second owner of
+  // its pause over TCP could leave it stopped with nobody at the window
+  // knowing why, so these are refused rather than answered as done.
+  ops_.pause = ops_.resume = [](std::string& error) {
+    error = "the observe mode does not take pause or continue: the window runs the game (its pause key "
+            "pauses it)";
+    return false;
+  };
   add_diagnostic_operations(ops_, machine_.bus());
 }
 

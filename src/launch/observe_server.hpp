@@ -1,7 +1,8 @@
 #pragma once
 // The observe mode: the debug server on its own thread beside the window.
-// It reads the guest between frames, records touch commands and queues
-// savestates to the window's thread; it never steps the guest.
+// It reads the guest between frames, holds the client's keys, records
+// touch commands and queues savestates to the window's thread; it never
+// steps, pauses or resumes the guest.
 
 #include <memory>
 #include <thread>

@@ -77,8 +77,15 @@ int run_tcp_debug_mode(Machine& machine, int port, SavestateServices& savestates
   DebugOperations ops;
   ops.run_frame = [&core] { return core.step_frame(); };
   ops.step_instruction = [] { return machine_step(); };
-  ops.resume = [&core] { core.resume(); };
-  ops.pause = [&core] { core.park(); };
+  ops.resume = [&core](std::string&) {
+    core.resume();
+    return true;
+  };
+  // Whether the core parked in time shows in the run status this answers.
+  ops.pause = [&core](std::string&) {
+    core.park();
+    return true;
+  };
   ops.run_status = [&core] { return core.run_status(); };
   ops.save_state = state_operation(true);
   ops.load_state = state_operation(false);

@@ -58,6 +58,8 @@ TEST_F(DebugCommandsTest, AnswersMissingArgumentsAndMissingOperations) {
       {R"({"cmd":"step"})", "step callback not wired"},
       {R"({"cmd":"step_to_vblank"})", "step callback not wired"},
       {R"({"cmd":"step_inst"})", "step_inst callback not wired"},
+      {R"({"cmd":"continue"})", "continue callback not wired"},
+      {R"({"cmd":"pause"})", "pause callback not wired"},
       {R"({"cmd":"run_status"})", "no run_status"},
       {R"({"cmd":"read_ewram","addr":0})", "missing addr/len"},
       {R"({"cmd":"read_oam","len":4})", "missing addr/len"},
@@ -150,7 +152,7 @@ TEST_F(DebugCommandsTest, RefusesLinesThatAreNotAJsonObject) {
   int paused = 0;
   int pre_handled = 0;
   ops_.run_frame = [&] { return ++frames > 0; };
-  ops_.pause = [&] { ++paused; };
+  ops_.pause = [&](std::string&) { return ++paused > 0; };
   ops_.pre_handler = [&](std::string_view) -> std::optional<std::string> {
     ++pre_handled;
     return std::nullopt;
@@ -187,9 +189,27 @@ TEST_F(DebugCommandsTest, RefusesLinesThatAreNotAJsonObject) {
   EXPECT_EQ(ask("ping"), R"({"ok":true,"who":"velmora_native"})");
 }
 
+// A mode that refuses continue or pause answers its reason, not a run
+// state that did not happen.
+TEST_F(DebugCommandsTest, RefusedRunControlAnswersItsReason) {
+  int resumed = 0;
+  ops_.resume = [&](std::string&) { return ++resumed > 0; };
+  ops_.pause = [](std::string& error) {
+    error = "not in this mode";
+    return false;
+  };
+  ops_.run_status = [] { return std::string("STATUS"); };
+  EXPECT_EQ(ask(R"({"cmd":"continue"})"), R"({"ok":true,"run":"running"})");
+  EXPECT_EQ(ask(R"({"cmd":"resume"})"), R"({"ok":true,"run":"running"})");
+  EXPECT_EQ(resumed, 2);
+  EXPECT_EQ(ask(R"({"cmd":"pause"})"), error_of("not in this mode"));
+  ops_.resume = ops_.pause;
+  EXPECT_EQ(ask(R"({"cmd":"continue"})"), error_of("not in this mode"));
+}
+
 TEST_F(DebugCommandsTest, MatchesCommandsInTheTableOrder) {
   int paused = 0;
-  ops_.pause = [&] { ++paused; };
+  ops_.pause = [&](std::string&) { return ++paused > 0; };
   ops_.run_status = [] { return std::string("STATUS"); };
   EXPECT_EQ(ask(R"({"cmd":"run_status","then":"pause"})"), "STATUS");
   EXPECT_EQ(paused, 1); // pause comes first in the table

@@ -297,6 +297,15 @@ TEST(TcpObserveMode, ReadsAndQueuesSavestatesBesideTheWindow) {
             R"({"ok":true,"saved":")" + state + "\"}");
   EXPECT_EQ(member_text(client.ask(R"({"cmd":"savestate_load","path":")" + state + "\"}"), "ok"), "true");
   EXPECT_EQ(client.ask(R"({"cmd":"touch_tap","x":5,"y":5})"), R"({"ok":true,"queued_steps":2})");
+  // The client's keys hold although the window rewrites the keyboard's
+  // every frame; pausing stays with the window.
+  EXPECT_EQ(client.ask(R"({"cmd":"set_keyinput","value":"0x3FE"})"), R"({"ok":true})");
+  EXPECT_EQ(client.ask(R"({"cmd":"read_io","addr":304,"len":2})"),
+            R"({"ok":true,"base":67109168,"len":2,"data":"fe03"})");
+  const std::string window_pauses = error_answer(
+      "the observe mode does not take pause or continue: the window runs the game (its pause key pauses it)");
+  EXPECT_EQ(client.ask(R"({"cmd":"pause"})"), window_pauses);
+  EXPECT_EQ(client.ask(R"({"cmd":"continue"})"), window_pauses);
   EXPECT_EQ(client.ask(R"({"cmd":"quit"})"), R"({"ok":true,"bye":true})");
   const test::ProcessResult& r = program.finish(); // the window runs on to its frames limit
   EXPECT_EQ(r.exit_code, 0) << r.err;
