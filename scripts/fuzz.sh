@@ -32,7 +32,8 @@ if [ -z "$(ls -A "$corpus")" ] && [ "$target" = debug_request_fuzz ]; then
     '{"cmd":"mmio_cap","count":2}' '{"cmd":"savestate_save","path":"C:\\a\"b"}' '{"cmd":"state_hash"}' \
     '{"cmd":"touch_drag","points":[[1,2],[3,4]],"frames_per_point":2}' \
     '{"cmd":"touch_script","steps":[{"f":0,"phase":"down","x":1,"y":2}]}' '{"cmd":"touch_events","since":1}' \
-    '{"cmd":"symbol","addr":"0x08000000"}' '{"cmd":"ppu_state"}' 'ping'; do
+    '{"cmd":"symbol","addr":"0x08000000"}' '{"cmd":"ppu_state"}' 'ping' '{"cmd":"set_keyinput","value":"0x3F7"}' \
+    '{"cmd":"run_frames","n":2.5,"keyinput":"zz"}' '{"cmd":"quit"' '{"cmd":"pause"}'; do
     printf '%s' "$line" >"$corpus/seed$i"
     i=$((i + 1))
   done
