@@ -6,6 +6,7 @@
 
 #include "host/host_log.hpp"
 #include "platform/environment.hpp"
+#include "support/presentation_rate.hpp"
 #include "support/text.hpp"
 
 namespace velmora {
@@ -28,15 +29,8 @@ const char* scaler_name(bool sharp, bool linear) { return sharp ? "sharp" : (lin
 } // namespace
 
 std::uint64_t presentation_period_ns(const char* text) {
-  if (text == nullptr) {
-    return 0;
-  }
-  for (const int hz : {60, 120, 144, 165}) {
-    if (std::strcmp(text, std::to_string(hz).c_str()) == 0) {
-      return 1'000'000'000ull / static_cast<std::uint64_t>(hz);
-    }
-  }
-  return 0;
+  const std::optional<int> hz = text != nullptr ? parse_presentation_rate(text) : std::nullopt;
+  return hz ? 1'000'000'000ull / static_cast<std::uint64_t>(*hz) : 0;
 }
 
 HostWindow* active_host_window() { return g_active_window; }

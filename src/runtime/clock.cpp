@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 
 #include "armv4t/cpu_state.hpp"
 #include "gba/bus_access.hpp"
@@ -75,18 +74,7 @@ struct Heartbeat {
   std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
 };
 
-Heartbeat make_heartbeat() {
-  Heartbeat h;
-  if (const char* hz = std::getenv("TESSALY_PRESENT_HZ")) {
-    if (std::strcmp(hz, "120") == 0 || std::strcmp(hz, "144") == 0 || std::strcmp(hz, "165") == 0) {
-      h.interval_calls = 1024;
-      h.threshold_ns = 250'000;
-    }
-  }
-  return h;
-}
-
-Heartbeat g_heartbeat = make_heartbeat();
+Heartbeat g_heartbeat;
 
 void beat() {
   if (!g_runtime_callbacks.heartbeat || ++g_heartbeat.calls < g_heartbeat.interval_calls) {
@@ -244,6 +232,12 @@ void runtime_tick(std::uint32_t cycles) {
   c.cycles_elapsed += cycles;
   cycle_probe(CycleCharge::Tick, cycles, c.cycles_elapsed - cycles);
   runtime_tick_tail();
+}
+
+void runtime_configure_heartbeat(int presentation_hz) {
+  const bool high_rate = presentation_hz == 120 || presentation_hz == 144 || presentation_hz == 165;
+  g_heartbeat.interval_calls = high_rate ? 1024 : 16384;
+  g_heartbeat.threshold_ns = high_rate ? 250'000 : 8'000'000;
 }
 
 void runtime_count_ticks(std::uint64_t ticks) {

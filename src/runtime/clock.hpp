@@ -60,6 +60,11 @@ struct RuntimeCallbacks {
 
 extern RuntimeCallbacks g_runtime_callbacks;
 
+// The heartbeat's pace: every 1,024 calls and at 250 us with a high
+// presentation rate (120, 144 or 165 Hz), else every 16,384 calls and at
+// 8 ms. Whoever installs the heartbeat sets the rate it presents at.
+void runtime_configure_heartbeat(int presentation_hz);
+
 // Installing a presenter also clears a pending stop.
 void set_vblank_present(std::function<bool()> present);
 

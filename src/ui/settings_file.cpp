@@ -8,6 +8,7 @@
 #include "persist/replace_file.hpp"
 #include "platform/environment.hpp"
 #include "support/file_bytes.hpp"
+#include "support/presentation_rate.hpp"
 #include "support/text.hpp"
 
 namespace velmora {
@@ -68,8 +69,6 @@ constexpr std::array<std::pair<const char*, bool SettingsRecord::*>, 22> kSwitch
     {"fps", &SettingsRecord::fps},
 }};
 
-bool valid_rate(long hz) { return hz == 60 || hz == 120 || hz == 144 || hz == 165; }
-
 std::int32_t clamp_to(long v, long lo, long hi) {
   return static_cast<std::int32_t>(v < lo ? lo : (v > hi ? hi : v));
 }
@@ -125,7 +124,7 @@ void read_number_key(SettingsRecord& s, const std::string& key, long v, ReadStat
   } else if (key == "command_theme_version") {
     state.theme_current = state.theme_current || v >= 1;
   } else if (key == "presentation_hz") {
-    if (valid_rate(v)) {
+    if (is_presentation_rate(v)) {
       s.presentation_hz = static_cast<std::int32_t>(v);
     }
   } else if (key == "edge_speed") {
@@ -163,10 +162,9 @@ SettingsRecord::SettingsRecord() {
 SettingsRecord settings_from_environment() {
   SettingsRecord s;
   const auto hz = platform::get_environment("TESSALY_PRESENT_HZ");
-  long rate = 0;
-  if (hz && parse_decimal_int32(*hz, rate) && valid_rate(rate) && *hz == std::to_string(rate)) {
+  if (const std::optional<int> rate = hz ? parse_presentation_rate(*hz) : std::nullopt) {
     s.camera_smoothing = true;
-    s.presentation_hz = static_cast<std::int32_t>(rate);
+    s.presentation_hz = *rate;
   }
   const auto cache = platform::get_environment("TESSALY_DITHER_OAM_CACHE");
   s.sprite_cache = cache && *cache == "1";
