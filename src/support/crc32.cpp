@@ -6,27 +6,44 @@ namespace velmora {
 
 namespace {
 
-struct Crc32Table {
-  std::array<std::uint32_t, 256> entries{};
-  constexpr Crc32Table() {
+// entries[k][n]: the CRC-32 register after byte n followed by k zero bytes,
+// so eight bytes can be folded in at once.
+struct Crc32Tables {
+  std::array<std::array<std::uint32_t, 256>, 8> entries{};
+  constexpr Crc32Tables() {
     for (std::uint32_t n = 0; n < 256; ++n) {
       std::uint32_t c = n;
       for (int k = 0; k < 8; ++k) {
         c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
       }
-      entries[n] = c;
+      entries[0][n] = c;
+    }
+    for (std::size_t k = 1; k < entries.size(); ++k) {
+      for (std::size_t n = 0; n < 256; ++n) {
+        entries[k][n] = (entries[k - 1][n] >> 8) ^ entries[0][entries[k - 1][n] & 0xFFu];
+      }
     }
   }
 };
 
-constexpr Crc32Table kCrc32Table;
+constexpr Crc32Tables kCrc32Tables;
 
 } // namespace
 
 std::uint32_t crc32_update(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
+  const auto& t = kCrc32Tables.entries;
   std::uint32_t c = ~crc;
-  for (const std::uint8_t b : bytes) {
-    c = kCrc32Table.entries[(c ^ b) & 0xFFu] ^ (c >> 8);
+  const std::uint8_t* p = bytes.data();
+  std::size_t n = bytes.size();
+  // Savestates checksum half a megabyte at a time: eight bytes a step.
+  for (; n >= 8; p += 8, n -= 8) {
+    const std::uint32_t low = c ^ (std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) |
+                                   (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24));
+    c = t[7][low & 0xFFu] ^ t[6][(low >> 8) & 0xFFu] ^ t[5][(low >> 16) & 0xFFu] ^ t[4][low >> 24] ^
+        t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+  }
+  for (; n > 0; ++p, --n) {
+    c = t[0][(c ^ *p) & 0xFFu] ^ (c >> 8);
   }
   return ~c;
 }
