@@ -1,9 +1,16 @@
 // Snapshot files from anywhere: reading one must never crash or read out
-// of bounds, and a machine restored from one that passes must run.
+// of bounds, a machine restored from one that passes must run and save a
+// state that loads again, and one that is refused leaves the machine as it
+// was.
+//
+// Each input is read twice: as it is, and with its checksums made right,
+// so the fuzzer reaches the section layouts and the units' readers behind
+// them instead of stopping at the first checksum.
 //
 // With TESSALY_FUZZ_WRITE_SEED=PATH the target writes a real snapshot of
 // the busy ROM to PATH and exits, to seed the corpus.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +24,15 @@
 #include "gba/gba_ppu.hpp"
 #include "persist/replace_file.hpp"
 #include "persist/snapshot.hpp"
+#include "persist/snapshot_container.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/machine_step.hpp"
 #include "runtime/minimal_bios.hpp"
+#include "support/digest.hpp"
 
 namespace {
+
+using Bytes = std::vector<std::uint8_t>;
 
 struct Machine {
   std::vector<std::uint8_t> rom{busy_game.begin(), busy_game.end()};
@@ -29,7 +40,7 @@ struct Machine {
   gba::GbaPpu ppu;
   velmora::SnapshotContext context;
   std::uint64_t steps = 0, frames = 0;
-  std::vector<std::uint8_t> pristine; // every input starts from this machine
+  Bytes pristine; // every input starts from this machine
 
   Machine() {
     bus->set_bios(&velmora::minimal_bios_image());
@@ -53,6 +64,77 @@ Machine& machine() {
   return m;
 }
 
+std::uint32_t le32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+         (std::uint32_t{p[3]} << 24);
+}
+
+void set_le32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) {
+    p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
+}
+
+// The input with the header's and each whole section's CRC-32 recomputed,
+// as far as its structure goes; false when there is nothing to mend.
+bool with_checksums_mended(Bytes& bytes) {
+  if (bytes.size() < 56 || le32(bytes.data() + 4) != velmora::kSnapshotVersion) {
+    return false;
+  }
+  set_le32(bytes.data() + 52, velmora::crc32({bytes.data(), 52}));
+  const std::uint32_t count = le32(bytes.data() + 48);
+  std::size_t at = 56;
+  for (std::uint32_t i = 0; i < count && bytes.size() - at >= 12; ++i) {
+    const std::uint32_t length = le32(bytes.data() + at + 4);
+    if (length > bytes.size() - at - 12) {
+      break;
+    }
+    const std::uint32_t crc =
+        velmora::crc32_update(velmora::crc32({bytes.data() + at, 8}), {bytes.data() + at + 12, length});
+    set_le32(bytes.data() + at + 8, crc);
+    at += 12 + std::size_t{length};
+  }
+  return true;
+}
+
+// The machine's snapshot without the cartridge clock's seconds, which
+// follow the host's wall clock.
+Bytes machine_state(Machine& m) {
+  Bytes now;
+  std::string error;
+  velmora::write_snapshot(m.context, &now, error);
+  // Header, CPU0 (184 bytes with its header), BUS0's header, the memories,
+  // the bus words and the clock's registers.
+  constexpr std::size_t kClockSeconds = 56 + 12 + 184 + 12 + gba::kEwramSize + gba::kIwramSize +
+                                        gba::kPaletteSize + gba::kVramSize + gba::kOamSize + 13 + 33;
+  if (now.size() >= kClockSeconds + 8) {
+    std::fill_n(now.begin() + kClockSeconds, 8, 0);
+  }
+  return now;
+}
+
+void read_one(Machine& m, const Bytes& input) {
+  std::string error;
+  velmora::read_snapshot(m.pristine.data(), m.pristine.size(), m.context, error);
+  if (!velmora::read_snapshot(input.data(), input.size(), m.context, error)) {
+    // Only a machine with an empty call stack has CPU0 at 184 bytes; the
+    // pristine one has.
+    static const Bytes pristine_state = machine_state(m);
+    if (machine_state(m) != pristine_state) {
+      std::fprintf(stderr, "a refused snapshot changed the machine: %s\n", error.c_str());
+      std::abort();
+    }
+    return;
+  }
+  velmora::machine_run(2'000); // whatever was restored must run
+  Bytes again;
+  if (!velmora::write_snapshot(m.context, &again, error) ||
+      !velmora::read_snapshot(again.data(), again.size(), m.context, error)) {
+    std::fprintf(stderr, "a restored machine's own snapshot was refused: %s\n", error.c_str());
+    std::abort();
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -71,10 +153,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Machine& m = machine();
-  std::string error;
-  velmora::read_snapshot(m.pristine.data(), m.pristine.size(), m.context, error);
-  if (velmora::read_snapshot(data, size, m.context, error)) {
-    velmora::machine_run(2'000); // whatever was restored must run
+  Bytes input(data, data + size);
+  read_one(m, input);
+  if (with_checksums_mended(input)) {
+    read_one(m, input);
   }
   return 0;
 }

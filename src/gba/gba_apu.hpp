@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -68,7 +69,9 @@ public:
   void set_fifo_trace(bool on) { trace_on_ = on; }
   bool fifo_trace_on() const { return trace_on_; }
 
-  // Snapshot section.
+  // Snapshot section. Its length follows from the sample count it holds:
+  // nothing when that count is out of range.
+  static std::optional<std::size_t> snapshot_size(std::span<const std::uint8_t> section);
   void serialize(std::vector<std::uint8_t>& out) const;
   void deserialize(std::span<const std::uint8_t> data);
 

@@ -73,7 +73,25 @@ void read_square(ByteReader& r, SquareChannel& c, bool sweep) {
   }
 }
 
+// The bytes before the sample ring's count: both square channels, the
+// mixer, both FIFOs, both Direct Sound routings, SOUNDBIAS, the rate and
+// the block accumulator.
+constexpr std::size_t kFifoBytes = 8 * 4 + 3 + 1 + 4 + 1 + GbaApu::kMaxBlockSamples + 3;
+constexpr std::size_t kBeforeRing = 36 + 28 + 8 + 2 * kFifoBytes + 2 * 4 + 2 + 4 + 4;
+// After the ring: its indices, the generated count, the block and its slots.
+constexpr std::size_t kAfterRing = 3 * 8 + GbaApu::kMaxBlockSamples * 2 + 4;
+
 } // namespace
+
+std::optional<std::size_t> GbaApu::snapshot_size(std::span<const std::uint8_t> section) {
+  ByteReader r(section);
+  r.skip(kBeforeRing);
+  const std::uint32_t samples = r.u32();
+  if (samples > kOutputRing) {
+    return std::nullopt;
+  }
+  return kBeforeRing + 4 + std::size_t{samples} * 2 + kAfterRing;
+}
 
 void GbaApu::serialize(std::vector<std::uint8_t>& out) const {
   ByteWriter w(out);

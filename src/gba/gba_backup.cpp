@@ -262,6 +262,28 @@ void GbaBackup::eeprom_dma_hint(std::uint32_t count) {
   eeprom_.read_counter = 0;
 }
 
+std::optional<std::size_t> GbaBackup::snapshot_size(std::span<const std::uint8_t> section) {
+  velmora::ByteReader r(section);
+  std::size_t size = 0;
+  // Fixed fields, then a byte count and that many bytes; false when the
+  // count is more than deserialize takes.
+  const auto counted = [&r, &size](std::size_t fixed, std::size_t limit) {
+    r.skip(fixed);
+    const std::uint32_t count = r.u32();
+    r.skip(count);
+    size += fixed + 4 + count;
+    return count <= limit;
+  };
+  // The EEPROM's fields and data, then its received bits; the EEPROM's
+  // tail with the flash chip's fields, then its data; the SRAM's fields,
+  // then its data.
+  if (!counted(1 + 1 + 8 + 4 + 4 + kEepromMaxSize, kMaxEepromBits) ||
+      !counted(1 + 4 + 4 + 1 + 8 + 4 + 5, kMaxFlashBytes) || !counted(1 + 8, kMaxSramBytes)) {
+    return std::nullopt;
+  }
+  return size;
+}
+
 void GbaBackup::serialize(velmora::ByteWriter& w) const {
   w.u8(eeprom_.enabled ? 1 : 0);
   w.u8(dirty_ ? 1 : 0);
@@ -307,7 +329,7 @@ void GbaBackup::deserialize(velmora::ByteReader& r) {
                              : (eeprom_.size <= 512 ? 6 : 14);
   eeprom_.mask = r.u32();
   r.bytes(eeprom_.data);
-  read_vector(eeprom_.bits, 1024);
+  read_vector(eeprom_.bits, kMaxEepromBits);
   eeprom_.reading = r.u8() != 0;
   eeprom_.read_offset = r.u32();
   eeprom_.read_counter = r.u32();
@@ -319,10 +341,10 @@ void GbaBackup::deserialize(velmora::ByteReader& r) {
   flash_.state = r.u8();
   flash_.id_mode = r.u8() != 0;
   flash_.bank = r.u8();
-  read_vector(flash_.data, 0x20000);
+  read_vector(flash_.data, kMaxFlashBytes);
   sram_.enabled = r.u8() != 0;
   r.u64();
-  read_vector(sram_.data, 0x10000);
+  read_vector(sram_.data, kMaxSramBytes);
   if (sram_.enabled && sram_.data.empty()) {
     sram_.data.assign(kSramSize, 0xFF);
   }

@@ -2,7 +2,10 @@
 // Cartridge save media: battery-backed SRAM, serial EEPROM or Flash. At most
 // one kind is enabled, chosen by the save configuration.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "support/byte_stream.hpp"
@@ -51,11 +54,18 @@ public:
   void eeprom_dma_hint(std::uint32_t count);
   std::uint32_t eeprom_address_bits() const { return eeprom_.address_bits; }
 
-  // Snapshot section.
+  // Snapshot section. Its length follows from the byte counts it holds:
+  // nothing when one is out of range.
+  static std::optional<std::size_t> snapshot_size(std::span<const std::uint8_t> section);
   void serialize(velmora::ByteWriter& out) const;
   void deserialize(velmora::ByteReader& in);
 
 private:
+  // The most a snapshot may hold of each.
+  static constexpr std::size_t kMaxEepromBits = 1024;
+  static constexpr std::size_t kMaxFlashBytes = 0x20000;
+  static constexpr std::size_t kMaxSramBytes = 0x10000;
+
   void set_byte(std::vector<std::uint8_t>& data, std::size_t index, std::uint8_t value);
 
   struct Sram {

@@ -3,6 +3,7 @@
 // cartridge views, the devices behind the I/O page and the cartridge, and
 // the wait-state tables every cycle count derives from.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -16,6 +17,7 @@
 #include "gba/gba_matrix_mapper.hpp"
 #include "gba/gba_ppu.hpp"
 #include "gba/gba_rtc.hpp"
+#include "gba/gba_rtc_state.hpp"
 #include "gba/gba_sensors.hpp"
 #include "gba/memory_bus.hpp"
 #include "gba/runtime_waits.hpp"
@@ -64,7 +66,11 @@ public:
   RuntimeWaits& waits() { return *waits_; }
   bool is_active() const;
 
-  // Snapshot section of the bus.
+  // Snapshot section of the bus: the memories, the open-bus and BIOS
+  // state, the clock chip, the mapper, MEMCNT and the wait bytes.
+  static constexpr std::size_t kSnapshotSize = std::size_t{kEwramSize} + kIwramSize + kPaletteSize +
+                                               kVramSize + kOamSize + 4 + 1 + 8 + kRtcStateSize +
+                                               GbaMatrixMapper::kSnapshotSize + 4 + 4 + 4;
   void serialize(std::vector<std::uint8_t>& out) const;
   void deserialize(const std::uint8_t* data, std::size_t size);
   // Re-derives the wait-state tables from WAITCNT once the I/O page was

@@ -4,6 +4,7 @@
 // Their cycles are kept as time stolen from the CPU until the clock takes
 // them.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "armv4t/bus.hpp"
@@ -64,6 +65,8 @@ public:
 
   // Snapshot parts: the run and word counters, and the address latches.
   // What is not kept (stolen time, running transfers) starts afresh.
+  static constexpr std::size_t kCountersSize = 4 * (8 + 8);
+  static constexpr std::size_t kLatchesSize = 4 * (4 + 4);
   void write_counters(velmora::ByteWriter& w) const;
   void read_counters(velmora::ByteReader& r);
   void write_latches(velmora::ByteWriter& w) const;

@@ -64,7 +64,10 @@ public:
   GbaSerial& serial() { return serial_; }
   const GbaSerial& serial() const { return serial_; }
 
-  // Snapshot section.
+  // Snapshot section: the page, HALT, the unhandled count and the units'
+  // parts.
+  static constexpr std::size_t kSnapshotSize =
+      kIoPageSize + 1 + 8 + GbaDma::kCountersSize + GbaTimers::kSnapshotSize + GbaDma::kLatchesSize;
   void serialize(std::vector<std::uint8_t>& out) const;
   void deserialize(const std::uint8_t* data, std::size_t size);
 

@@ -3,6 +3,7 @@
 // 8 KiB of the ROM window are served from 512-byte slots that the game
 // points anywhere in the physical ROM.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "support/byte_stream.hpp"
@@ -42,6 +43,9 @@ public:
   std::uint32_t highest_end() const { return highest_end_; }
   std::uint32_t slot(int i) const { return slots_[i]; }
 
+  // The bytes serialize puts out: the flag, the ROM size, six registers
+  // and the slots.
+  static constexpr std::size_t kSnapshotSize = 1 + 8 + 6 * 4 + 16 * 4;
   void serialize(velmora::ByteWriter& out) const;
   // Takes the stored mapping only when it was active for a ROM of the same
   // size; otherwise resets.

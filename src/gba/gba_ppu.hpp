@@ -4,6 +4,7 @@
 // visible line at its HBlank and publishes the frame at VBlank.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -90,7 +91,10 @@ public:
   // The central 240 x 160 region of the last published frame.
   std::vector<std::uint8_t> screen_rgb() const;
 
-  // Snapshot section.
+  // Snapshot section: the beam position, the frame counter and flag, and
+  // the 240 x 160 picture.
+  static constexpr std::size_t kSnapshotSize =
+      4 + 4 + 4 + 2 + 8 + 1 + std::size_t{kScreenWidth} * kVisibleLines * 3;
   void serialize(std::vector<std::uint8_t>& out) const;
   void deserialize(const std::uint8_t* data, std::size_t size);
 

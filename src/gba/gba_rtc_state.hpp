@@ -2,6 +2,7 @@
 // The saved state of the cartridge real-time clock, as it sits inside the
 // bus section of a snapshot.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "support/byte_stream.hpp"
@@ -25,6 +26,9 @@ struct RtcState {
   std::uint64_t clock_seconds = 0;
   std::uint8_t latched = 0;
 };
+
+// The bytes write_rtc_state puts out.
+inline constexpr std::size_t kRtcStateSize = 7 + 8 + 8 + sizeof(RtcState::registers) + 3 + 8 + 1;
 
 void write_rtc_state(velmora::ByteWriter& out, const RtcState& rtc);
 // Limits the byte index and register length to 7.

@@ -2,6 +2,7 @@
 // The four timers: prescaled or counting up on the previous timer's
 // overflows, reloading and flagging their interrupt when they overflow.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gba/io_page.hpp"
@@ -30,6 +31,7 @@ public:
   std::uint32_t next_event() const;
 
   // Snapshot part: reload, counter, control and prescaler values.
+  static constexpr std::size_t kSnapshotSize = 4 * (2 + 2 + 2 + 4);
   void write(velmora::ByteWriter& w) const;
   void read(velmora::ByteReader& r);
 

@@ -1,13 +1,14 @@
 #include "persist/snapshot.hpp"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
-#include <unordered_map>
+#include <optional>
 
 #include "armv4t/register_block.hpp"
 #include "gba/gba_bus.hpp"
 #include "gba/gba_ppu.hpp"
 #include "persist/replace_file.hpp"
+#include "persist/snapshot_container.hpp"
 #include "runtime/call_stack.hpp"
 #include "runtime/clock.hpp"
 #include "support/byte_stream.hpp"
@@ -18,7 +19,6 @@ namespace velmora {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using SectionId = std::array<char, 4>;
 
 constexpr SectionId kCpu{'C', 'P', 'U', '0'};
 constexpr SectionId kBus{'B', 'U', 'S', '0'};
@@ -29,37 +29,7 @@ constexpr SectionId kPpu{'P', 'P', 'U', '0'};
 constexpr SectionId kMeta{'M', 'E', 'T', 'A'};
 constexpr SectionId kMods{'M', 'O', 'D', 'S'};
 constexpr std::array<SectionId, 6> kRequired{kCpu, kBus, kIo, kAudio, kSave, kPpu};
-
-struct SectionIdHash {
-  // FNV-1a over the four identifier bytes.
-  std::size_t operator()(const SectionId& id) const {
-    std::uint32_t h = 2166136261u;
-    for (const char c : id) {
-      h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
-    }
-    return h;
-  }
-};
-
-using SectionMap = std::unordered_map<SectionId, std::span<const std::uint8_t>, SectionIdHash>;
-
-void put_section(ByteWriter& w, const SectionId& id, const Bytes& payload) {
-  w.bytes({reinterpret_cast<const std::uint8_t*>(id.data()), id.size()});
-  w.u32(static_cast<std::uint32_t>(payload.size()));
-  w.bytes(payload);
-}
-
-// The 40-byte digest field: the text's first 40 characters, zero-padded.
-std::array<std::uint8_t, 40> sha1_field(const std::string& text) {
-  std::array<std::uint8_t, 40> field{};
-  std::memcpy(field.data(), text.data(), std::min(text.size(), field.size()));
-  return field;
-}
-
-std::uint32_t le32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
+constexpr std::size_t kMetaSize = 3 * 8; // steps, cycles, frames
 
 bool fail(std::string& error, const std::string& text) {
   error = text;
@@ -140,70 +110,86 @@ bool walk_mods(std::span<const std::uint8_t> mods, const ProviderCatalog& catalo
   return true;
 }
 
-// Container and catalog checks; fills `sections` and the version.
-bool index_sections(const std::uint8_t* data, std::size_t size, const SnapshotContext& context,
-                    SectionMap& sections, std::uint32_t& version, std::string& error) {
+// The length a machine section's layout gives it, its counts read from the
+// section itself; nothing when a count is out of range.
+std::optional<std::size_t> layout_size(const SectionId& id, std::span<const std::uint8_t> payload) {
+  if (id == kCpu) {
+    const auto stack =
+        call_stack_snapshot_size(payload.subspan(std::min(payload.size(), armv4t::kRegisterBlockSize)));
+    return stack ? std::optional(armv4t::kRegisterBlockSize + *stack) : std::nullopt;
+  }
+  if (id == kBus) {
+    return gba::GbaBus::kSnapshotSize;
+  }
+  if (id == kIo) {
+    return gba::GbaIo::kSnapshotSize;
+  }
+  if (id == kAudio) {
+    return gba::GbaApu::snapshot_size(payload);
+  }
+  if (id == kSave) {
+    return gba::GbaBackup::snapshot_size(payload);
+  }
+  if (id == kPpu) {
+    return gba::GbaPpu::kSnapshotSize;
+  }
+  return kMetaSize;
+}
+
+// Every machine section holds its whole layout: a short one would leave
+// the rest of its unit zeroed. Versions before 3 may carry bytes after it,
+// which were always ignored.
+bool check_layouts(const SnapshotContainer& container, std::string& error) {
+  for (const SectionId& id : {kCpu, kBus, kIo, kAudio, kSave, kPpu, kMeta}) {
+    const auto found = container.sections.find(id);
+    if (found == container.sections.end()) {
+      continue; // META may be absent
+    }
+    const std::size_t size = found->second.size();
+    const auto layout = layout_size(id, found->second);
+    const std::string name = "snapshot: section " + section_name(id);
+    if (!layout) {
+      return fail(error, name + " holds a count out of range");
+    }
+    if (size < *layout) {
+      return fail(error, name + " is " + std::to_string(size) + " bytes, shorter than its layout (" +
+                             std::to_string(*layout) + " bytes)");
+    }
+    if (size > *layout && container.version >= kFirstChecksummedVersion) {
+      return fail(error, name + " is " + std::to_string(size) + " bytes, longer than its layout (" +
+                             std::to_string(*layout) + " bytes)");
+    }
+  }
+  return true;
+}
+
+// Container, catalog and layout checks: after them nothing can fail.
+bool check_snapshot(const std::uint8_t* data, std::size_t size, const SnapshotContext& context,
+                    SnapshotContainer& container, std::string& error) {
   if (context.bus == nullptr || context.ppu == nullptr) {
     return fail(error, "snapshot: bus/ppu not wired");
   }
-  if (data == nullptr || size == 0) {
-    return fail(error, "snapshot: empty/unreadable memory state");
+  if (!read_container(data, size, context.rom_sha1, container, error)) {
+    return false;
   }
-  if (size < 4 || std::memcmp(data, "GBAS", 4) != 0) {
-    return fail(error, "snapshot: bad magic (not a GBAS file)");
-  }
-  version = size >= 8 ? le32(data + 4) : 0;
-  if (version != 1 && version != 2) {
-    return fail(error, "snapshot: version mismatch (file v" + std::to_string(version) + ", runtime v" +
-                           std::to_string(kSnapshotVersion) + ")");
-  }
-  if (!context.rom_sha1.empty()) {
-    const auto expected = sha1_field(context.rom_sha1);
-    if (size < 48 || std::memcmp(data + 8, expected.data(), expected.size()) != 0) {
-      return fail(error, "snapshot: ROM SHA-1 mismatch (state was saved against a different ROM)");
-    }
-  }
-  if (size < kSnapshotHeaderSize) {
-    return fail(error, "snapshot: truncated header");
-  }
-  const std::uint32_t count = le32(data + 48);
-  std::size_t at = kSnapshotHeaderSize;
-  if (count > (size - at) / 8) {
-    return fail(error, "snapshot: impossible section count");
-  }
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (size - at < 8) {
-      return fail(error, "snapshot: truncated section header");
-    }
-    SectionId id;
-    std::memcpy(id.data(), data + at, 4);
-    const std::uint32_t length = le32(data + at + 4);
-    at += 8;
-    if (length > size - at) {
-      return fail(error, "snapshot: section overruns file");
-    }
-    if (!sections.emplace(id, std::span<const std::uint8_t>(data + at, length)).second) {
-      return fail(error, "snapshot: duplicate section");
-    }
-    at += length;
-  }
-  if (at != size) {
-    return fail(error, "snapshot: trailing container data");
-  }
+  const SectionMap& sections = container.sections;
   for (const SectionId& id : kRequired) {
     if (!sections.contains(id)) {
       return fail(error, "snapshot: missing required section");
     }
   }
-  if (version == 1 && (count != 7 || !sections.contains(kMeta))) {
+  if (container.version == 1 && (sections.size() != 7 || !sections.contains(kMeta))) {
     return fail(error, "snapshot: unsupported legacy v1 section catalog");
   }
   const bool providers = context.providers != nullptr && !context.providers->empty();
-  if (providers && version == 1) {
+  if (providers && container.version == 1) {
     return fail(error, "snapshot: legacy v1 has no MODS migration for active mod catalog");
   }
   if (providers && !sections.contains(kMods)) {
     return fail(error, "snapshot: missing MODS section for active mod catalog");
+  }
+  if (!check_layouts(container, error)) {
+    return false;
   }
   if (const auto mods = sections.find(kMods); mods != sections.end()) {
     static const ProviderCatalog kNone;
@@ -216,12 +202,8 @@ bool index_sections(const std::uint8_t* data, std::size_t size, const SnapshotCo
   return true;
 }
 
+// The section's length is checked: the register block and the call stack.
 void restore_cpu(std::span<const std::uint8_t> payload) {
-  if (payload.size() < armv4t::kRegisterBlockSize) {
-    armv4t::g_cpu = armv4t::CpuState{};
-    deserialize_call_stack(nullptr, 0);
-    return;
-  }
   armv4t::g_cpu = armv4t::read_register_block(payload.data());
   const std::span<const std::uint8_t> stack = payload.subspan(armv4t::kRegisterBlockSize);
   deserialize_call_stack(stack.data(), stack.size());
@@ -245,47 +227,43 @@ bool write_snapshot(const SnapshotContext& context, std::vector<std::uint8_t>* o
   runtime_apply_pending();
 
   out->clear();
-  ByteWriter w(*out);
-  w.bytes({reinterpret_cast<const std::uint8_t*>("GBAS"), 4});
-  w.u32(kSnapshotVersion);
-  w.bytes(sha1_field(context.rom_sha1));
-  w.u32(providers ? 8 : 7);
-  put_section(w, kCpu, cpu_section());
+  put_container_header(*out, context.rom_sha1, providers ? 8 : 7);
+  put_section(*out, kCpu, cpu_section());
   Bytes payload;
   context.bus->serialize(payload);
-  put_section(w, kBus, payload);
+  put_section(*out, kBus, payload);
   payload.clear();
   context.bus->io.serialize(payload);
-  put_section(w, kIo, payload);
+  put_section(*out, kIo, payload);
   payload.clear();
   context.bus->apu.serialize(payload);
-  put_section(w, kAudio, payload);
+  put_section(*out, kAudio, payload);
   payload.clear();
   ByteWriter save(payload);
   context.bus->backup.serialize(save);
-  put_section(w, kSave, payload);
+  put_section(*out, kSave, payload);
   payload.clear();
   context.ppu->serialize(payload);
-  put_section(w, kPpu, payload);
+  put_section(*out, kPpu, payload);
   payload.clear();
   ByteWriter meta(payload);
   for (const std::uint64_t* counter : {context.steps, context.cycles, context.frames}) {
     meta.u64(counter != nullptr ? *counter : 0);
   }
-  put_section(w, kMeta, payload);
+  put_section(*out, kMeta, payload);
   if (providers) {
-    put_section(w, kMods, mods);
+    put_section(*out, kMods, mods);
   }
   return true;
 }
 
 bool read_snapshot(const std::uint8_t* data, std::size_t size, const SnapshotContext& context,
                    std::string& error) {
-  SectionMap sections;
-  std::uint32_t version = 0;
-  if (!index_sections(data, size, context, sections, version, error)) {
+  SnapshotContainer container;
+  if (!check_snapshot(data, size, context, container, error)) {
     return false;
   }
+  SectionMap& sections = container.sections;
   gba::GbaBus& bus = *context.bus;
   restore_cpu(sections[kCpu]);
   const auto bus_section = sections[kBus];

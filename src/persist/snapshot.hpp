@@ -1,8 +1,10 @@
 #pragma once
-// Whole-machine snapshots: the "GBAS" container with its sections (CPU,
-// bus, I/O, sound, save media, picture unit, run counters and extension
-// providers), written to memory or to a file and read back after a full
-// validation, so a rejected snapshot leaves the machine untouched.
+// Whole-machine snapshots: the sections of the "GBAS" container
+// (snapshot_container.hpp) for the CPU, bus, I/O, sound, save media,
+// picture unit, run counters and extension providers, written to memory or
+// to a file and read back after a full validation (checksums, catalog,
+// each section's layout), so a rejected snapshot leaves the machine
+// untouched.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +20,6 @@ class GbaPpu;
 
 namespace velmora {
 
-inline constexpr std::uint32_t kSnapshotVersion = 2;
-inline constexpr std::size_t kSnapshotHeaderSize = 52;
 inline constexpr std::size_t kMaxProviderIdLength = 64;
 inline constexpr std::uint32_t kMaxProviderPayload = 4 * 1024 * 1024;
 // Far above any machine's snapshot; a file past it is not one of ours.

@@ -82,6 +82,15 @@ void serialize_call_stack(std::vector<std::uint8_t>& out) {
   }
 }
 
+std::optional<std::size_t> call_stack_snapshot_size(std::span<const std::uint8_t> data) {
+  ByteReader r(data);
+  const std::uint32_t depth = r.u32();
+  if (depth > kCallStackCapacity) {
+    return std::nullopt;
+  }
+  return 4 + std::size_t{depth} * 4;
+}
+
 void deserialize_call_stack(const std::uint8_t* data, std::size_t size) {
   ByteReader r({data, size});
   const std::uint32_t stored = std::min(r.u32(), kCallStackCapacity);

@@ -2,7 +2,10 @@
 // The runtime call-return stack that native guest functions use to return
 // to their callers. The interpreter neither pushes nor pops it.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace velmora {
@@ -28,6 +31,9 @@ void runtime_call_cancel_return(std::uint32_t pc);
 // Snapshot form: depth and entries, bottom first. Loading takes at most the
 // capacity and leaves the floor alone.
 void serialize_call_stack(std::vector<std::uint8_t>& out);
+// The length of the stored form starting at `data`, from the depth it
+// holds; nothing when that depth exceeds the capacity.
+std::optional<std::size_t> call_stack_snapshot_size(std::span<const std::uint8_t> data);
 void deserialize_call_stack(const std::uint8_t* data, std::size_t size);
 
 } // namespace velmora

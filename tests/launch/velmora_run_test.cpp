@@ -384,6 +384,25 @@ TEST(VelmoraRun, ASavestateResumesInAnotherProcessExactly) {
   EXPECT_EQ(bad.err, "velmora-run: invalid --save-state-at value (FRAME:PATH, FRAME from 1)\n");
 }
 
+// A savestate damaged on the disk is refused with a line that says where,
+// and the run fails instead of starting from a machine that never existed.
+TEST(VelmoraRun, ADamagedSavestateIsRefused) {
+  test::TempDir dir;
+  const std::string state = dir.str("busy.state");
+  const auto saved =
+      velmora_run({"--rom", BUSY_GAME_ROM, "--frames", "10", "--quiet", "--save-state-at", "5:" + state});
+  ASSERT_EQ(saved.exit_code, 0) << saved.err;
+  std::vector<std::uint8_t> bytes = test::read_bytes(state);
+  bytes.at(bytes.size() / 2) ^= 0x01; // in the bus section's memories
+  dir.write("busy.state", bytes);
+  const auto r = velmora_run({"--rom", BUSY_GAME_ROM, "--frames", "1", "--load-state", state});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("[velmora:runtime] --load-state \"" + state +
+                       "\" failed: snapshot: section BUS0 is damaged (checksum mismatch)\n"),
+            std::string::npos)
+      << r.err;
+}
+
 // The frame a state was asked for is the frame its lines name, when it is
 // written and when it is loaded again.
 TEST(VelmoraRun, ASavestateNamesTheFrameItWasRequestedAt) {
