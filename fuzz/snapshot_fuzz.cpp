@@ -98,16 +98,19 @@ bool with_checksums_mended(Bytes& bytes) {
 }
 
 // The machine's snapshot without the cartridge clock's seconds, which
-// follow the host's wall clock.
+// follow the host's wall clock, and without the bus section's checksum,
+// which covers them.
 Bytes machine_state(Machine& m) {
   Bytes now;
   std::string error;
   velmora::write_snapshot(m.context, &now, error);
-  // Header, CPU0 (184 bytes with its header), BUS0's header, the memories,
-  // the bus words and the clock's registers.
-  constexpr std::size_t kClockSeconds = 56 + 12 + 184 + 12 + gba::kEwramSize + gba::kIwramSize +
+  // The header, CPU0 (184 bytes after its header), BUS0's id and length.
+  constexpr std::size_t kBusChecksum = 56 + 12 + 184 + 8;
+  // BUS0's header, the memories, the bus words and the clock's registers.
+  constexpr std::size_t kClockSeconds = kBusChecksum + 4 + gba::kEwramSize + gba::kIwramSize +
                                         gba::kPaletteSize + gba::kVramSize + gba::kOamSize + 13 + 33;
   if (now.size() >= kClockSeconds + 8) {
+    std::fill_n(now.begin() + kBusChecksum, 4, 0);
     std::fill_n(now.begin() + kClockSeconds, 8, 0);
   }
   return now;
@@ -120,8 +123,12 @@ void read_one(Machine& m, const Bytes& input) {
     // Only a machine with an empty call stack has CPU0 at 184 bytes; the
     // pristine one has.
     static const Bytes pristine_state = machine_state(m);
-    if (machine_state(m) != pristine_state) {
-      std::fprintf(stderr, "a refused snapshot changed the machine: %s\n", error.c_str());
+    const Bytes now = machine_state(m);
+    if (now != pristine_state) {
+      const auto differs =
+          std::mismatch(now.begin(), now.end(), pristine_state.begin(), pristine_state.end());
+      std::fprintf(stderr, "a refused snapshot changed the machine at byte %zu: %s\n",
+                   static_cast<std::size_t>(differs.first - now.begin()), error.c_str());
       std::abort();
     }
     return;
