@@ -24,12 +24,6 @@ fs::path link_destination(fs::path path) {
   return path;
 }
 
-ReplaceFailure remove_and_fail(const fs::path& temporary) {
-  std::error_code ignored;
-  fs::remove(temporary, ignored);
-  return ReplaceFailure::Write;
-}
-
 } // namespace
 
 ReplaceFailure replace_file(const std::string& utf8_path, std::span<const std::uint8_t> bytes,
@@ -52,14 +46,9 @@ ReplaceFailure replace_file(const std::string& utf8_path, std::span<const std::u
     fs::permissions(file.path(), status.permissions(), ec); // a private save stays private from the start
   }
   const bool written = write ? write(file, bytes) : file.write(bytes.data(), bytes.size());
-  // finish() runs even after a failed write, so the file is closed before
-  // it is removed.
-  if (!file.finish() || !written) {
-    return remove_and_fail(file.path());
-  }
-  fs::rename(file.path(), target, ec);
-  if (ec) {
-    return remove_and_fail(file.path());
+  if (!written || !file.sync() || !file.rename_over(target, ec)) {
+    file.discard();
+    return ReplaceFailure::Write;
   }
   return ReplaceFailure::None;
 }

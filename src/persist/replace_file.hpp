@@ -1,9 +1,11 @@
 #pragma once
 // Replacing a file in one step: the new bytes go to a new sibling file,
 // created exclusively, which is then renamed over the target, so a failed
-// or interrupted write never destroys what the target held. A target that
-// is a symbolic link is replaced where the link points, the link stays.
-// Targets that are not regular files, and read-only ones, are refused.
+// or interrupted write never destroys what the target held. The sibling
+// files an interrupted write left behind go at the next write of the same
+// target (temporary_file.hpp). A target that is a symbolic link is
+// replaced where the link points, the link stays. Targets that are not
+// regular files, and read-only ones, are refused.
 
 #include <cstdint>
 #include <functional>
