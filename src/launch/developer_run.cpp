@@ -176,17 +176,18 @@ bool write_ewram(const std::string& path, gba::GbaBus& bus) {
 
 // Writes a savestate once the VBlank hand-off of the frame that just
 // completed is behind (a restored machine starts without one), counting the
-// steps that takes.
-void save_state_now(SavestateServices& savestates, const std::string& path, std::uint64_t& steps) {
+// steps that takes. False, with its line, when it could not be written.
+bool save_state_now(SavestateServices& savestates, const std::string& path, std::uint64_t& steps) {
   steps += machine_run_past_vblank_hand_off(gba::kCyclesPerFrame);
   savestates.note_steps(steps);
   std::string error;
-  if (savestates.save_savestate(path, error)) {
-    std::printf("savestate_saved path=\"%s\" frame=%llu\n", path.c_str(),
-                static_cast<unsigned long long>(savestates.completed_frames()));
-  } else {
+  if (!savestates.save_savestate(path, error)) {
     std::fprintf(stderr, "[velmora:runtime] --save-state-at failed: %s\n", error.c_str());
+    return false;
   }
+  std::printf("savestate_saved path=\"%s\" frame=%llu\n", path.c_str(),
+              static_cast<unsigned long long>(savestates.completed_frames()));
+  return true;
 }
 
 } // namespace
@@ -291,11 +292,12 @@ int developer_run(int argc, const char* const* argv) {
   // "--save-state-at", the same in a window as without.
   std::function<void(std::uint64_t, std::uint64_t&)> save_state_at;
   bool save_state_frame_reached = false;
+  bool save_state_written = false;
   if (options.save_state_frame != 0) {
     save_state_at = [&](std::uint64_t frames, std::uint64_t& steps) {
       if (frames == options.save_state_frame) {
         save_state_frame_reached = true;
-        save_state_now(savestates, options.save_state_path, steps);
+        save_state_written = save_state_now(savestates, options.save_state_path, steps);
       }
     };
   }
@@ -368,7 +370,7 @@ int developer_run(int argc, const char* const* argv) {
                  static_cast<unsigned long long>(options.save_state_frame));
   }
   // A requested output that cannot be written fails the run.
-  bool outputs_written = true;
+  bool outputs_written = !save_state_frame_reached || save_state_written;
   if (!options.audio_out_path.empty() && !wav.close()) {
     outputs_written = fail("failed to write " + options.audio_out_path);
   }

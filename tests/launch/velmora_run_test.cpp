@@ -403,6 +403,38 @@ TEST(VelmoraRun, ADamagedSavestateIsRefused) {
       << r.err;
 }
 
+// A savestate --save-state-at cannot write fails the run with the reason,
+// as a battery save that cannot be written does, and leaves nothing behind.
+TEST(VelmoraRun, ASaveStateAtThatCannotBeWrittenExitsOne) {
+  test::TempDir dir;
+  const std::string missing = dir.str("missing-folder/busy.state");
+  const std::string full = dir.str("full.state");
+  const struct {
+    std::string path;
+    std::string limit; // shell commands before the run
+    std::string reason;
+  } cases[] = {
+      {missing, "", "snapshot: cannot open for write: " + missing},
+      {"/dev/null", "", "snapshot: /dev/null is not a regular file"},
+      // A file size limit stands in for a full disk: writes past 100 KiB fail.
+      {full, "ulimit -f 200; trap '' XFSZ; ", "snapshot: write failed: " + full},
+  };
+  for (const auto& c : cases) {
+    const auto r =
+        test::run_process({"/bin/sh",
+                           {"sh", "-c", c.limit + "exec \"$0\" \"$@\"", VELMORA_RUN_BINARY, "--rom",
+                            BUSY_GAME_ROM, "--frames", "10", "--save-state-at", "5:" + c.path},
+                           "",
+                           {}});
+    EXPECT_EQ(r.exit_code, 1) << c.path << ": " << r.err;
+    EXPECT_NE(r.err.find("[velmora:runtime] --save-state-at failed: " + c.reason + "\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("savestate_saved"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("run_stats frames=10 "), std::string::npos) << "the run goes on to its end";
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no state and no temporary";
+}
+
 // The frame a state was asked for is the frame its lines name, when it is
 // written and when it is loaded again.
 TEST(VelmoraRun, ASavestateNamesTheFrameItWasRequestedAt) {
