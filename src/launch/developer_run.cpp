@@ -304,22 +304,30 @@ int developer_run(int argc, const char* const* argv) {
   const auto start = std::chrono::steady_clock::now();
   RunCounters counters;
   if (options.window) {
+    // With the game layer, the player's settings beside the program and the
+    // pause menu, as for the supported game: the window opens at the
+    // settings' scale and mode (--scale is where the scale starts), which
+    // the menu writes back as the window has them.
+    SettingsRecord settings;
+    if (game) {
+      o.scale = options.scale;
+      settings = start_settings(o, env, program_directory(argc > 0 ? argv[0] : ""));
+    }
     HostWindow window;
     HostWindowOptions shape;
-    shape.scale = options.scale;
+    shape.scale = game ? settings.scale : options.scale;
     shape.width = static_cast<int>(machine.ppu().frame_width());
     shape.height = static_cast<int>(machine.ppu().frame_height());
     shape.title = header.title.empty() ? "velmora-run" : "velmora-run: " + header.title;
     if (!window.create(shape)) {
       return 1;
     }
-    // With the game layer, the player's settings beside the program and the
-    // pause menu, as for the supported game.
-    SettingsRecord settings;
     std::optional<PauseMenu> menu;
     if (game) {
-      settings = start_settings(o, env, program_directory(argc > 0 ? argv[0] : ""));
       window.apply_settings(presentation_from(settings));
+      if (const int mode = start_window_mode(o, settings); mode != 0) {
+        window.set_window_mode(mode);
+      }
       game->set_expanded_view(settings.expanded_view);
       menu.emplace(
           settings, game->ui_font().face,

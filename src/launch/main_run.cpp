@@ -195,9 +195,7 @@ bool open_host_window(const Startup& s, const Machine& machine, const SettingsRe
     return false;
   }
   window.apply_settings(presentation_from(settings));
-  // The command line's mode, else borderless when the player chose it.
-  const int mode = o.fullscreen_mode != 0 ? o.fullscreen_mode : (settings.fullscreen ? 1 : 0);
-  if (mode != 0) {
+  if (const int mode = start_window_mode(o, settings); mode != 0) {
     window.set_window_mode(mode);
   }
   window.set_fps_in_title(game.fps_in_title);

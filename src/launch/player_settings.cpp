@@ -38,6 +38,10 @@ PresentationSettings presentation_from(const SettingsRecord& s) {
   return p;
 }
 
+int start_window_mode(const LaunchOptions& options, const SettingsRecord& settings) {
+  return options.fullscreen_mode != 0 ? options.fullscreen_mode : (settings.fullscreen ? 1 : 0);
+}
+
 void sync_settings_from_window(SettingsRecord& s, const HostWindow& window) {
   s.fullscreen = window.window_mode() != 0;
   s.scale = window.window_scale();

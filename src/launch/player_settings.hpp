@@ -21,6 +21,10 @@ SettingsRecord start_settings(const LaunchOptions& options, const StartupEnviron
 
 PresentationSettings presentation_from(const SettingsRecord& settings);
 
+// The window mode to open with: the command line's, else borderless when
+// the player chose fullscreen; 0 for a window.
+int start_window_mode(const LaunchOptions& options, const SettingsRecord& settings);
+
 // What the player changed with the window's own keys goes into the
 // settings as the menu opens: mode, scale, filtering, fps, and the volume
 // unless muted.

@@ -2,14 +2,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 
 #include "persist/replace_file.hpp"
 #include "platform/environment.hpp"
 #include "support/file_bytes.hpp"
 #include "support/presentation_rate.hpp"
 #include "support/text.hpp"
+#include "support/utf8_path.hpp"
 
 namespace velmora {
 
@@ -173,7 +176,16 @@ SettingsRecord settings_from_environment() {
 
 void load_settings(SettingsRecord& s, const std::string& path) {
   s.path = path;
-  std::istringstream in(read_optional_text_file(path));
+  std::string text;
+  const ReadFailure failure = read_text_file(path, text);
+  std::error_code ec;
+  s.file_unreadable = failure != ReadFailure::None &&
+                      (failure != ReadFailure::Open || std::filesystem::exists(path_from_utf8(path), ec));
+  if (s.file_unreadable) {
+    std::fprintf(stderr, "[velmora:runtime] ignoring %s; the menu's changes are not saved over it\n",
+                 read_failure_text(failure, path).c_str());
+  }
+  std::istringstream in(text);
   ReadState state;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') {
@@ -266,7 +278,7 @@ bool save_settings(SettingsRecord& s) {
   if (s.hd_enabled) {
     copy_to_preset(s);
   }
-  if (s.path.empty()) {
+  if (s.path.empty() || s.file_unreadable) {
     s.save_failed = true;
     return false;
   }

@@ -58,6 +58,9 @@ struct SettingsRecord {
   std::array<std::uint32_t, kPaletteColours> preset_colours{};
   std::array<std::uint32_t, kPaletteColours> colours{};
   std::string path; // UTF-8
+  // The file is there but could not be read (too large, unreadable, not a
+  // regular file): what it holds is unknown, so it is never saved over.
+  bool file_unreadable = false;
   bool save_failed = false;
 
   SettingsRecord();
@@ -69,15 +72,16 @@ struct SettingsRecord {
 SettingsRecord settings_from_environment();
 
 // Reads `path` over the record (a missing file leaves it as it is); bad
-// lines and values are skipped one by one. Remembers the path.
+// lines and values are skipped one by one. Remembers the path, and whether
+// the file could not be read (with a line on stderr).
 void load_settings(SettingsRecord& settings, const std::string& path);
 
 // The file's text, in its fixed order.
 std::string settings_text(const SettingsRecord& settings);
 
 // Writes the record through "<path>.tmp" and a rename; false (and the
-// save-failed flag) when there is no path or the write failed, the old
-// file then untouched.
+// save-failed flag) when there is no path, the file could not be read or
+// the write failed, the old file then untouched.
 bool save_settings(SettingsRecord& settings);
 
 } // namespace velmora

@@ -225,6 +225,37 @@ TEST_F(MainRunTest, SettingsBesideTheProgramAndTheEnvironmentOverThem) {
       << windowed.err;
 }
 
+// A settings file the program could not read (here over the size limit)
+// is named once and kept as it is: a change in the menu is not saved over
+// it, and the footer says so.
+TEST_F(MainRunTest, ASettingsFileThatCouldNotBeReadIsNotSavedOver) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  const std::string large = "volume=40\nscale=2\n#" + std::string(1u << 20, 'x') + "\n";
+  const std::string settings = dir.write_text("app/tessaly-settings.ini", large);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+  // The menu, its AUDIO category, the volume one step down, and back.
+  for (const SDL_Keycode k : {SDLK_F10, SDLK_TAB, SDLK_TAB, SDLK_LEFT, SDLK_F10}) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const auto r = run(with_files({"--window", "--frames", "3"}));
+  unsetenv("SDL_AUDIODRIVER");
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  EXPECT_EQ(r.result, 0) << r.err;
+  EXPECT_NE(r.err.find("[velmora:runtime] ignoring " + settings +
+                       " is larger than 1048576 bytes; the menu's "
+                       "changes are not saved over it\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(test::read_text(settings), large);
+  EXPECT_FALSE(std::filesystem::exists(settings + ".tmp"));
+}
+
 // EXIT GAME in the pause menu ends a windowed run normally (exit code 0,
 // the end-of-run lines), long before its frames limit, and leaves the
 // suspend state and its marker beside the ROM.

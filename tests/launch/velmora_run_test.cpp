@@ -1,6 +1,7 @@
 // velmora-run as a developer starts it: the public test ROMs on our BIOS
 // and on the replacement BIOS, the picture ROMs, and its error lines.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include <thread>
 #include <tuple>
 
+#include "captured_output.hpp"
 #include "csv_rows.hpp"
+#include "launch/developer_run.hpp"
 #include "subprocess.hpp"
 #include "temp_dir.hpp"
 
@@ -572,6 +575,39 @@ TEST(VelmoraRun, GameLayerHandsItsLayersToTheWindow) {
   }
   EXPECT_GE(presents, 40);
   EXPECT_GT(layered, 20); // all but the frames before the first layered one
+}
+
+// With the game layer a windowed run opens at the settings file's scale
+// (2, where the command line's default is 3), and a change in the pause
+// menu saves the file with that scale. Run in this process so the menu's
+// keys can be sent as events; the file lies beside the argv[0] given.
+TEST(VelmoraRun, TheGameLayerKeepsTheSettingsFilesScale) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  test::TempDir dir;
+  const std::string settings = dir.write_text("tessaly-settings.ini", "scale=2\nvolume=40\n");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+  // The menu, its AUDIO category, the volume one step down, and back.
+  for (const SDL_Keycode k : {SDLK_F10, SDLK_TAB, SDLK_TAB, SDLK_LEFT, SDLK_F10}) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  const std::string program = dir.str("velmora-run");
+  const char* argv[] = {program.c_str(), "--rom", TESSALY_FIXTURE_ROM, "--game-layer", "--window",
+                        "--frames",      "3"};
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const auto r = test::capture_output([&] { return developer_run(static_cast<int>(std::size(argv)), argv); });
+  unsetenv("SDL_AUDIODRIVER");
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  ASSERT_EQ(r.result, 0) << r.err;
+  EXPECT_NE(r.err.find("host_window: presentation drawable=480x320 "), std::string::npos) << r.err;
+  const std::string text = test::read_text(settings);
+  EXPECT_EQ(text.rfind("# Tessaly PC host settings v3\n", 0), 0u) << "the menu saved the file";
+  EXPECT_EQ(text.find("\nvolume=40\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nscale=2\n"), std::string::npos) << text;
 }
 
 // The game layer draws its text in the UI font: chosen at start, or the

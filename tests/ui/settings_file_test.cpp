@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <functional>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "temp_dir.hpp"
 #include "ui/settings_file.hpp"
 
@@ -119,6 +123,59 @@ TEST(SettingsFile, AFailedSaveKeepsTheOldFileAndTheRecord) {
   EXPECT_TRUE(s.save_failed);
   EXPECT_EQ(s.volume, 10);
   EXPECT_EQ(test::read_text(s.path), before);
+}
+
+// A settings file that is there but could not be read holds values the
+// program does not know: they are not replaced with the defaults when the
+// menu saves. A missing file is simply created.
+TEST(SettingsFile, AFileThatCouldNotBeReadIsNeverSavedOver) {
+  test::TempDir dir;
+  // Past the 1 MiB limit: the player's values, then a long comment.
+  const std::string large = "volume=40\nscale=5\n#" + std::string(1u << 20, 'x') + "\n";
+  const std::function<std::string(const test::TempDir&)> cases[] = {
+      [&large](const test::TempDir& d) { return d.write_text("large/tessaly-settings.ini", large); },
+      [](const test::TempDir& d) {
+        const std::string path = d.str("folder/tessaly-settings.ini");
+        std::filesystem::create_directories(path + "/inside");
+        return path;
+      },
+#ifndef _WIN32
+      [](const test::TempDir& d) {
+        std::filesystem::create_directories(d.path() / "fifo");
+        const std::string path = d.str("fifo/tessaly-settings.ini");
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return path;
+      },
+#endif
+  };
+  for (const auto& make : cases) {
+    const std::string path = make(dir);
+    SCOPED_TRACE(path);
+    SettingsRecord s;
+    load_settings(s, path);
+    EXPECT_TRUE(s.file_unreadable);
+    EXPECT_EQ(s.volume, 100); // the defaults, for this run
+    s.volume = 10;
+    EXPECT_FALSE(save_settings(s));
+    EXPECT_TRUE(s.save_failed);
+    EXPECT_EQ(s.volume, 10);
+  }
+  EXPECT_EQ(test::read_text(dir.path() / "large/tessaly-settings.ini"), large);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "folder/tessaly-settings.ini/inside"));
+  const auto names = [&dir](const char* folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / folder)) {
+      found.push_back(entry.path().filename().string());
+    }
+    return found;
+  };
+  EXPECT_EQ(names("large"), std::vector<std::string>{"tessaly-settings.ini"}) << "no temporary either";
+
+  SettingsRecord fresh;
+  load_settings(fresh, dir.str("tessaly-settings.ini"));
+  EXPECT_FALSE(fresh.file_unreadable);
+  EXPECT_TRUE(save_settings(fresh));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "tessaly-settings.ini"));
 }
 
 } // namespace
