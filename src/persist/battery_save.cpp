@@ -1,5 +1,6 @@
 #include "persist/battery_save.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -200,9 +201,15 @@ bool BatterySave::flush() {
   }
   std::string error;
   if (!write_save_file(image, path_, error)) {
-    report(error);
+    // Each flush point tries again: the same failure is said once, until
+    // a save gets through.
+    if (std::find(reported_failures_.begin(), reported_failures_.end(), error) == reported_failures_.end()) {
+      report(error);
+      reported_failures_.push_back(error);
+    }
     return false;
   }
+  reported_failures_.clear();
   backup_->clear_dirty();
   if (!quiet_) {
     std::printf("save_flushed path=\"%s\" size=%zu\n", path_.c_str(), image.size());

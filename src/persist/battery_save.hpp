@@ -43,7 +43,8 @@ public:
   bool open(gba::GbaBackup& backup, const SaveConfig& config, const std::string& path, bool quiet);
 
   // Writes the medium when it changed; true when nothing needed writing or
-  // the write succeeded.
+  // the write succeeded. A failure prints its line unless the same failure
+  // was printed since the last write that succeeded.
   bool flush();
 
   // Called after each frame-loop iteration: flushes a changed medium once
@@ -62,6 +63,7 @@ private:
   bool quiet_ = false;
   std::uint64_t last_attempt_frame_ = 0;
   bool warned_unkept_ = false;
+  std::vector<std::string> reported_failures_; // since the last write that succeeded
 };
 
 } // namespace velmora

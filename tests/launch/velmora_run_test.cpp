@@ -767,6 +767,20 @@ TEST(VelmoraRun, ASaveNothingKeepsIsReportedOnce) {
   EXPECT_EQ(kept.err.find(line), std::string::npos) << kept.err;
 }
 
+// A battery save that cannot be written is said once, not at each of the
+// run's flush points (every 60 frames); the run still exits with 1.
+TEST(VelmoraRun, ABatterySaveThatKeepsFailingIsSaidOnce) {
+  test::TempDir dir;
+  dir.write_text("blocker", "a file where the save's folder goes");
+  const std::string save = dir.str("blocker/g.sav");
+  const auto r = velmora_run({"--rom", SAVE_EACH_FRAME_ROM, "--frames", "400", "--save", save});
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string line = "[velmora:runtime] could not create save directory " + dir.str("blocker") + ": ";
+  const std::size_t first = r.err.find(line);
+  EXPECT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(line, first + 1), std::string::npos) << r.err;
+}
+
 TEST(VelmoraRun, ErrorsAreOneLineAndExitOne) {
   test::TempDir dir;
   const std::string bad_header = dir.write("bad.gba", std::vector<std::uint8_t>(0x200, 0));

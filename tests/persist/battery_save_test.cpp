@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "captured_output.hpp"
@@ -147,6 +148,53 @@ TEST_F(BatterySaveTest, FailedWritesLeaveTheOldFileIntact) {
   EXPECT_EQ(out.err, "[velmora:runtime] save not written: " + path + " is not a regular file\n");
   EXPECT_TRUE(std::filesystem::exists(path + "/keep"));
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+// The periodic flush tries again every 60 frames while the save cannot be
+// written: each kind of failure is said once, and again only after a
+// save got through.
+TEST_F(BatterySaveTest, AFailureIsSaidOnceUntilASaveSucceeds) {
+  ASSERT_TRUE(open(SaveType::Sram, 32768, true));
+  const std::string blocked = "[velmora:runtime] could not create save directory " + dir.str("saves") + ": ";
+  const std::string folder = "[velmora:runtime] save not written: " + path + " is not a regular file\n";
+  std::uint64_t frame = 0;
+  // Ten flush points with the game saving before each.
+  const auto flush_points = [&] {
+    return test::capture_output([&] {
+      for (int i = 0; i < 10; ++i) {
+        backup.sram_write(static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(frame));
+        frame += 60;
+        save.flush_if_due(frame);
+      }
+      return 0;
+    });
+  };
+  const auto count = [](const std::string& text, const std::string& line) {
+    int n = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  dir.write_text("saves", "a file where the folder goes");
+  auto out = flush_points();
+  EXPECT_EQ(count(out.err, blocked), 1) << out.err;
+  EXPECT_EQ(std::count(out.err.begin(), out.err.end(), '\n'), 1) << out.err;
+
+  std::filesystem::remove(dir.path() / "saves");
+  std::filesystem::create_directories(path + "/keep"); // another kind
+  out = flush_points();
+  EXPECT_EQ(out.err, folder);
+
+  std::filesystem::remove_all(path); // saves again
+  out = flush_points();
+  EXPECT_EQ(out.err, "");
+  EXPECT_TRUE(std::filesystem::is_regular_file(path));
+
+  std::filesystem::remove(path);
+  std::filesystem::create_directories(path + "/keep"); // the same kind as before: said again
+  out = flush_points();
+  EXPECT_EQ(out.err, folder);
 }
 
 TEST(WriteSaveFile, UncreatableFolder) {
