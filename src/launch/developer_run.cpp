@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +25,7 @@
 #include "runtime/machine_step.hpp"
 #include "runtime/minimal_bios.hpp"
 #include "support/digest.hpp"
-#include "support/utf8_path.hpp"
+#include "support/output_file.hpp"
 #include "ui/pause_menu.hpp"
 
 namespace velmora {
@@ -164,10 +163,7 @@ bool load_rom_file(const std::string& path, std::vector<std::uint8_t>& rom, RomH
 }
 
 bool write_ewram(const std::string& path, gba::GbaBus& bus) {
-  std::ofstream out(path_from_utf8(path), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bus.ewram()), gba::kEwramSize);
-  out.flush();
-  if (!out) {
+  if (!write_output_file(path, {bus.ewram(), gba::kEwramSize})) {
     std::fprintf(stderr, "[velmora:runtime] failed to write %s\n", path.c_str());
     return false;
   }

@@ -1,10 +1,9 @@
 #include "launch/image_writers.hpp"
 
 #include <algorithm>
-#include <fstream>
 
 #include "support/digest.hpp"
-#include "support/utf8_path.hpp"
+#include "support/output_file.hpp"
 
 namespace velmora {
 
@@ -52,16 +51,6 @@ std::vector<std::uint8_t> zlib_stored(const std::vector<std::uint8_t>& raw) {
   } while (pos < raw.size());
   put_be32(out, adler32(raw));
   return out;
-}
-
-bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path_from_utf8(path), std::ios::binary | std::ios::trunc);
-  if (!out) {
-    return false;
-  }
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  return static_cast<bool>(out);
 }
 
 } // namespace
@@ -120,11 +109,11 @@ std::vector<std::uint8_t> encode_bmp(const std::uint8_t* rgb, std::uint32_t widt
 }
 
 bool write_png(const std::string& path, const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height) {
-  return write_file(path, encode_png(rgb, width, height));
+  return write_output_file(path, encode_png(rgb, width, height));
 }
 
 bool write_bmp(const std::string& path, const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height) {
-  return write_file(path, encode_bmp(rgb, width, height));
+  return write_output_file(path, encode_bmp(rgb, width, height));
 }
 
 } // namespace velmora

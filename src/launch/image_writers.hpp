@@ -14,7 +14,8 @@ std::vector<std::uint8_t> encode_png(const std::uint8_t* rgb, std::uint32_t widt
 // The 24-bit bottom-up BMP file for a W x H RGB24 image.
 std::vector<std::uint8_t> encode_bmp(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height);
 
-// True when every byte reached the file.
+// True when every byte reached the file; a file that could not be written
+// whole is not left behind.
 bool write_png(const std::string& path, const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height);
 bool write_bmp(const std::string& path, const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height);
 

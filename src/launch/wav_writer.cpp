@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/byte_stream.hpp"
+#include "support/output_file.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmora {
@@ -16,7 +17,13 @@ bool WavWriter::open(const std::string& path, std::string& error) {
     return false;
   }
   write_header(); // sizes are filled in by close()
-  return static_cast<bool>(out_);
+  if (!out_) {
+    out_.close();
+    remove_failed_output(path);
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
 }
 
 void WavWriter::write_header() {
@@ -67,7 +74,11 @@ bool WavWriter::close() {
   out_.seekp(0);
   write_header();
   out_.close();
-  return !out_.fail();
+  if (out_.fail()) {
+    remove_failed_output(path_);
+    return false;
+  }
+  return true;
 }
 
 } // namespace velmora

@@ -15,7 +15,8 @@ public:
   // The first block fixes the file's sample rate; later blocks at another
   // rate are still written (a warning is printed once).
   void append(const std::int16_t* samples, std::size_t count, std::uint32_t rate);
-  // Completes the header; false when a write failed.
+  // Completes the header; false when a write failed, and the file is then
+  // removed.
   bool close();
 
   std::uint64_t samples() const { return samples_; }

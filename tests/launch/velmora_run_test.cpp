@@ -742,6 +742,39 @@ TEST(VelmoraRun, RequestedOutputsThatFailExitOne) {
   EXPECT_EQ(fine.exit_code, 0) << fine.err;
 }
 
+// An output cut off part way (a file size limit stands in for a full
+// disk) is not left behind as an empty or partial file; a device given as
+// the output is written to and stays.
+TEST(VelmoraRun, OutputsCutOffPartWayAreNotLeftBehind) {
+  test::TempDir dir;
+  const std::vector<std::string> outputs[] = {
+      {"--dump-png", dir.str("frame.png")},
+      {"--dump-bmp", dir.str("frame.bmp")},
+      {"--dump-ewram", dir.str("ewram.bin")},
+      {"--audio-out", dir.str("sound.wav")},
+  };
+  for (const auto& output : outputs) {
+    std::vector<std::string> args = {"sh",
+                                     "-c",
+                                     "ulimit -f 40; trap '' XFSZ; exec \"$0\" \"$@\"",
+                                     VELMORA_RUN_BINARY,
+                                     "--rom",
+                                     TESSALY_DEMO_ROM,
+                                     "--frames",
+                                     "60"};
+    args.insert(args.end(), output.begin(), output.end());
+    const auto r = test::run_process({"/bin/sh", args, "", {}});
+    EXPECT_EQ(r.exit_code, 1) << output[0] << ": " << r.err;
+    EXPECT_NE(r.err.find("failed to write " + output[1]), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a cut-off output stayed";
+
+  const auto device = velmora_run({"--rom", TESSALY_DEMO_ROM, "--frames", "1", "--dump-png", "/dev/full"});
+  EXPECT_EQ(device.exit_code, 1);
+  EXPECT_NE(device.err.find("failed to write /dev/full"), std::string::npos) << device.err;
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
 // Without a display a window would open nowhere: the run refuses at once.
 TEST(VelmoraRun, AWindowWithoutADisplayFailsAtOnce) {
   test::TempDir dir;
