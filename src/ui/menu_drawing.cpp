@@ -68,10 +68,7 @@ void draw_colour_editor(SDL_Renderer* r, const MenuState& menu, const SettingsRe
         menu.colour_row == 6 ? "CLOSE THE GAME WINDOW."
                              : "DRAG RGB SLIDERS. ARROWS ADJUST. ESC RETURNS TO VIDEO.",
         11, LabelAlign::Left, kDimText);
-  const char* status = settings.file_unreadable ? "SETTINGS FILE UNREADABLE: NOT SAVED."
-                       : settings.save_failed   ? "COULD NOT SAVE SETTINGS."
-                                                : "COLORS SAVE AUTOMATICALLY.";
-  label({74, 403, 438, 16}, status, 11, LabelAlign::Left,
+  label({74, 403, 438, 16}, menu_save_status(menu, settings), 11, LabelAlign::Left,
         settings.file_unreadable || settings.save_failed ? kSaveFailed : kDimText);
   label({74, 421, 438, 16}, "F10: RESUME   ESC: BACK   ARROWS: ADJUST", 11, LabelAlign::Left, kDimText);
   fill(r, {528, 402, 132, 34}, kRowFill);
@@ -79,6 +76,19 @@ void draw_colour_editor(SDL_Renderer* r, const MenuState& menu, const SettingsRe
 }
 
 } // namespace
+
+const char* menu_save_status(const MenuState& menu, const SettingsRecord& settings) {
+  if (menu.colour_editor) {
+    return settings.file_unreadable ? "SETTINGS FILE UNREADABLE: NOT SAVED."
+           : settings.save_failed   ? "COULD NOT SAVE SETTINGS."
+                                    : "COLORS SAVE AUTOMATICALLY.";
+  }
+  const bool display_row = menu.view.category == MenuCategory::Display && menu.row <= 3;
+  return settings.file_unreadable ? "SETTINGS FILE UNREADABLE: CHANGES ARE NOT SAVED."
+         : settings.save_failed   ? "COULD NOT SAVE SETTINGS. CHECK FOLDER PERMISSIONS."
+         : display_row            ? "DISPLAY CHANGES SAVE ONLY AFTER KEEP."
+                                  : "PREFERENCES SAVE AUTOMATICALLY.";
+}
 
 SDL_FRect menu_row_rect(MenuView view, int row) {
   const bool video = view.category == MenuCategory::Video;
@@ -141,13 +151,7 @@ void draw_menu(SDL_Renderer* r, const MenuState& menu, const SettingsRecord& set
   }
   const MenuRow selected = describe_menu_row(settings, menu.pending, menu.view, menu.row, d.limits);
   label({74, 380, 572, 20}, selected.help, 11, LabelAlign::Left, kDimText);
-  const bool display_row = menu.view.category == MenuCategory::Display && menu.row <= 3;
-  // An unreadable file is said at once: no change will be kept.
-  const char* status = settings.file_unreadable ? "SETTINGS FILE UNREADABLE: CHANGES ARE NOT SAVED."
-                       : settings.save_failed   ? "COULD NOT SAVE SETTINGS. CHECK FOLDER PERMISSIONS."
-                       : display_row            ? "DISPLAY CHANGES SAVE ONLY AFTER KEEP."
-                                                : "PREFERENCES SAVE AUTOMATICALLY.";
-  label({74, 403, 438, 16}, status, 11, LabelAlign::Left,
+  label({74, 403, 438, 16}, menu_save_status(menu, settings), 11, LabelAlign::Left,
         settings.file_unreadable || settings.save_failed ? kSaveFailed : kDimText);
   label({74, 421, 438, 16}, "F10 / ESC: RESUME   TAB: CATEGORY   ARROWS: ADJUST", 11, LabelAlign::Left,
         kDimText);

@@ -24,6 +24,11 @@ struct MenuDrawing {
   int seconds_left = 0;
 };
 
+// The footer's line about saving: an unreadable settings file first (no
+// change will be kept), then a failed save, then how saving works where
+// the menu is.
+const char* menu_save_status(const MenuState& menu, const SettingsRecord& settings);
+
 // Row rectangles of a view, menu units.
 SDL_FRect menu_row_rect(MenuView view, int row);
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <vector>
 
 #include "game/ui_font.hpp"
 #include "ui/menu_drawing.hpp"
@@ -61,16 +60,6 @@ protected:
     return n;
   }
 
-  std::vector<std::uint32_t> pixels(SDL_Rect r) const {
-    std::vector<std::uint32_t> out;
-    for (int y = r.y; y < r.y + r.h; ++y) {
-      for (int x = r.x; x < r.x + r.w; ++x) {
-        out.push_back(rgb(x, y));
-      }
-    }
-    return out;
-  }
-
   LabelCache labels_{384};
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -107,20 +96,23 @@ TEST_F(MenuDrawingTest, AFailedSaveIsShownInTheFooter) {
 }
 
 // A settings file that could not be read is said in the footer from the
-// start, in other words than a failed save.
+// start, before a failed save and in the failure's colour.
 TEST_F(MenuDrawingTest, AnUnreadableSettingsFileIsShownInTheFooter) {
   SettingsRecord settings;
   MenuState menu;
   menu.open = true;
   const SDL_Rect status{74, 403, 438, 16};
-  settings.save_failed = true;
-  draw(menu, settings);
-  const std::vector<std::uint32_t> failed = pixels(status);
-  settings.save_failed = false;
   settings.file_unreadable = true;
+  settings.save_failed = true;
+  EXPECT_STREQ(menu_save_status(menu, settings), "SETTINGS FILE UNREADABLE: CHANGES ARE NOT SAVED.");
+  settings.save_failed = false;
+  EXPECT_STREQ(menu_save_status(menu, settings), "SETTINGS FILE UNREADABLE: CHANGES ARE NOT SAVED.");
   draw(menu, settings);
   EXPECT_GT(near(status, 0xFF8C78), 10);
-  EXPECT_NE(pixels(status), failed);
+  menu.colour_editor = true;
+  EXPECT_STREQ(menu_save_status(menu, settings), "SETTINGS FILE UNREADABLE: NOT SAVED.");
+  draw(menu, settings);
+  EXPECT_GT(near(status, 0xFF8C78), 10);
 }
 
 } // namespace
