@@ -1,6 +1,7 @@
 // The settings file as a player's editor (or a broken disk) may leave it:
 // any bytes are read line by line, and what comes out always lies within
-// the ranges and writes back as the same record.
+// the ranges and writes back as the same record. A file that reads is
+// never taken for one that could not be read (which is never saved over).
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   velmora::SettingsRecord s;
   velmora::load_settings(s, path);
+  if (s.file_unreadable) {
+    std::abort();
+  }
   if (s.volume < 0 || s.volume > 100 || s.scale < 1 || s.scale > 8 || s.edge_speed < 1 || s.edge_speed > 6 ||
       s.resolution < 0 || s.resolution > 5 || s.ui_scale % 25 != 0 || s.ui_scale < 75 || s.ui_scale > 150 ||
       !rate(s.presentation_hz)) {
