@@ -107,6 +107,27 @@ TEST(ReplaceFile, ThePileOfLeftoversAnInterruptedSaveMakesIsCleared) {
 #endif
 }
 
+// A temporary still held (here by this process, as a save in another one
+// holds it) is left alone by a save in between, on every system; the
+// abandoned one beside it goes.
+TEST(ReplaceFile, ATemporaryStillHeldIsLeftAlone) {
+  test::TempDir dir;
+  const std::string path = dir.write("game.sav", kOld);
+  TemporaryFile held;
+  std::error_code ec;
+  ASSERT_TRUE(held.create_beside(dir.path() / "game.sav", ec)) << ec.message();
+  ASSERT_TRUE(held.write(kNew.data(), kNew.size()));
+  dir.write("game.sav.tmp1", kOld); // an interrupted save's
+  const Bytes between(4000, 0x33);
+  EXPECT_EQ(replace_file(path, between), ReplaceFailure::None);
+  EXPECT_EQ(test::read_bytes(path), between);
+  EXPECT_EQ(leftovers(dir), (std::vector<std::string>{"game.sav", "game.sav.tmp"}));
+  ASSERT_TRUE(held.sync());
+  ASSERT_TRUE(held.rename_over(dir.path() / "game.sav", ec)) << ec.message();
+  EXPECT_EQ(test::read_bytes(path), kNew);
+  EXPECT_EQ(leftovers(dir), std::vector<std::string>{"game.sav"});
+}
+
 TEST(ReplaceFile, RefusedTargetsStayAsTheyWere) {
   test::TempDir dir;
   const std::string folder = dir.str("folder.sav");
