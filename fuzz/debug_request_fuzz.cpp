@@ -37,7 +37,7 @@ struct Target {
       error = "refused " + path; // the path comes back in the answer
       return false;
     };
-    ops.pre_handler = [this](std::string_view line) { return touch.handle(line); };
+    ops.pre_handler = [this](const velmora::JsonValue& request) { return touch.handle(request); };
     velmora::add_diagnostic_operations(ops, *bus);
     ops.save_fingerprints = [](const std::string& path, std::size_t&, std::string& error) {
       error = "refused " + path; // no files from fuzzed paths
@@ -84,8 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Only run_frames runs more than one frame (step runs one, without n).
   if (ran > 1) {
-    const velmora::WholeNumber n = velmora::whole_number_argument(line, "n", velmora::kMaxRunFrames);
-    const velmora::WholeNumber keys = velmora::whole_number_argument(line, "keyinput", 0x3FF);
+    velmora::JsonValue request;
+    if (!velmora::parse_request(line, request, error) || velmora::command_of(request) != "run_frames") {
+      __builtin_trap(); // the command is the request's cmd, nothing else in the line
+    }
+    const velmora::WholeNumber n = velmora::whole_number_argument(request, "n", velmora::kMaxRunFrames);
+    const velmora::WholeNumber keys = velmora::whole_number_argument(request, "keyinput", 0x3FF);
     if (n.read != velmora::NumberRead::Read || n.value != ran || keys.read == velmora::NumberRead::Invalid) {
       __builtin_trap(); // frames run only as many as a valid request asked for
     }

@@ -22,16 +22,40 @@ constexpr std::uint64_t kDefaultEntries = 256;
 constexpr std::uint64_t kMaxSamples = 16384;
 constexpr std::uint64_t kMaxEntries = 4096;
 
-// "count", else "max" (else `extra`), clamped to `most`.
-std::uint64_t requested_count(std::string_view line, std::uint64_t most, std::string_view extra = {}) {
-  auto n = number_argument(line, "count");
-  if (!n) {
-    n = number_argument(line, "max");
+// "count", else "max" (else `extra`): a whole number of entries, of which
+// at most `most` are returned; kDefaultEntries when none is given. False
+// with the rule when the one given is no whole number.
+bool requested_count(const JsonValue& request, std::uint64_t most, std::string_view extra,
+                     std::uint64_t& count, std::string& error) {
+  for (const std::string_view key : {std::string_view("count"), std::string_view("max"), extra}) {
+    if (key.empty()) {
+      continue;
+    }
+    const WholeNumber n = whole_number_argument(request, key, UINT64_MAX);
+    if (n.read == NumberRead::Invalid) {
+      error =
+          std::string(key) + " must be a whole number (at most " + std::to_string(most) + " are returned)";
+      return false;
+    }
+    if (n.read == NumberRead::Read) {
+      count = std::min(n.value, most);
+      return true;
+    }
   }
-  if (!n && !extra.empty()) {
-    n = number_argument(line, extra);
+  count = std::min(kDefaultEntries, most);
+  return true;
+}
+
+// "start", or `fallback` when none is given.
+bool requested_start(const JsonValue& request, std::uint64_t fallback, std::uint64_t& start,
+                     std::string& error) {
+  const WholeNumber n = whole_number_argument(request, "start", UINT64_MAX);
+  if (n.read == NumberRead::Invalid) {
+    error = "start must be a whole number";
+    return false;
   }
-  return std::min(n.value_or(kDefaultEntries), most);
+  start = n.read == NumberRead::Read ? n.value : fallback;
+  return true;
 }
 
 template <typename Each> std::string array_of(std::uint64_t first, std::uint64_t end, Each each) {
@@ -58,11 +82,15 @@ std::string fifo_object(const gba::GbaApu::FifoView& f, std::string samples) {
 
 } // namespace
 
-std::string audio_samples_response(std::string_view line, const gba::GbaBus& bus) {
+std::string audio_samples_response(const JsonValue& request, const gba::GbaBus& bus) {
+  std::uint64_t wanted = 0;
+  if (std::string error; !requested_count(request, kMaxSamples, "samples", wanted, error)) {
+    return error_response(error);
+  }
   const gba::GbaApu& apu = bus.apu;
   const std::uint64_t total = apu.samples_generated();
   const std::uint64_t held = std::min<std::uint64_t>(total, gba::GbaApu::kCaptureRing);
-  const std::uint64_t n = std::min(requested_count(line, kMaxSamples, "samples"), held);
+  const std::uint64_t n = std::min(wanted, held);
   return JsonObject()
       .number("rate", apu.sample_rate())
       .number("count", n)
@@ -72,13 +100,18 @@ std::string audio_samples_response(std::string_view line, const gba::GbaBus& bus
       .done();
 }
 
-std::string audio_cap_response(std::string_view line, const gba::GbaBus& bus) {
+std::string audio_cap_response(const JsonValue& request, const gba::GbaBus& bus) {
   const gba::GbaApu& apu = bus.apu;
   const std::uint64_t head = apu.samples_generated();
   const std::uint64_t oldest = head > gba::GbaApu::kCaptureRing ? head - gba::GbaApu::kCaptureRing : 0;
-  const std::uint64_t wanted = requested_count(line, kMaxSamples);
-  const std::uint64_t start =
-      std::clamp(number_argument(line, "start").value_or(head - std::min(head, wanted)), oldest, head);
+  std::uint64_t wanted = 0;
+  std::uint64_t first = 0;
+  std::string error;
+  if (!requested_count(request, kMaxSamples, {}, wanted, error) ||
+      !requested_start(request, head - std::min(head, wanted), first, error)) {
+    return error_response(error);
+  }
+  const std::uint64_t start = std::clamp(first, oldest, head);
   const std::uint64_t end = std::min(head, start + wanted);
   auto samples = [&](auto member) {
     return array_of(start, end, [&](std::uint64_t i) { return std::to_string(apu.capture(i).*member); });
@@ -132,9 +165,13 @@ std::string audio_state_response(const gba::GbaBus& bus) {
       .done();
 }
 
-std::string audio_trace_response(std::string_view line, const gba::GbaBus& bus) {
+std::string audio_trace_response(const JsonValue& request, const gba::GbaBus& bus) {
+  std::uint64_t wanted = 0;
+  if (std::string error; !requested_count(request, kMaxEntries, {}, wanted, error)) {
+    return error_response(error);
+  }
   const std::vector<gba::GbaApu::FifoTraceEntry> trace = bus.apu.fifo_trace();
-  const std::uint64_t n = std::min<std::uint64_t>(requested_count(line, kMaxEntries), trace.size());
+  const std::uint64_t n = std::min<std::uint64_t>(wanted, trace.size());
   const std::string entries = array_of(trace.size() - n, trace.size(), [&](std::uint64_t i) {
     const gba::GbaApu::FifoTraceEntry& e = trace[i];
     return JsonObject::record()
@@ -151,10 +188,14 @@ std::string audio_trace_response(std::string_view line, const gba::GbaBus& bus) 
   return JsonObject().boolean("enabled", bus.apu.fifo_trace_on()).raw("entries", entries).done();
 }
 
-std::string irq_cap_response(std::string_view line) {
+std::string irq_cap_response(const JsonValue& request) {
+  std::uint64_t wanted = 0;
+  if (std::string error; !requested_count(request, kMaxEntries, {}, wanted, error)) {
+    return error_response(error);
+  }
   const LogRing<IrqLogEntry>& log = irq_log();
   const std::vector<IrqLogEntry> held = log.entries();
-  const std::uint64_t n = std::min<std::uint64_t>(requested_count(line, kMaxEntries), held.size());
+  const std::uint64_t n = std::min<std::uint64_t>(wanted, held.size());
   const std::string entries = array_of(held.size() - n, held.size(), [&](std::uint64_t i) {
     const IrqLogEntry& e = held[i];
     return JsonObject::record()
@@ -168,14 +209,19 @@ std::string irq_cap_response(std::string_view line) {
   return JsonObject().number("total", log.count()).number("count", n).raw("entries", entries).done();
 }
 
-std::string mmio_cap_response(std::string_view line) {
+std::string mmio_cap_response(const JsonValue& request) {
   const gba::MmioCapture& capture = gba::MmioCapture::instance();
   const std::uint64_t total = capture.total();
   const std::uint64_t oldest = total > gba::MmioCapture::kCapacity ? total - gba::MmioCapture::kCapacity : 0;
-  const std::uint64_t wanted = requested_count(line, kMaxEntries);
+  std::uint64_t wanted = 0;
+  std::uint64_t start = 0;
+  std::string error;
+  if (!requested_count(request, kMaxEntries, {}, wanted, error) ||
+      !requested_start(request, total - std::min(total, wanted), start, error)) {
+    return error_response(error);
+  }
   std::vector<gba::MmioWrite> writes;
-  const std::uint64_t first =
-      capture.copy(number_argument(line, "start").value_or(total - std::min(total, wanted)), wanted, writes);
+  const std::uint64_t first = capture.copy(start, wanted, writes);
   const std::string entries = array_of(0, writes.size(), [&](std::uint64_t i) {
     const gba::MmioWrite& w = writes[i];
     return JsonObject::record()
@@ -196,8 +242,12 @@ std::string mmio_cap_response(std::string_view line) {
       .done();
 }
 
-std::string runtime_trace_response(std::string_view line) {
-  const std::vector<RuntimeTraceEvent> events = trace_copy(requested_count(line, kMaxEntries));
+std::string runtime_trace_response(const JsonValue& request) {
+  std::uint64_t wanted = 0;
+  if (std::string error; !requested_count(request, kMaxEntries, {}, wanted, error)) {
+    return error_response(error);
+  }
+  const std::vector<RuntimeTraceEvent> events = trace_copy(wanted);
   const std::string entries = array_of(0, events.size(), [&](std::uint64_t i) {
     const RuntimeTraceEvent& e = events[i];
     return JsonObject::record()
@@ -227,9 +277,16 @@ std::string runtime_trace_response(std::string_view line) {
       .done();
 }
 
-std::string cycle_anchor_response(std::string_view line) {
-  const auto pc = static_cast<std::uint32_t>(number_argument(line, "pc").value_or(0));
-  const std::vector<std::uint64_t> cycles = insn_cycles_at(pc, requested_count(line, kMaxEntries, "hits"));
+std::string cycle_anchor_response(const JsonValue& request) {
+  std::uint64_t address = 0;
+  std::uint64_t wanted = 0;
+  std::string error;
+  if (!read_address(request, "pc", address, error) ||
+      !requested_count(request, kMaxEntries, "hits", wanted, error)) {
+    return error_response(error);
+  }
+  const auto pc = static_cast<std::uint32_t>(address);
+  const std::vector<std::uint64_t> cycles = insn_cycles_at(pc, wanted);
   const std::string list =
       array_of(0, cycles.size(), [&](std::uint64_t i) { return std::to_string(cycles[i]); });
   return JsonObject()

@@ -5,7 +5,6 @@
 // cycles at which the instruction trace saw an address.
 
 #include <string>
-#include <string_view>
 
 namespace gba {
 class GbaBus;
@@ -13,13 +12,17 @@ class GbaBus;
 
 namespace velmora {
 
-std::string audio_samples_response(std::string_view line, const gba::GbaBus& bus);
-std::string audio_cap_response(std::string_view line, const gba::GbaBus& bus);
+struct JsonValue;
+
+// Counts ("count", "max", and "samples" or "hits" where named) and "start"
+// must be whole numbers; the answer to one that is not is its rule.
+std::string audio_samples_response(const JsonValue& request, const gba::GbaBus& bus);
+std::string audio_cap_response(const JsonValue& request, const gba::GbaBus& bus);
 std::string audio_state_response(const gba::GbaBus& bus);
-std::string audio_trace_response(std::string_view line, const gba::GbaBus& bus);
-std::string irq_cap_response(std::string_view line);
-std::string mmio_cap_response(std::string_view line);
-std::string runtime_trace_response(std::string_view line);
-std::string cycle_anchor_response(std::string_view line);
+std::string audio_trace_response(const JsonValue& request, const gba::GbaBus& bus);
+std::string irq_cap_response(const JsonValue& request);
+std::string mmio_cap_response(const JsonValue& request);
+std::string runtime_trace_response(const JsonValue& request);
+std::string cycle_anchor_response(const JsonValue& request);
 
 } // namespace velmora

@@ -16,7 +16,7 @@ namespace velmora {
 namespace {
 
 struct Request {
-  std::string_view line;
+  const JsonValue& args;
   const DebugMachine& machine;
   const DebugOperations& ops;
 };
@@ -77,7 +77,7 @@ std::string run_frames(const Request& r) {
   if (!r.ops.run_frame) {
     return error_response("step callback not wired");
   }
-  const WholeNumber n = whole_number_argument(r.line, "n", kMaxRunFrames);
+  const WholeNumber n = whole_number_argument(r.args, "n", kMaxRunFrames);
   if (n.read == NumberRead::Missing) {
     return error_response("missing n");
   }
@@ -85,7 +85,7 @@ std::string run_frames(const Request& r) {
     return error_response("n must be a whole number from 1 to " + std::to_string(kMaxRunFrames));
   }
   // Every argument is checked before anything is done.
-  const WholeNumber keys = whole_number_argument(r.line, "keyinput", kKeyBits);
+  const WholeNumber keys = whole_number_argument(r.args, "keyinput", kKeyBits);
   if (keys.read == NumberRead::Invalid) {
     return error_response(key_rule("keyinput"));
   }
@@ -148,7 +148,7 @@ std::string run_control(const Request& r, bool run) {
 }
 
 std::string set_keyinput(const Request& r) {
-  const WholeNumber value = whole_number_argument(r.line, "value", kKeyBits);
+  const WholeNumber value = whole_number_argument(r.args, "value", kKeyBits);
   if (value.read == NumberRead::Missing) {
     return error_response("missing value");
   }
@@ -160,12 +160,12 @@ std::string set_keyinput(const Request& r) {
 }
 
 std::string set_break_pc(const Request& r) {
-  const auto value = number_argument(r.line, "value");
-  if (!value) {
-    return error_response("missing value");
+  std::uint64_t value = 0;
+  if (std::string error; !read_address(r.args, "value", value, error)) {
+    return error_response(error);
   }
   return with_guest(r, [&] {
-    g_runtime_clock.break_pc = static_cast<std::uint32_t>(*value);
+    g_runtime_clock.break_pc = static_cast<std::uint32_t>(value);
     return std::string(R"({"ok":true})");
   });
 }
@@ -175,7 +175,7 @@ std::string savestate(const Request& r, bool save) {
   if (!op) {
     return error_response(save ? "savestate_save callback not wired" : "savestate_load callback not wired");
   }
-  const auto path = string_argument(r.line, "path");
+  const auto path = string_argument(r.args, "path");
   if (!path || path->empty()) {
     return error_response("missing path");
   }
@@ -195,7 +195,7 @@ std::string save_fingerprints(const Request& r) {
   if (!r.ops.save_fingerprints) {
     return error_response("fp_save callback not wired (insn fingerprinting unavailable)");
   }
-  const auto path = string_argument(r.line, "path");
+  const auto path = string_argument(r.args, "path");
   if (!path || path->empty()) {
     return error_response("missing path");
   }
@@ -208,135 +208,143 @@ std::string save_fingerprints(const Request& r) {
 }
 
 std::string symbol(const Request& r) {
-  const auto addr = number_argument(r.line, "addr");
-  return addr ? symbol_response(*addr) : error_response("missing addr");
+  std::uint64_t addr = 0;
+  std::string error;
+  return read_address(r.args, "addr", addr, error) ? symbol_response(addr) : error_response(error);
 }
 
-std::string optional_report(const std::function<std::string(std::string_view)>& op, const Request& r,
+std::string optional_report(const std::function<std::string(const JsonValue&)>& op, const Request& r,
                             std::string_view missing) {
-  return op ? with_guest(r, [&] { return op(r.line); }) : error_response(missing);
+  return op ? with_guest(r, [&] { return op(r.args); }) : error_response(missing);
+}
+
+std::string cycle_anchors(const Request& r) {
+  std::uint64_t pc = 0;
+  if (std::string error; !read_address(r.args, "pc", pc, error)) {
+    return error_response(error);
+  }
+  return optional_report(r.ops.cycle_anchors, r, "cyc_anchor callback not wired");
+}
+
+// The command table; `cmd` is the request's "cmd" string.
+std::string dispatch(const Request& r, std::string_view cmd, bool& quit) {
+  const DebugOperations& ops = r.ops;
+  if (cmd == "ping" || cmd == "quit") {
+    return basic_command(cmd, quit);
+  }
+  if (cmd == "run_frames") {
+    return run_frames(r);
+  }
+  if (cmd == "frame") {
+    return with_guest(r, [&] { return JsonObject().number("frame", current_frame(r)).done(); });
+  }
+  if (cmd == "step_inst") {
+    return step_instruction(r);
+  }
+  if (cmd == "step" || cmd == "step_to_vblank") {
+    return step_frame(r);
+  }
+  if (cmd == "continue" || cmd == "resume" || cmd == "pause") {
+    return run_control(r, cmd != "pause");
+  }
+  if (cmd == "run_status") {
+    return ops.run_status ? ops.run_status() : error_response("no run_status");
+  }
+  for (const MemoryRegion& region : memory_regions()) {
+    if (cmd == region.command) {
+      return with_bus(r, [&](gba::GbaBus& bus) { return read_region_response(r.args, region, bus); });
+    }
+  }
+  if (cmd == "matrix_state") {
+    return with_bus(r, [](gba::GbaBus& bus) { return matrix_state_response(bus); });
+  }
+  if (cmd == "m4a_detect") {
+    return optional_report(ops.m4a_detect, r, "m4a_detect callback not wired");
+  }
+  if (cmd == "m4a_dump") {
+    return optional_report(ops.m4a_dump, r, "m4a_dump callback not wired");
+  }
+  if (cmd == "set_keyinput") {
+    return set_keyinput(r);
+  }
+  if (cmd == "set_break_pc") {
+    return set_break_pc(r);
+  }
+  if (cmd == "symbol") {
+    return symbol(r);
+  }
+  if (cmd == "ppu_state") {
+    return with_ppu(r, [](gba::GbaBus& bus, gba::GbaPpu& ppu) { return ppu_state_response(bus, ppu); });
+  }
+  if (cmd == "screenshot") {
+    return with_ppu(r, [](gba::GbaBus& bus, gba::GbaPpu& ppu) { return screenshot_response(bus, ppu); });
+  }
+  if (cmd == "audio_samples") {
+    return with_bus(r, [&r](gba::GbaBus& bus) { return audio_samples_response(r.args, bus); });
+  }
+  if (cmd == "audio_cap") {
+    return with_bus(r, [&r](gba::GbaBus& bus) { return audio_cap_response(r.args, bus); });
+  }
+  if (cmd == "audio_state") {
+    return with_bus(r, [](gba::GbaBus& bus) { return audio_state_response(bus); });
+  }
+  if (cmd == "audio_trace") {
+    return with_bus(r, [&r](gba::GbaBus& bus) { return audio_trace_response(r.args, bus); });
+  }
+  if (cmd == "runtime_trace") {
+    return optional_report(ops.runtime_trace, r, "runtime trace unavailable");
+  }
+  if (cmd == "cyc_anchor") {
+    return cycle_anchors(r);
+  }
+  if (cmd == "irq_cap") {
+    return with_guest(r, [&r] { return irq_cap_response(r.args); });
+  }
+  if (cmd == "mmio_cap") {
+    return with_guest(r, [&r] { return mmio_cap_response(r.args); });
+  }
+  if (cmd == "state_hash") {
+    return with_bus(
+        r, [](gba::GbaBus& bus) { return state_hash_response(bus, g_runtime_clock.cycles_elapsed); });
+  }
+  if (cmd == "registers") {
+    return r.machine.cpu ? with_guest(r, [] { return registers_response(); })
+                         : error_response("cpu unavailable");
+  }
+  if (cmd == "counters") {
+    return with_guest(r, [&] { return counters_response(ops.sync_frames ? ops.sync_frames() : 0); });
+  }
+  if (cmd == "misses") {
+    return ops.misses ? ops.misses() : error_response("misses_query callback not wired");
+  }
+  if (cmd == "savestate_save" || cmd == "savestate_load") {
+    return savestate(r, cmd == "savestate_save");
+  }
+  if (cmd == "fp_save") {
+    return save_fingerprints(r);
+  }
+  return basic_command(cmd, quit); // the unknown-command answer
 }
 
 } // namespace
 
 std::string debug_response(std::string_view line, const DebugMachine& machine, const DebugOperations& ops,
                            bool& quit) {
-  // Names are matched anywhere in a line, so only a whole JSON object may
-  // be matched at all: a broken line is never taken for a command.
-  if (std::string malformed; !is_request_line(line, malformed)) {
-    return error_response(malformed);
+  JsonValue request;
+  std::string error;
+  if (!parse_request(line, request, error)) {
+    return error_response(error);
+  }
+  const auto cmd = command_of(request);
+  if (!cmd) {
+    return error_response(request.find("cmd") == nullptr ? "missing cmd" : "cmd must be a string");
   }
   if (ops.pre_handler) {
-    if (auto answer = ops.pre_handler(line)) {
+    if (auto answer = ops.pre_handler(request)) {
       return *answer;
     }
   }
-  const Request r{line, machine, ops};
-  auto named = [line](std::string_view name) { return names_command(line, name); };
-  if (named("ping") || line == "ping") {
-    return basic_response("ping", quit);
-  }
-  if (named("run_frames")) {
-    return run_frames(r);
-  }
-  if (named("frame") && line.find("\"emu_") == std::string_view::npos) {
-    return with_guest(r, [&] { return JsonObject().number("frame", current_frame(r)).done(); });
-  }
-  if (named("step_inst")) {
-    return step_instruction(r);
-  }
-  if (named("step") || named("step_to_vblank")) {
-    return step_frame(r);
-  }
-  if (named("continue") || named("resume")) {
-    return run_control(r, true);
-  }
-  if (named("pause")) {
-    return run_control(r, false);
-  }
-  if (named("run_status")) {
-    return ops.run_status ? ops.run_status() : error_response("no run_status");
-  }
-  for (const MemoryRegion& region : memory_regions()) {
-    if (named(region.command)) {
-      return with_bus(r, [&](gba::GbaBus& bus) { return read_region_response(line, region, bus); });
-    }
-  }
-  if (named("matrix_state")) {
-    return with_bus(r, [](gba::GbaBus& bus) { return matrix_state_response(bus); });
-  }
-  if (named("m4a_detect")) {
-    return optional_report(ops.m4a_detect, r, "m4a_detect callback not wired");
-  }
-  if (named("m4a_dump")) {
-    return optional_report(ops.m4a_dump, r, "m4a_dump callback not wired");
-  }
-  if (named("set_keyinput")) {
-    return set_keyinput(r);
-  }
-  if (named("set_break_pc")) {
-    return set_break_pc(r);
-  }
-  if (named("symbol")) {
-    return symbol(r);
-  }
-  if (named("ppu_state")) {
-    return with_ppu(r, [](gba::GbaBus& bus, gba::GbaPpu& ppu) { return ppu_state_response(bus, ppu); });
-  }
-  if (named("screenshot")) {
-    return with_ppu(r, [](gba::GbaBus& bus, gba::GbaPpu& ppu) { return screenshot_response(bus, ppu); });
-  }
-  if (named("audio_samples")) {
-    return with_bus(r, [line](gba::GbaBus& bus) { return audio_samples_response(line, bus); });
-  }
-  if (named("audio_cap")) {
-    return with_bus(r, [line](gba::GbaBus& bus) { return audio_cap_response(line, bus); });
-  }
-  if (named("audio_state")) {
-    return with_bus(r, [](gba::GbaBus& bus) { return audio_state_response(bus); });
-  }
-  if (named("audio_trace")) {
-    return with_bus(r, [line](gba::GbaBus& bus) { return audio_trace_response(line, bus); });
-  }
-  if (named("runtime_trace")) {
-    return optional_report(ops.runtime_trace, r, "runtime trace unavailable");
-  }
-  if (named("cyc_anchor")) {
-    if (!number_argument(line, "pc")) {
-      return error_response("missing pc");
-    }
-    return optional_report(ops.cycle_anchors, r, "cyc_anchor callback not wired");
-  }
-  if (named("irq_cap")) {
-    return with_guest(r, [line] { return irq_cap_response(line); });
-  }
-  if (named("mmio_cap")) {
-    return with_guest(r, [line] { return mmio_cap_response(line); });
-  }
-  if (named("state_hash")) {
-    return with_bus(
-        r, [](gba::GbaBus& bus) { return state_hash_response(bus, g_runtime_clock.cycles_elapsed); });
-  }
-  if (named("registers")) {
-    return machine.cpu ? with_guest(r, [] { return registers_response(); })
-                       : error_response("cpu unavailable");
-  }
-  if (named("counters")) {
-    return with_guest(r, [&] { return counters_response(ops.sync_frames ? ops.sync_frames() : 0); });
-  }
-  if (named("misses")) {
-    return ops.misses ? ops.misses() : error_response("misses_query callback not wired");
-  }
-  if (named("savestate_save")) {
-    return savestate(r, true);
-  }
-  if (named("fp_save")) {
-    return save_fingerprints(r);
-  }
-  if (named("savestate_load")) {
-    return savestate(r, false);
-  }
-  return basic_response(line, quit); // quit, or the unknown-command answer
+  return dispatch({request, machine, ops}, *cmd, quit);
 }
 
 } // namespace velmora

@@ -1,6 +1,6 @@
 #pragma once
 // The debug server's command table: one response line for one request
-// line, commands recognised in a fixed order by their quoted names.
+// line, the command named by the request's "cmd" member.
 
 #include <string>
 #include <string_view>

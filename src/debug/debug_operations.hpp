@@ -17,6 +17,8 @@ class GbaPpu;
 
 namespace velmora {
 
+struct JsonValue;
+
 struct DebugMachine {
   gba::GbaBus* bus = nullptr;
   gba::GbaPpu* ppu = nullptr;
@@ -40,17 +42,17 @@ struct DebugOperations {
   StatePathOperation save_state;
   StatePathOperation load_state;
   std::function<bool(const std::string& path, std::size_t& count, std::string& error)> save_fingerprints;
-  // May answer any request line before the command table is consulted.
-  std::function<std::optional<std::string>(std::string_view line)> pre_handler;
+  // May answer any request before the command table is consulted.
+  std::function<std::optional<std::string>(const JsonValue& request)> pre_handler;
   // Runs `read` while the guest stands still; false with `error` when the
   // machine cannot be reached now. Without it reads run directly.
   std::function<bool(const std::function<void()>& read, std::string& error)> with_guest;
   // Reports of the sound-driver inspection, the runtime trace and cycle
-  // anchors; each receives the request line.
-  std::function<std::string(std::string_view line)> m4a_detect;
-  std::function<std::string(std::string_view line)> m4a_dump;
-  std::function<std::string(std::string_view line)> runtime_trace;
-  std::function<std::string(std::string_view line)> cycle_anchors;
+  // anchors; each receives the request.
+  std::function<std::string(const JsonValue& request)> m4a_detect;
+  std::function<std::string(const JsonValue& request)> m4a_dump;
+  std::function<std::string(const JsonValue& request)> runtime_trace;
+  std::function<std::string(const JsonValue& request)> cycle_anchors;
   // Frames the host ran in step with the server.
   std::function<std::uint64_t()> sync_frames;
 };

@@ -1,6 +1,7 @@
 #include "debug/diagnostic_operations.hpp"
 
 #include "debug/capture_reports.hpp"
+#include "debug/json_reader.hpp"
 #include "gba/gba_bus.hpp"
 #include "gba/mp2k_driver.hpp"
 #include "runtime/insn_trace.hpp"
@@ -10,11 +11,11 @@ namespace velmora {
 void add_diagnostic_operations(DebugOperations& ops, gba::GbaBus& bus) {
   ops.runtime_trace = runtime_trace_response;
   ops.cycle_anchors = cycle_anchor_response;
-  ops.m4a_detect = [&bus](std::string_view) {
+  ops.m4a_detect = [&bus](const JsonValue&) {
     const std::span<const std::uint8_t> rom = gba::mp2k_memory(bus).rom;
     return gba::mp2k_detections_json(gba::find_mp2k(rom.data(), rom.size()));
   };
-  ops.m4a_dump = [&bus](std::string_view) { return gba::mp2k_inspect(bus); };
+  ops.m4a_dump = [&bus](const JsonValue&) { return gba::mp2k_inspect(bus); };
   ops.save_fingerprints = [with_guest = ops.with_guest](const std::string& path, std::size_t& count,
                                                         std::string& error) {
     bool written = false;

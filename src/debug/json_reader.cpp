@@ -100,6 +100,7 @@ private:
     char* stop = nullptr;
     out.number = std::strtod(run.c_str(), &stop);
     out.kind = JsonValue::Kind::Number;
+    out.text = run; // whole-number arguments are read from the digits, not the double
     if (stop != run.c_str() + run.size()) {
       at_ = start;
       return fail("bad number");

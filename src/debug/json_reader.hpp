@@ -1,7 +1,7 @@
 #pragma once
-// The JSON reader of the debug server's touch and key-synthesis commands:
-// a whole request line to a tree of values, or the first error with the
-// byte offset where it was found ("expected key at offset 12").
+// The JSON reader of the debug server's requests: a whole request line
+// to a tree of values, or the first error with the byte offset where it
+// was found ("expected key at offset 12").
 
 #include <string>
 #include <string_view>
@@ -16,7 +16,7 @@ struct JsonValue {
   Kind kind = Kind::Null;
   bool boolean = false;
   double number = 0;
-  std::string text; // strings, as UTF-8
+  std::string text; // strings, as UTF-8; numbers as written
   std::vector<JsonValue> items;
   std::vector<JsonMember> members; // in the order given
 

@@ -56,21 +56,24 @@ std::string hash_text(std::uint64_t hash) {
 
 std::span<const MemoryRegion> memory_regions() { return kRegions; }
 
-std::string read_region_response(std::string_view line, const MemoryRegion& region, gba::GbaBus& bus) {
-  const auto addr = number_argument(line, "addr");
-  const auto len = number_argument(line, "len");
-  if (!addr || !len) {
+std::string read_region_response(const JsonValue& request, const MemoryRegion& region, gba::GbaBus& bus) {
+  const WholeNumber addr = whole_number_argument(request, "addr", kMaxAddress);
+  const WholeNumber len = whole_number_argument(request, "len", kMaxAddress);
+  if (addr.read == NumberRead::Missing || len.read == NumberRead::Missing) {
     return error_response("missing addr/len");
   }
-  const std::uint64_t offset = *addr < region.base ? *addr : *addr - region.base;
-  if (offset > region.size || *len > region.size - offset) {
+  if (addr.read == NumberRead::Invalid || len.read == NumberRead::Invalid) {
+    return error_response(address_rule(addr.read == NumberRead::Invalid ? "addr" : "len"));
+  }
+  const std::uint64_t offset = addr.value < region.base ? addr.value : addr.value - region.base;
+  if (offset > region.size || len.value > region.size - offset) {
     return error_response("out of range");
   }
   const std::uint8_t* bytes = region_bytes(region, bus) + offset;
   return JsonObject()
       .number("base", region.base + offset)
-      .number("len", *len)
-      .hex("data", {bytes, static_cast<std::size_t>(*len)})
+      .number("len", len.value)
+      .hex("data", {bytes, static_cast<std::size_t>(len.value)})
       .done();
 }
 

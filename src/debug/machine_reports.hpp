@@ -13,6 +13,8 @@
 
 namespace velmora {
 
+struct JsonValue;
+
 struct MemoryRegion {
   std::string_view command; // "read_iwram"
   std::uint32_t base;
@@ -23,8 +25,9 @@ struct MemoryRegion {
 std::span<const MemoryRegion> memory_regions();
 
 // "addr" below the base is an offset into the region, otherwise an
-// absolute address; the bytes must lie inside the region.
-std::string read_region_response(std::string_view line, const MemoryRegion& region, gba::GbaBus& bus);
+// absolute address; the bytes must lie inside the region. "addr" and
+// "len" are whole numbers of 32 bits.
+std::string read_region_response(const JsonValue& request, const MemoryRegion& region, gba::GbaBus& bus);
 
 // 64-bit FNV-1a from the server's own start value.
 inline constexpr std::uint64_t kStateHashStart = 0x14650FB0739D0383ull;

@@ -100,15 +100,24 @@ void TcpDebugServer::stop() {
   }
 }
 
-std::string basic_response(std::string_view line, bool& quit) {
-  if (names_command(line, "ping") || line == "ping") {
+std::string basic_command(std::string_view cmd, bool& quit) {
+  if (cmd == "ping") {
     return R"({"ok":true,"who":"velmora_native"})";
   }
-  if (names_command(line, "quit")) {
+  if (cmd == "quit") {
     quit = true;
     return R"({"ok":true,"bye":true})";
   }
   return error_response("unknown command");
+}
+
+std::string basic_response(std::string_view line, bool& quit) {
+  JsonValue request;
+  std::string error;
+  if (!parse_request(line, request, error)) {
+    return error_response(error);
+  }
+  return basic_command(command_of(request).value_or(""), quit);
 }
 
 } // namespace velmora

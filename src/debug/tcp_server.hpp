@@ -42,8 +42,10 @@ private:
   bool listener_closed_ = false;
 };
 
-// The responses that need no machine: ping, quit and the answer to
-// anything unknown.
+// The answers that need no machine: ping, quit and the answer to any
+// other command.
+std::string basic_command(std::string_view cmd, bool& quit);
+// basic_command for the "cmd" of a request line.
 std::string basic_response(std::string_view line, bool& quit);
 
 } // namespace velmora

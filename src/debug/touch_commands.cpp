@@ -74,8 +74,8 @@ std::string page_head(const Page& p) {
 
 } // namespace
 
-bool is_touch_line(std::string_view line) {
-  return line.find("\"touch_") != std::string_view::npos || names_command(line, "key_synth");
+bool is_touch_command(std::string_view cmd) {
+  return (cmd.size() > 6 && cmd.substr(0, 6) == "touch_") || cmd == "key_synth";
 }
 
 TouchCommandRecorder::TouchCommandRecorder(std::function<std::uint64_t()> frame) : frame_(std::move(frame)) {}
@@ -90,22 +90,22 @@ std::size_t TouchCommandRecorder::pending_steps() const {
   return pending_.size();
 }
 
-std::optional<std::string> TouchCommandRecorder::handle(std::string_view line) {
-  if (!is_touch_line(line)) {
+std::optional<std::string> TouchCommandRecorder::handle(const JsonValue& request) {
+  const auto cmd = command_of(request);
+  if (!cmd || !is_touch_command(*cmd)) {
     return std::nullopt;
   }
+  std::lock_guard lock(mutex_);
+  return run(std::string(*cmd), request);
+}
+
+std::optional<std::string> TouchCommandRecorder::handle(std::string_view line) {
   JsonValue request;
   std::string error;
   if (!parse_json(line, request, error)) {
     return error_response(error);
   }
-  const JsonValue* cmd = request.find("cmd");
-  if (cmd == nullptr || cmd->kind != JsonValue::Kind::String ||
-      (cmd->text.rfind("touch_", 0) != 0 && cmd->text != "key_synth")) {
-    return error_response("unknown touch command");
-  }
-  std::lock_guard lock(mutex_);
-  return run(cmd->text, request);
+  return handle(request);
 }
 
 std::string TouchCommandRecorder::run(const std::string& cmd, const JsonValue& request) {

@@ -18,9 +18,9 @@
 
 namespace velmora {
 
-// Whether a request line is one of these commands: it holds a quotation
-// mark followed by touch_, or "key_synth".
-bool is_touch_line(std::string_view line);
+// Whether a "cmd" names one of these commands: touch_ and a name, or
+// key_synth.
+bool is_touch_command(std::string_view cmd);
 
 class TouchCommandRecorder {
 public:
@@ -30,7 +30,9 @@ public:
   // `frame` tells the guest frame events are stamped with.
   explicit TouchCommandRecorder(std::function<std::uint64_t()> frame = {});
 
-  // The response to a touch line; nothing for other lines.
+  // The response to a touch request; nothing for other requests.
+  std::optional<std::string> handle(const JsonValue& request);
+  // The same for a line; a line that is no JSON is answered with its error.
   std::optional<std::string> handle(std::string_view line);
 
   std::size_t pending_steps() const;

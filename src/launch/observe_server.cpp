@@ -39,7 +39,7 @@ ObserveServer::ObserveServer(Machine& machine)
   };
   ops_.save_state = queued(RemoteSavestateKind::Save);
   ops_.load_state = queued(RemoteSavestateKind::Load);
-  ops_.pre_handler = [this](std::string_view line) { return touch_.handle(line); };
+  ops_.pre_handler = [this](const JsonValue& request) { return touch_.handle(request); };
   // The window's own pause key and menu pause the game: a second owner of
   // its pause over TCP could leave it stopped with nobody at the window
   // knowing why, so these are refused rather than answered as done.

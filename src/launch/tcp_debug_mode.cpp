@@ -89,7 +89,7 @@ int run_tcp_debug_mode(Machine& machine, int port, SavestateServices& savestates
   ops.run_status = [&core] { return core.run_status(); };
   ops.save_state = state_operation(true);
   ops.load_state = state_operation(false);
-  ops.pre_handler = [&touch](std::string_view line) { return touch.handle(line); };
+  ops.pre_handler = [&touch](const JsonValue& request) { return touch.handle(request); };
   ops.with_guest = [&core](const std::function<void()>& read, std::string& error) {
     return core.with_parked(read, error);
   };

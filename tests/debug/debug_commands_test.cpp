@@ -63,9 +63,8 @@ TEST_F(DebugCommandsTest, AnswersMissingArgumentsAndMissingOperations) {
       {R"({"cmd":"run_status"})", "no run_status"},
       {R"({"cmd":"read_ewram","addr":0})", "missing addr/len"},
       {R"({"cmd":"read_oam","len":4})", "missing addr/len"},
-      {R"({"cmd":"read_io","addr":0,"len":"x"})", "missing addr/len"},
       {R"({"cmd":"set_keyinput"})", "missing value"},
-      {R"({"cmd":"set_break_pc","value":null})", "missing value"},
+      {R"({"cmd":"set_break_pc"})", "missing value"},
       {R"({"cmd":"symbol"})", "missing addr"},
       {R"({"cmd":"cyc_anchor"})", "missing pc"},
       {R"({"cmd":"cyc_anchor","pc":4})", "cyc_anchor callback not wired"},
@@ -76,7 +75,9 @@ TEST_F(DebugCommandsTest, AnswersMissingArgumentsAndMissingOperations) {
       {R"({"cmd":"savestate_load","path":"a.state"})", "savestate_load callback not wired"},
       {R"({"cmd":"fp_save","path":"a.fp"})", "fp_save callback not wired (insn fingerprinting unavailable)"},
       {R"({"cmd":"fly"})", "unknown command"},
-      {R"({"cmd":"frame","x":"emu_frame"})", "unknown command"},
+      {R"({"cmd":"frames"})", "unknown command"},
+      {R"({"note":"ping"})", "missing cmd"},
+      {R"({"cmd":["ping"]})", "cmd must be a string"},
       {"", "request is not a JSON object: unexpected end at offset 0"},
   };
   for (const Case& c : cases) {
@@ -141,6 +142,7 @@ TEST_F(DebugCommandsTest, RefusesBadCountsAndKeysAndDoesNothing) {
   EXPECT_EQ(bus_->io.keyinput(), 0x3FF);
   EXPECT_EQ(ask(R"({"cmd":"set_keyinput", "value": " 0x0 "})"), R"({"ok":true})");
   EXPECT_EQ(bus_->io.keyinput(), 0);
+  EXPECT_EQ(ask(R"({"cmd":"run_frames", "n" : 2})"), R"({"ok":true,"frames":2,"frame":0})");
   EXPECT_EQ(ask(R"({"cmd":"run_frames","n":"1000000"})"), R"({"ok":true,"frames":1000000,"frame":0})");
 }
 
@@ -153,7 +155,7 @@ TEST_F(DebugCommandsTest, RefusesLinesThatAreNotAJsonObject) {
   int pre_handled = 0;
   ops_.run_frame = [&] { return ++frames > 0; };
   ops_.pause = [&](std::string&) { return ++paused > 0; };
-  ops_.pre_handler = [&](std::string_view) -> std::optional<std::string> {
+  ops_.pre_handler = [&](const JsonValue&) -> std::optional<std::string> {
     ++pre_handled;
     return std::nullopt;
   };
@@ -183,9 +185,7 @@ TEST_F(DebugCommandsTest, RefusesLinesThatAreNotAJsonObject) {
   }
   EXPECT_EQ(frames + paused + pre_handled, 0);
   EXPECT_EQ(bus_->io.keyinput(), 0x3FF);
-  // A whole object is still matched by the names it holds, and the bare
-  // word ping stays a request.
-  EXPECT_EQ(ask(R"({"request":{"cmd":"run_frames","n":2}})"), R"({"ok":true,"frames":2,"frame":0})");
+  // The bare word ping stays a request.
   EXPECT_EQ(ask("ping"), R"({"ok":true,"who":"velmora_native"})");
 }
 
@@ -207,20 +207,103 @@ TEST_F(DebugCommandsTest, RefusedRunControlAnswersItsReason) {
   EXPECT_EQ(ask(R"({"cmd":"continue"})"), error_of("not in this mode"));
 }
 
-TEST_F(DebugCommandsTest, MatchesCommandsInTheTableOrder) {
+// The command is the request's "cmd" string alone: a command word in
+// another member, or a request nested in one, does nothing.
+TEST_F(DebugCommandsTest, OnlyTheCmdMemberNamesTheCommand) {
+  int frames = 0;
   int paused = 0;
+  std::vector<std::string> loaded;
+  ops_.run_frame = [&] { return ++frames > 0; };
   ops_.pause = [&](std::string&) { return ++paused > 0; };
   ops_.run_status = [] { return std::string("STATUS"); };
-  EXPECT_EQ(ask(R"({"cmd":"run_status","then":"pause"})"), "STATUS");
-  EXPECT_EQ(paused, 1); // pause comes first in the table
-  EXPECT_EQ(ask("ping"), R"({"ok":true,"who":"velmora_native"})");
-  ops_.pre_handler = [](std::string_view line) -> std::optional<std::string> {
-    return line.find("mine") != std::string_view::npos ? std::optional<std::string>("PRE") : std::nullopt;
+  ops_.load_state = [&](const std::string& path, std::string&) {
+    loaded.push_back(path);
+    return true;
+  };
+  struct Case {
+    const char* line;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"run_status","then":"pause"})", "STATUS"},
+      {R"({"cmd":"frame","note":"quit"})", R"({"ok":true,"frame":0})"},
+      {R"({"note":"quit","x":"run_frames","n":5})", error_of("missing cmd")},
+      {R"({"request":{"cmd":"run_frames","n":2}})", error_of("missing cmd")},
+      {R"({"cmd":"ping","then":{"cmd":"quit"}})", R"({"ok":true,"who":"velmora_native"})"},
+      {R"({"cmd":"savestate_load","path":"step"})",
+       R"({"ok":true,"pc":)" + std::to_string(armv4t::g_cpu.R[15]) + R"(,"frame":0})"},
+  };
+  for (const Case& c : cases) {
+    bool quit = false;
+    EXPECT_EQ(debug_response(c.line, {bus_.get(), ppu_.get(), true}, ops_, quit), c.answer) << c.line;
+    EXPECT_FALSE(quit) << c.line;
+  }
+  EXPECT_EQ(frames + paused, 0);
+  EXPECT_EQ(loaded, std::vector<std::string>{"step"});
+  // Requests the pre-handler leaves alone reach the table.
+  ops_.pre_handler = [](const JsonValue& request) -> std::optional<std::string> {
+    return request.find("mine") != nullptr ? std::optional<std::string>("PRE") : std::nullopt;
   };
   EXPECT_EQ(ask(R"({"cmd":"ping","mine":1})"), "PRE");
+  EXPECT_EQ(ask(R"({"cmd":"ping","x":"mine"})"), R"({"ok":true,"who":"velmora_native"})");
   bool quit = false;
-  debug_response(R"({"cmd":"quit"})", {}, ops_, quit);
+  debug_response(R"({"cmd" : "quit"})", {}, ops_, quit);
   EXPECT_TRUE(quit);
+}
+
+// Addresses, lengths, counts and starts are whole numbers too: a bad one
+// is refused with its rule, never read as the digits it starts with.
+TEST_F(DebugCommandsTest, RefusesBadAddressesCountsAndStarts) {
+  std::vector<std::string> reported;
+  ops_.cycle_anchors = [&](const JsonValue&) {
+    reported.push_back("cyc_anchor");
+    return std::string(R"({"ok":true})");
+  };
+  const std::string addr_rule = "addr must be a whole number from 0 to 4294967295 (0xFFFFFFFF)";
+  const std::string len_rule = "len must be a whole number from 0 to 4294967295 (0xFFFFFFFF)";
+  const std::string value_rule = "value must be a whole number from 0 to 4294967295 (0xFFFFFFFF)";
+  const std::string pc_rule = "pc must be a whole number from 0 to 4294967295 (0xFFFFFFFF)";
+  struct Case {
+    const char* line;
+    std::string error;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"read_io","addr":0,"len":"x"})", len_rule},
+      {R"({"cmd":"read_io","addr":0,"len":2.5})", len_rule},
+      {R"({"cmd":"read_io","addr":-4,"len":2})", addr_rule},
+      {R"({"cmd":"read_io","addr":"12abc","len":2})", addr_rule},
+      {R"({"cmd":"read_io","addr":4294967296,"len":2})", addr_rule},
+      {R"({"cmd":"read_io","addr":null,"len":2})", addr_rule},
+      {R"({"cmd":"set_break_pc","value":null})", value_rule},
+      {R"({"cmd":"set_break_pc","value":"0x1FFFFFFFF"})", value_rule},
+      {R"({"cmd":"set_break_pc","value":1e3})", value_rule},
+      {R"({"cmd":"symbol","addr":"0x8000000z"})", addr_rule},
+      {R"({"cmd":"symbol","addr":-1})", addr_rule},
+      {R"({"cmd":"cyc_anchor","pc":"pc"})", pc_rule},
+      {R"({"cmd":"cyc_anchor","pc":8.5})", pc_rule},
+      {R"({"cmd":"audio_cap","count":-1})", "count must be a whole number (at most 16384 are returned)"},
+      {R"({"cmd":"audio_cap","start":"zz"})", "start must be a whole number"},
+      {R"({"cmd":"audio_samples","samples":1.5})",
+       "samples must be a whole number (at most 16384 are returned)"},
+      {R"({"cmd":"irq_cap","max":[1]})", "max must be a whole number (at most 4096 are returned)"},
+      {R"({"cmd":"mmio_cap","count":2,"start":-3})", "start must be a whole number"},
+      {R"({"cmd":"audio_trace","count":"0x"})", "count must be a whole number (at most 4096 are returned)"},
+  };
+  g_runtime_clock.break_pc = 0x1234;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ask(c.line), error_of(c.error)) << c.line;
+  }
+  EXPECT_EQ(g_runtime_clock.break_pc, 0x1234u);
+  EXPECT_TRUE(reported.empty());
+  // Good values in every notation, with blanks around the colon.
+  EXPECT_EQ(ask(R"({"cmd":"set_break_pc", "value" : "0xFFFFFFFF"})"), R"({"ok":true})");
+  EXPECT_EQ(g_runtime_clock.break_pc, 0xFFFFFFFFu);
+  EXPECT_EQ(ask(R"({"cmd":"read_io", "addr" : "0x4000000", "len" : 1})"),
+            R"({"ok":true,"base":67108864,"len":1,"data":"00"})");
+  EXPECT_EQ(parsed(R"({"cmd":"symbol","addr" : 4294967295})").find("addr")->number, 4294967295.0);
+  EXPECT_EQ(ask(R"({"cmd":"cyc_anchor","pc" : "0x08000000"})"), R"({"ok":true})");
+  EXPECT_EQ(parsed(R"({"cmd":"irq_cap","count":99999999999})").find("count")->number, 0);
+  g_runtime_clock.break_pc = 0;
 }
 
 TEST_F(DebugCommandsTest, ReadsEachRegionByOffsetAndByAddressWithinItsBounds) {
@@ -252,7 +335,9 @@ TEST_F(DebugCommandsTest, ReadsEachRegionByOffsetAndByAddressWithinItsBounds) {
     EXPECT_EQ(ask(cmd + R"(,"addr":1,"len":)" + std::to_string(c.size) + "}"), error_of("out of range"));
     EXPECT_EQ(ask(cmd + R"(,"addr":)" + std::to_string(c.base + c.size) + R"(,"len":1})"),
               error_of("out of range"));
-    EXPECT_EQ(ask(cmd + R"(,"addr":0,"len":18446744073709551615})"), error_of("out of range"));
+    EXPECT_EQ(ask(cmd + R"(,"addr":0,"len":4294967295})"), error_of("out of range"));
+    EXPECT_EQ(ask(cmd + R"(,"addr":0,"len":18446744073709551615})"),
+              error_of("len must be a whole number from 0 to 4294967295 (0xFFFFFFFF)"));
   }
 }
 

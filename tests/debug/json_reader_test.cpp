@@ -1,7 +1,6 @@
-// The debug server's request reading: the JSON reader of the touch and
-// key-synthesis commands with every error and its offset, the escaping of
-// response strings, and the quotation-mark search for commands and
-// arguments.
+// The debug server's request reading: the JSON reader with every error
+// and its offset, the escaping of response strings, and the command and
+// arguments taken from the request's members.
 
 #include <gtest/gtest.h>
 
@@ -73,26 +72,33 @@ TEST(JsonReader, QuotesResponseStrings) {
   EXPECT_EQ(error_response("cannot open C:\\x"), R"({"ok":false,"error":"cannot open C:\\x"})");
 }
 
-TEST(RequestLine, CommandsAndArguments) {
-  const std::string line = R"({"cmd":"read_iwram","addr": 50331648,"len":"0x10","path":"C:\\a \"b\".state"})";
-  EXPECT_TRUE(names_command(line, "read_iwram"));
-  EXPECT_FALSE(names_command(line, "read_ewram"));
-  EXPECT_FALSE(names_command("ping", "ping")); // the bare line is the server's own case
-  EXPECT_EQ(number_argument(line, "addr"), 50331648u);
-  EXPECT_EQ(number_argument(line, "len"), 16u);
-  EXPECT_EQ(string_argument(line, "path"), "C:\\a \"b\".state");
-  EXPECT_EQ(number_argument(line, "n"), std::nullopt);
-  EXPECT_EQ(number_argument(R"({"n":"x"})", "n"), std::nullopt); // no digit
-  EXPECT_EQ(number_argument(R"({"n":0x})", "n"), std::nullopt);  // no digit after 0x
-  EXPECT_EQ(number_argument(R"({"n":18446744073709551615})", "n"), UINT64_MAX);
-  EXPECT_EQ(number_argument(R"({"n":18446744073709551617})", "n"), UINT64_MAX); // saturates, never wraps
-  EXPECT_EQ(number_argument(R"({"n":"0x10000000000000001"})", "n"), UINT64_MAX);
-  EXPECT_EQ(string_argument(R"({"path":42})", "path"), std::nullopt); // not a string
-  EXPECT_EQ(string_argument(R"({"path":"open)", "path"), std::nullopt);
+JsonValue request_of(std::string_view line) {
+  JsonValue request;
+  std::string error;
+  EXPECT_TRUE(parse_request(line, request, error)) << line << ": " << error;
+  return request;
+}
+
+// Commands and arguments are the request's own members: a name inside
+// another member's value or inside a nested object is never taken.
+TEST(RequestLine, CommandsAndArgumentsAreTheRequestsMembers) {
+  const JsonValue r = request_of(
+      R"({"cmd":"read_iwram","addr" : 50331648,"len":"0x10","path":"C:\\a \"b\u00e9\".state","note":"quit"})");
+  EXPECT_EQ(command_of(r), "read_iwram");
+  EXPECT_EQ(whole_number_argument(r, "addr", kMaxAddress).value, 50331648u);
+  EXPECT_EQ(whole_number_argument(r, "len", kMaxAddress).value, 16u);
+  EXPECT_EQ(string_argument(r, "path"), "C:\\a \"b\xC3\xA9\".state");
+  EXPECT_EQ(whole_number_argument(r, "n", 10).read, NumberRead::Missing);
+  EXPECT_EQ(string_argument(request_of(R"({"path":42})"), "path"), std::nullopt); // not a string
+  EXPECT_EQ(command_of(request_of("ping")), "ping");
+  EXPECT_EQ(command_of(request_of(R"({"note":"cmd","then":{"cmd":"quit"}})")), std::nullopt);
+  EXPECT_EQ(command_of(request_of(R"({"cmd":7})")), std::nullopt);
+  EXPECT_EQ(command_of(request_of(R"({"x":"\"cmd\":\"quit\"","cmd":"ping"})")), "ping");
 }
 
 // A bounded whole number is read only when every character of its value
-// is one: nothing is cut short to a number, nothing wraps into range.
+// is one: nothing is cut short to a number, nothing wraps into range, and
+// a key is found only as a member of the request.
 TEST(RequestLine, WholeNumbersAreReadWhole) {
   struct Case {
     const char* line;
@@ -103,10 +109,14 @@ TEST(RequestLine, WholeNumbersAreReadWhole) {
   const Case cases[] = {
       {R"({"k":7})", 10, NumberRead::Read, 7},
       {R"({"k": 10 })", 10, NumberRead::Read, 10},
+      {R"({"k" : 9})", 10, NumberRead::Read, 9},
       {R"({"k":"0x0A"})", 10, NumberRead::Read, 10},
       {R"({"k":" 0X3ff "})", 1023, NumberRead::Read, 1023},
       {R"({"k":007,"j":1})", 10, NumberRead::Read, 7},
+      {R"({"k":"18446744073709551615"})", UINT64_MAX, NumberRead::Read, UINT64_MAX},
       {R"({"k":[1],"j":1})", 10, NumberRead::Invalid, 0},
+      {R"({"k":{"k":1}})", 10, NumberRead::Invalid, 0},
+      {R"({"k":true})", 10, NumberRead::Invalid, 0},
       {R"({"k":11})", 10, NumberRead::Invalid, 0},
       {R"({"k":"0xB"})", 10, NumberRead::Invalid, 0},
       {R"({"k":18446744073709551626})", UINT64_MAX, NumberRead::Invalid, 0}, // would wrap to 9
@@ -121,17 +131,24 @@ TEST(RequestLine, WholeNumbersAreReadWhole) {
       {R"({"k":"0x"})", 10, NumberRead::Invalid, 0},
       {R"({"k":""})", 10, NumberRead::Invalid, 0},
       {R"({"k":null})", 10, NumberRead::Invalid, 0},
-      {R"({"k":"7)", 10, NumberRead::Invalid, 0},
-      {R"({"k":)", 10, NumberRead::Invalid, 0},
       {R"({"kk":7})", 10, NumberRead::Missing, 0},
       {R"({"j":"k"})", 10, NumberRead::Missing, 0},
+      {R"({"j":{"k":7}})", 10, NumberRead::Missing, 0},
+      {R"({"j":"\"k\":7"})", 10, NumberRead::Missing, 0},
   };
   for (const Case& c : cases) {
-    const WholeNumber n = whole_number_argument(c.line, "k", c.max);
+    const WholeNumber n = whole_number_argument(request_of(c.line), "k", c.max);
     EXPECT_EQ(n.read, c.read) << c.line;
     EXPECT_EQ(n.value, c.value) << c.line;
   }
-  EXPECT_EQ(whole_number_argument(R"({"k":18446744073709551615})", "k", UINT64_MAX).value, UINT64_MAX);
+  EXPECT_EQ(whole_number_argument(request_of(R"({"k":18446744073709551615})"), "k", UINT64_MAX).value,
+            UINT64_MAX);
+  // A line cut short is no request, so none of its numbers is read.
+  for (const char* broken : {R"({"k":"7)", R"({"k":)"}) {
+    JsonValue request;
+    std::string error;
+    EXPECT_FALSE(parse_request(broken, request, error)) << broken;
+  }
 }
 
 TEST(RequestLine, OnlyWholeJsonObjectsAndPingAreRequests) {

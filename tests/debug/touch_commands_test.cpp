@@ -21,7 +21,6 @@ TEST(TouchCommands, AnswersEachCommandOrItsError) {
       {R"({"cmd":"touch_down","x":1,"y":2,})", R"({"ok":false,"error":"expected key at offset 32"})"},
       {R"({"cmd":"touch_tap","x":1,"y":2)", R"({"ok":false,"error":"unexpected end at offset 30"})"},
       {R"({"cmd":"touch_fly"})", R"({"ok":false,"error":"unknown touch command"})"},
-      {R"({"cmd":"ping","note":"touch_"})", R"({"ok":false,"error":"unknown touch command"})"},
       {R"({"cmd":"touch_down","x":1})", R"({"ok":false,"error":"touch_down needs x and y"})"},
       {R"({"cmd":"touch_down","x":1,"y":2,"pointer":3})", R"({"ok":true})"},
       {R"({"cmd":"touch_tap","x":1,"y":2})", R"({"ok":true,"queued_steps":2})"},
@@ -49,6 +48,9 @@ TEST(TouchCommands, AnswersEachCommandOrItsError) {
   }
   EXPECT_EQ(touch.pending_steps(), 2u + 2 + 4 + 6 + 4 + 2);
   EXPECT_FALSE(touch.handle(R"({"cmd":"ping"})").has_value());
+  // Only the cmd member makes a touch request.
+  EXPECT_FALSE(touch.handle(R"({"cmd":"ping","note":"touch_down"})").has_value());
+  EXPECT_FALSE(touch.handle(R"({"note":{"cmd":"touch_tap","x":1,"y":1}})").has_value());
 }
 
 TEST(TouchCommands, PagesThroughRecordedEventsAndReportsStatus) {
