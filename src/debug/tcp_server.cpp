@@ -1,12 +1,20 @@
 #include "debug/tcp_server.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "debug/request_line.hpp"
 
 namespace velmora {
 
 namespace {
+
+// How often a waiting server looks whether stop() was called.
+constexpr int kWaitMs = 50;
+// How long the answer to quit may take to leave before the server ends.
+constexpr auto kQuitFlushLimit = std::chrono::seconds(2);
 
 std::string listen_stage_text(platform::ListenFailure stage, int port) {
   switch (stage) {
@@ -23,81 +31,98 @@ std::string listen_stage_text(platform::ListenFailure stage, int port) {
   return "listen";
 }
 
+void close_client(ClientConnection& client) {
+  platform::close_socket(client.socket);
+  client.socket = platform::kNoSocket;
+}
+
+// Takes every waiting connection; at the limit the client idle longest
+// makes room.
+void accept_clients(platform::SocketHandle listener, std::vector<ClientConnection>& clients) {
+  for (platform::SocketHandle s; (s = platform::accept_client(listener)) != platform::kNoSocket;) {
+    if (!platform::set_nonblocking(s)) {
+      platform::close_socket(s);
+      continue;
+    }
+    if (clients.size() >= kMaxClients) {
+      const auto idle = std::min_element(clients.begin(), clients.end(), [](const auto& a, const auto& b) {
+        return a.last_active < b.last_active;
+      });
+      close_client(*idle);
+      clients.erase(idle);
+    }
+    ClientConnection client;
+    client.socket = s;
+    clients.push_back(std::move(client));
+  }
+}
+
+// Sends the answer to quit, waiting a little for a slow reader.
+void flush_before_quit(ClientConnection& client) {
+  const auto until = std::chrono::steady_clock::now() + kQuitFlushLimit;
+  while (!client.output.empty() && std::chrono::steady_clock::now() < until) {
+    platform::SocketWait wait{client.socket, false, true};
+    if (!platform::wait_sockets({&wait, 1}, kWaitMs) || !send_to(client)) {
+      return;
+    }
+  }
+}
+
 } // namespace
 
 bool TcpDebugServer::serve(int port, const Responder& respond) {
   platform::ListenError error;
   const platform::SocketHandle listener = platform::listen_loopback(port, error);
-  if (listener == platform::kNoSocket) {
+  if (listener == platform::kNoSocket || !platform::set_nonblocking(listener)) {
+    if (listener != platform::kNoSocket) {
+      platform::close_socket(listener);
+      error = {platform::ListenFailure::Listen, "cannot make the socket non-blocking"};
+    }
     std::fprintf(stderr, "tcp_debug_server: %s failed: %s\n", listen_stage_text(error.stage, port).c_str(),
                  error.reason.c_str());
     return false;
   }
-  listener_ = listener;
   port_ = platform::bound_port(listener);
   std::printf("native: tcp_debug_server listening on 127.0.0.1:%d\n", port_.load());
   std::fflush(stdout);
+
+  std::vector<ClientConnection> clients;
+  std::vector<platform::SocketWait> waits;
   bool quit = false;
   while (!quit && !stopping_) {
-    const platform::SocketHandle client = platform::accept_client(listener);
-    if (client == platform::kNoSocket) {
-      break; // closed by stop(), or failed
+    waits.assign(1, {listener, true, false});
+    for (const ClientConnection& c : clients) {
+      waits.push_back({c.socket, wants_input(c), !c.output.empty()});
     }
-    client_ = client;
-    if (stopping_) {
-      platform::shut_down(client); // stop() may have looked before the client was stored
+    if (!platform::wait_sockets(waits, kWaitMs)) {
+      break;
     }
-    serve_client(client, respond, quit);
-    client_ = platform::kNoSocket;
-    platform::close_socket(client);
-  }
-  std::lock_guard lock(stop_mutex_);
-  if (!listener_closed_) {
-    platform::close_socket(listener);
-  }
-  listener_ = platform::kNoSocket;
-  return true;
-}
-
-void TcpDebugServer::serve_client(platform::SocketHandle client, const Responder& respond, bool& quit) {
-  std::string buffer;
-  char chunk[4096];
-  for (;;) {
-    const long received = platform::receive_some(client, chunk, sizeof chunk);
-    if (received <= 0) {
-      return;
-    }
-    buffer.append(chunk, static_cast<std::size_t>(received));
-    std::size_t start = 0;
-    for (std::size_t end; (end = buffer.find('\n', start)) != std::string::npos; start = end + 1) {
-      std::string_view line(buffer.data() + start, end - start);
-      if (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
-      }
-      if (!platform::send_all(client, respond(line, quit) + "\n")) {
-        return;
+    for (std::size_t i = 0; i < clients.size() && !quit && !stopping_; ++i) {
+      ClientConnection& client = clients[i];
+      const platform::SocketWait& wait = waits[i + 1];
+      bool healthy = !wait.readable || receive_from(client);
+      if (healthy) {
+        answer_lines(client, respond, quit);
+        healthy = send_to(client);
       }
       if (quit) {
-        return;
+        flush_before_quit(client);
+      } else if (!healthy || finished(client)) {
+        close_client(client);
       }
     }
-    buffer.erase(0, start);
-    if (buffer.size() > kMaxRequestLine) {
-      platform::send_all(client, error_response("line too long") + "\n");
-      return;
+    std::erase_if(clients, [](const ClientConnection& c) { return c.socket == platform::kNoSocket; });
+    if (waits[0].readable && !quit) {
+      accept_clients(listener, clients);
     }
   }
-}
-
-void TcpDebugServer::stop() {
-  stopping_ = true;
-  if (const platform::SocketHandle c = client_.load(); c != platform::kNoSocket) {
-    platform::shut_down(c);
+  for (ClientConnection& client : clients) {
+    if (client.socket != platform::kNoSocket) {
+      close_client(client);
+    }
   }
-  std::lock_guard lock(stop_mutex_);
-  if (const platform::SocketHandle l = listener_.load(); l != platform::kNoSocket && !listener_closed_) {
-    listener_closed_ = platform::interrupt_accept(l);
-  }
+  platform::close_socket(listener);
+  return true;
 }
 
 std::string basic_command(std::string_view cmd, bool& quit) {

@@ -1,45 +1,40 @@
 #pragma once
-// The debug server's connection handling: one client at a time on
-// 127.0.0.1, one response line per request line, until a client sends
-// "quit" or stop() is called from another thread.
+// The debug server's connections on 127.0.0.1: several clients at once,
+// served in turn on the calling thread as their sockets become ready, each
+// with its own line buffer and queue of answers (client_connection.hpp),
+// one answer line per request line in order, until a client sends "quit"
+// or stop() is called from another thread. A client that sends half a
+// line, nothing, or does not read its answers holds up only itself.
 
 #include <atomic>
 #include <cstddef>
-#include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 
-#include "platform/tcp_socket.hpp"
+#include "debug/client_connection.hpp"
 
 namespace velmora {
 
-// More than this many bytes without a line end close the client.
-inline constexpr std::size_t kMaxRequestLine = 262144;
+// Clients served at once; one more connection replaces the client that
+// has been idle longest.
+inline constexpr std::size_t kMaxClients = 16;
 
 class TcpDebugServer {
 public:
-  // The response to one request line (CR and LF removed); `quit` ends the
-  // server after the response went out.
-  using Responder = std::function<std::string(std::string_view line, bool& quit)>;
+  using Responder = velmora::Responder;
 
   // Listens on 127.0.0.1:`port` (0: any free port) and serves until quit
   // or stop(). False (the failure printed) when it cannot listen.
   bool serve(int port, const Responder& respond);
-  // Safe from another thread: the server returns soon after.
-  void stop();
+  // Safe from another thread: the server returns soon after, once the
+  // request being answered is done.
+  void stop() { stopping_ = true; }
   // The port being listened on; 0 before listening.
   int port() const { return port_; }
 
 private:
-  void serve_client(platform::SocketHandle client, const Responder& respond, bool& quit);
-
-  std::atomic<platform::SocketHandle> listener_{platform::kNoSocket};
-  std::atomic<platform::SocketHandle> client_{platform::kNoSocket};
   std::atomic<bool> stopping_{false};
   std::atomic<int> port_{0};
-  std::mutex stop_mutex_; // stop() and the end of serve() on the listener
-  bool listener_closed_ = false;
 };
 
 // The answers that need no machine: ping, quit and the answer to any

@@ -1,12 +1,15 @@
 #include "platform/tcp_socket.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
+#include <vector>
 
 namespace velmora::platform {
 
@@ -41,7 +44,7 @@ SocketHandle listen_loopback(int port, ListenError& error) {
   if (::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     return failed(error, ListenFailure::Bind, s);
   }
-  if (::listen(s, 1) != 0) {
+  if (::listen(s, SOMAXCONN) != 0) {
     return failed(error, ListenFailure::Listen, s);
   }
   error = {};
@@ -78,8 +81,25 @@ SocketHandle accept_client(SocketHandle listener) {
   return s < 0 ? kNoSocket : s;
 }
 
+bool set_nonblocking(SocketHandle socket) {
+  const int flags = ::fcntl(fd(socket), F_GETFL);
+  return flags >= 0 && ::fcntl(fd(socket), F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
 long receive_some(SocketHandle socket, char* buffer, std::size_t size) {
-  return static_cast<long>(::recv(fd(socket), buffer, size, 0));
+  const ssize_t n = ::recv(fd(socket), buffer, size, 0);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    return kWouldBlock;
+  }
+  return static_cast<long>(n);
+}
+
+long send_some(SocketHandle socket, std::string_view bytes) {
+  const ssize_t sent = ::send(fd(socket), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    return 0;
+  }
+  return static_cast<long>(sent);
 }
 
 bool send_all(SocketHandle socket, std::string_view bytes) {
@@ -93,11 +113,21 @@ bool send_all(SocketHandle socket, std::string_view bytes) {
   return true;
 }
 
-void shut_down(SocketHandle socket) { ::shutdown(fd(socket), SHUT_RDWR); }
-
-bool interrupt_accept(SocketHandle listener) {
-  ::shutdown(fd(listener), SHUT_RDWR); // accept fails at once
-  return false;
+bool wait_sockets(std::span<SocketWait> sockets, int timeout_ms) {
+  std::vector<pollfd> polls(sockets.size());
+  for (std::size_t i = 0; i < sockets.size(); ++i) {
+    polls[i].fd = fd(sockets[i].socket);
+    polls[i].events = static_cast<short>((sockets[i].read ? POLLIN : 0) | (sockets[i].write ? POLLOUT : 0));
+  }
+  const int ready = ::poll(polls.data(), polls.size(), timeout_ms);
+  for (std::size_t i = 0; i < sockets.size(); ++i) {
+    const short got = ready > 0 ? polls[i].revents : 0;
+    // A close or an error shows to whoever waits, so the next call finds it.
+    const bool ended = (got & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+    sockets[i].readable = (got & POLLIN) != 0 || (ended && sockets[i].read);
+    sockets[i].writable = (got & POLLOUT) != 0 || (ended && sockets[i].write);
+  }
+  return ready >= 0 || errno == EINTR;
 }
 
 void close_socket(SocketHandle socket) { ::close(fd(socket)); }

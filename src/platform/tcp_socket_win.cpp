@@ -3,6 +3,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <vector>
+
 namespace velmora::platform {
 
 namespace {
@@ -71,7 +73,7 @@ SocketHandle listen_loopback(int port, ListenError& error) {
   if (::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     return failed(error, ListenFailure::Bind, s);
   }
-  if (::listen(s, 1) != 0) {
+  if (::listen(s, SOMAXCONN) != 0) {
     return failed(error, ListenFailure::Listen, s);
   }
   error = {};
@@ -111,8 +113,25 @@ SocketHandle accept_client(SocketHandle listener) {
   return s == INVALID_SOCKET ? kNoSocket : static_cast<SocketHandle>(s);
 }
 
+bool set_nonblocking(SocketHandle socket) {
+  u_long on = 1;
+  return ::ioctlsocket(sock(socket), FIONBIO, &on) == 0;
+}
+
 long receive_some(SocketHandle socket, char* buffer, std::size_t size) {
-  return ::recv(sock(socket), buffer, static_cast<int>(size), 0);
+  const int n = ::recv(sock(socket), buffer, static_cast<int>(size), 0);
+  if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
+    return kWouldBlock;
+  }
+  return n;
+}
+
+long send_some(SocketHandle socket, std::string_view bytes) {
+  const int sent = ::send(sock(socket), bytes.data(), static_cast<int>(bytes.size()), 0);
+  if (sent == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
+    return 0;
+  }
+  return sent;
 }
 
 bool send_all(SocketHandle socket, std::string_view bytes) {
@@ -126,11 +145,22 @@ bool send_all(SocketHandle socket, std::string_view bytes) {
   return true;
 }
 
-void shut_down(SocketHandle socket) { ::shutdown(sock(socket), SD_BOTH); }
-
-bool interrupt_accept(SocketHandle listener) {
-  ::closesocket(sock(listener)); // only closing wakes a blocked accept here
-  return true;
+bool wait_sockets(std::span<SocketWait> sockets, int timeout_ms) {
+  std::vector<WSAPOLLFD> polls(sockets.size());
+  for (std::size_t i = 0; i < sockets.size(); ++i) {
+    polls[i].fd = sock(sockets[i].socket);
+    polls[i].events =
+        static_cast<SHORT>((sockets[i].read ? POLLRDNORM : 0) | (sockets[i].write ? POLLWRNORM : 0));
+  }
+  const int ready = ::WSAPoll(polls.data(), static_cast<ULONG>(polls.size()), timeout_ms);
+  for (std::size_t i = 0; i < sockets.size(); ++i) {
+    const SHORT got = ready > 0 ? polls[i].revents : 0;
+    // A close or an error shows to whoever waits, so the next call finds it.
+    const bool ended = (got & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+    sockets[i].readable = (got & POLLRDNORM) != 0 || (ended && sockets[i].read);
+    sockets[i].writable = (got & POLLWRNORM) != 0 || (ended && sockets[i].write);
+  }
+  return ready != SOCKET_ERROR;
 }
 
 void close_socket(SocketHandle socket) { ::closesocket(sock(socket)); }

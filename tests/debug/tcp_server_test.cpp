@@ -1,13 +1,18 @@
 // The debug server's connections with real sockets on 127.0.0.1: line
 // framing across and within packets, CR LF, the line limit, quit, the next
-// client, stop() from another thread, and why a port cannot be listened on.
+// client, clients served side by side, stop() from another thread, and why
+// a port cannot be listened on.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "captured_output.hpp"
+#include "debug/json_reader.hpp"
 #include "debug/tcp_server.hpp"
 #include "line_client.hpp"
 #include "platform/tcp_socket.hpp"
@@ -81,6 +86,85 @@ TEST(TcpServer, StopEndsAServerWaitingForAClientOrAnswer) {
   server.stop();
   thread.join(); // returns although the client never sent a line
   platform::close_socket(idle);
+}
+
+// A server on its own thread with the given responder.
+class ServerThread {
+public:
+  explicit ServerThread(TcpDebugServer::Responder respond) {
+    thread_ = std::thread([this, respond] { server_.serve(0, respond); });
+    while (server_.port() == 0) {
+      std::this_thread::yield();
+    }
+  }
+  ~ServerThread() {
+    server_.stop();
+    thread_.join();
+  }
+  int port() const { return server_.port(); }
+
+private:
+  TcpDebugServer server_;
+  std::thread thread_;
+};
+
+// Answers {"cmd":"big"} with the line and 64 KiB of padding, so a few
+// unread answers fill the socket buffers; anything else as ping and quit.
+std::string big_or_basic(std::string_view line, bool& quit) {
+  if (line.rfind(R"({"cmd":"big")", 0) == 0) {
+    return R"({"ok":true,"line":)" + json_quote(line) + R"(,"pad":")" + std::string(65536, 'x') + "\"}";
+  }
+  return basic_response(line, quit);
+}
+
+// However the first client idles, a second one is answered at once, and
+// the first is still served in order afterwards.
+TEST(TcpServer, AnIdleClientHoldsUpNoOther) {
+  constexpr int kUnread = 300; // about 20 MB of answers
+  struct Case {
+    const char* name;
+    std::function<void(test::LineClient&)> idle;
+    std::function<void(test::LineClient&)> finish;
+  };
+  const Case cases[] = {
+      {"half a line", [](test::LineClient& c) { ASSERT_TRUE(c.send(R"({"cmd":"pi)")); },
+       [](test::LineClient& c) {
+         ASSERT_TRUE(c.send("ng\"}\n"));
+         EXPECT_EQ(c.read_line(), kPong);
+       }},
+      {"nothing", [](test::LineClient&) {}, [](test::LineClient& c) { EXPECT_EQ(c.ask("ping"), kPong); }},
+      {"requests without reading the answers",
+       [](test::LineClient& c) {
+         std::string lines;
+         for (int i = 0; i < kUnread; ++i) {
+           lines += R"({"cmd":"big","seq":)" + std::to_string(i) + "}\n";
+         }
+         ASSERT_TRUE(c.send(lines));
+       },
+       [](test::LineClient& c) {
+         for (int i = 0; i < kUnread; ++i) {
+           const auto answer = c.read_line();
+           ASSERT_TRUE(answer.has_value()) << "answer " << i;
+           JsonValue v;
+           std::string error;
+           ASSERT_TRUE(parse_json(*answer, v, error)) << error;
+           ASSERT_EQ(v.find("line")->text, R"({"cmd":"big","seq":)" + std::to_string(i) + "}");
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerThread server(big_or_basic);
+    test::LineClient idle;
+    ASSERT_TRUE(idle.connect(server.port()));
+    c.idle(idle);
+    test::LineClient other;
+    ASSERT_TRUE(other.connect(server.port()));
+    ASSERT_TRUE(other.send("ping\n"));
+    EXPECT_EQ(other.read_line(std::chrono::seconds(10)), kPong);
+    c.finish(idle);
+    EXPECT_EQ(other.ask(R"({"cmd":"ping"})"), kPong);
+  }
 }
 
 #ifndef _WIN32 // Windows lets SO_REUSEADDR take a port another socket listens on

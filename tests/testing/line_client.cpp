@@ -19,13 +19,24 @@ bool LineClient::connect(int port, int attempts) {
 
 bool LineClient::send(std::string_view bytes) { return platform::send_all(socket_, bytes); }
 
-std::optional<std::string> LineClient::read_line() {
+std::optional<std::string> LineClient::read_line(std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
   char chunk[65536];
   for (;;) {
     if (const std::size_t end = pending_.find('\n'); end != std::string::npos) {
       std::string line = pending_.substr(0, end);
       pending_.erase(0, end + 1);
       return line;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    platform::SocketWait wait{socket_, true, false};
+    if (left.count() <= 0 || !platform::wait_sockets({&wait, 1}, static_cast<int>(left.count())) ||
+        !wait.readable) {
+      if (std::chrono::steady_clock::now() >= until) {
+        return std::nullopt;
+      }
+      continue;
     }
     const long n = platform::receive_some(socket_, chunk, sizeof chunk);
     if (n <= 0) {
