@@ -1,6 +1,7 @@
 // Request lines from a debug client: the JSON reader must never crash,
 // read out of bounds or recurse without bound; the request reader, the
-// whole-number reader and the string quoting must agree with it.
+// whole-number reader and the string quoting must agree with it, and no
+// request may look like HTTP to the guard.
 
 #include <cmath>
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "debug/http_guard.hpp"
 #include "debug/json_reader.hpp"
 #include "debug/request_line.hpp"
 
@@ -35,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   velmora::JsonValue request;
   const bool is_request = velmora::parse_request(line, request, why);
   if (is_request != (line == "ping" || object) || is_request == !why.empty()) {
+    __builtin_trap();
+  }
+  // The HTTP guard never closes a connection for a line of ours.
+  if (is_request && velmora::is_http_line(line)) {
     __builtin_trap();
   }
   if (!object) {

@@ -1,5 +1,6 @@
 #include "debug/client_connection.hpp"
 
+#include "debug/http_guard.hpp"
 #include "debug/request_line.hpp"
 
 namespace velmora {
@@ -17,6 +18,11 @@ void answer_lines(ClientConnection& client, const Responder& respond, bool& quit
     start = end + 1;
     if (!line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
+    }
+    if (is_http_line(line)) {
+      client.refused = true;
+      client.spoke_http = true;
+      break;
     }
     client.output += respond(line, quit);
     client.output += '\n';

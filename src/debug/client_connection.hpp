@@ -25,18 +25,20 @@ using Responder = std::function<std::string(std::string_view line, bool& quit)>;
 
 struct ClientConnection {
   platform::SocketHandle socket = platform::kNoSocket;
-  std::string input;      // received, not answered yet
-  std::string output;     // answers not sent yet
-  bool peer_done = false; // it sent its last byte, or failed
-  bool refused = false;   // no line of it is answered any more
+  std::string input;       // received, not answered yet
+  std::string output;      // answers not sent yet
+  bool peer_done = false;  // it sent its last byte, or failed
+  bool refused = false;    // no line of it is answered any more
+  bool spoke_http = false; // closed for an HTTP line
   std::chrono::steady_clock::time_point last_active = std::chrono::steady_clock::now();
 };
 
 // Whether the server should read more from `client` now.
 bool wants_input(const ClientConnection& client);
 // Answers the complete lines received, in order, until the queued answers
-// reach their bound; stops after a line that sets `quit`. A line that
-// grows too long is answered with an error and refuses the connection.
+// reach their bound; stops after a line that sets `quit`. An HTTP line
+// refuses the connection before anything in it is acted on; a line that
+// grows too long is answered with an error and refuses it.
 void answer_lines(ClientConnection& client, const Responder& respond, bool& quit);
 // Whether everything owed to `client` went out and it may be closed.
 bool finished(const ClientConnection& client);

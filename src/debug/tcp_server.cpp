@@ -32,6 +32,10 @@ std::string listen_stage_text(platform::ListenFailure stage, int port) {
 }
 
 void close_client(ClientConnection& client) {
+  if (client.spoke_http) {
+    std::fprintf(stderr,
+                 "tcp_debug_server: closed a connection that spoke HTTP (a web page may have sent it)\n");
+  }
   platform::close_socket(client.socket);
   client.socket = platform::kNoSocket;
 }

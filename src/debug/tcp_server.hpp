@@ -4,7 +4,8 @@
 // with its own line buffer and queue of answers (client_connection.hpp),
 // one answer line per request line in order, until a client sends "quit"
 // or stop() is called from another thread. A client that sends half a
-// line, nothing, or does not read its answers holds up only itself.
+// line, nothing, or does not read its answers holds up only itself; a
+// connection that speaks HTTP is closed unanswered.
 
 #include <atomic>
 #include <cstddef>

@@ -1,10 +1,11 @@
 // The debug server's connections with real sockets on 127.0.0.1: line
 // framing across and within packets, CR LF, the line limit, quit, the next
-// client, clients served side by side, stop() from another thread, and why
-// a port cannot be listened on.
+// client, clients served side by side, connections that speak HTTP, stop()
+// from another thread, and why a port cannot be listened on.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "captured_output.hpp"
+#include "debug/http_guard.hpp"
 #include "debug/json_reader.hpp"
 #include "debug/tcp_server.hpp"
 #include "line_client.hpp"
@@ -164,6 +166,62 @@ TEST(TcpServer, AnIdleClientHoldsUpNoOther) {
     EXPECT_EQ(other.read_line(std::chrono::seconds(10)), kPong);
     c.finish(idle);
     EXPECT_EQ(other.ask(R"({"cmd":"ping"})"), kPong);
+  }
+}
+
+// A connection whose first line is an HTTP request, or that sends a
+// header a browser sends, is closed without an answer, and no line of it
+// reaches the commands, not even a quit in its body; the server goes on.
+TEST(TcpServer, AConnectionThatSpeaksHttpIsClosedUnanswered) {
+  const char* sends[] = {
+      "POST / HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n\r\n{\"cmd\":\"quit\"}\n",
+      "GET /?{\"cmd\":\"quit\"} HTTP/1.1\r\nHost: 127.0.0.1:7777\r\n\r\n",
+      "OPTIONS * HTTP/1.1\r\n{\"cmd\":\"quit\"}\n",
+      "Host: 127.0.0.1\r\n{\"cmd\":\"quit\"}\n",
+      "GET /\n{\"cmd\":\"quit\"}\n",
+  };
+  std::atomic<int> answered{0};
+  ServerThread server([&answered](std::string_view line, bool& quit) {
+    ++answered;
+    return basic_response(line, quit);
+  });
+  for (const char* send : sends) {
+    test::LineClient client;
+    ASSERT_TRUE(client.connect(server.port()));
+    ASSERT_TRUE(client.send(send));
+    EXPECT_EQ(client.read_line(std::chrono::seconds(10)), std::nullopt) << send;
+    EXPECT_EQ(answered, 0) << send;
+  }
+  test::LineClient client;
+  ASSERT_TRUE(client.connect(server.port()));
+  EXPECT_EQ(client.ask("ping"), kPong);
+}
+
+TEST(HttpGuard, TellsHttpLinesFromRequests) {
+  struct Case {
+    const char* line;
+    bool http;
+  };
+  const Case cases[] = {
+      {"POST / HTTP/1.1", true},
+      {"GET /?{\"cmd\":\"quit\"} HTTP/1.1", true},
+      {"PROPFIND /x HTTP/1.0", true},
+      {"GET /", true},
+      {"Host: 127.0.0.1:7777", true},
+      {"origin: http://example.invalid", true},
+      {"Sec-Fetch-Mode: no-cors", true},
+      {"Accept-Language: en", true},
+      {"ping", false},
+      {"{\"cmd\":\"savestate_save\",\"path\":\"GET / HTTP/1.1\"}", false},
+      {" {\"cmd\":\"ping\",\"host\":\"Host: x\"}", false},
+      {"get / http/1.1", false},
+      {"GET", false},
+      {"abc:def", false},
+      {"hostname: x", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_http_line(c.line), c.http) << c.line;
   }
 }
 
