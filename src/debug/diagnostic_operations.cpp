@@ -5,6 +5,7 @@
 #include "gba/gba_bus.hpp"
 #include "gba/mp2k_driver.hpp"
 #include "runtime/insn_trace.hpp"
+#include "support/requested_file.hpp"
 
 namespace velmora {
 
@@ -18,6 +19,11 @@ void add_diagnostic_operations(DebugOperations& ops, gba::GbaBus& bus) {
   ops.m4a_dump = [&bus](const JsonValue&) { return gba::mp2k_inspect(bus); };
   ops.save_fingerprints = [with_guest = ops.with_guest](const std::string& path, std::size_t& count,
                                                         std::string& error) {
+    // A client names the path: like a savestate, only a new file or an
+    // earlier fingerprint file is replaced.
+    if (!may_write_requested_file(path, "GFP1", "fingerprint", {}, error)) {
+      return false;
+    }
     bool written = false;
     const auto write = [&] {
       if (const auto n = insn_save(path)) {

@@ -249,6 +249,7 @@ int developer_run(int argc, const char* const* argv) {
   setup.ppu = &machine.ppu();
   setup.rom_sha1 = sha1_hex(rom);
   setup.rom_path = o.rom_path;
+  setup.kept_files = run_files(o, machine);
   setup.rewind_seconds = options.rewind_seconds;
   setup.rewind_off_hint = "start velmora-run with --rewind SECONDS (1 to 600) to keep a history";
   SavestateServices savestates(std::move(setup));

@@ -271,6 +271,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
   setup.ppu = &machine.ppu();
   setup.rom_sha1 = s.rom_sha1;
   setup.rom_path = s.options.rom_path;
+  setup.kept_files = run_files(s.options, machine);
   setup.rewind_seconds = s.options.rewind_seconds;
   setup.rewind_interval = s.options.rewind_interval;
   setup.rewind_off_hint =

@@ -164,6 +164,12 @@ bool Machine::open_battery_save(const SessionInputs& in) {
   return battery_.open(bus_->backup, config, o.save_path, o.quiet);
 }
 
+std::vector<KeptFile> run_files(const LaunchOptions& options, Machine& machine) {
+  return {{options.rom_path, "the ROM being run"},
+          {options.bios_path, "the BIOS"},
+          {machine.battery().path(), "the battery save"}};
+}
+
 bool load_state_at_start(SavestateServices& savestates, const std::string& path) {
   std::string error;
   if (!savestates.load_savestate(path, error)) {

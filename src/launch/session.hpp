@@ -17,6 +17,7 @@
 #include "launch/solar_control.hpp"
 #include "launch/startup_environment.hpp"
 #include "persist/battery_save.hpp"
+#include "support/requested_file.hpp"
 
 namespace velmora {
 
@@ -95,6 +96,10 @@ struct HeadlessHooks {
   // Replayed or scripted key states; none without.
   InputAutomation* input = nullptr;
 };
+
+// The files of a run that a savestate asked for over TCP never replaces:
+// the ROM, the BIOS (none for the built-in one) and the battery save.
+std::vector<KeptFile> run_files(const LaunchOptions& options, Machine& machine);
 
 // "--load-state": loads the savestate before the first frame and prints
 // its line; false (the failure printed) when it cannot be loaded.

@@ -68,7 +68,8 @@ int run_tcp_debug_mode(Machine& machine, int port, SavestateServices& savestates
       const bool parked = core.with_parked(
           [&] {
             savestates.note_steps(g_runtime_clock.steps);
-            ok = save ? savestates.save_savestate(path, error) : savestates.load_savestate(path, error);
+            ok = save ? savestates.save_requested_savestate(path, error)
+                      : savestates.load_savestate(path, error);
           },
           error);
       return parked && ok;

@@ -36,7 +36,8 @@ void RemoteSavestateQueue::run_pending(SavestateServices& savestates,
   }
   Request& r = *pending_;
   const bool load = r.kind == RemoteSavestateKind::Load;
-  r.result = load ? savestates.load_savestate(r.path, r.error) : savestates.save_savestate(r.path, r.error);
+  r.result = load ? savestates.load_savestate(r.path, r.error)
+                  : savestates.save_requested_savestate(r.path, r.error);
   if (load && r.result && after_load) {
     after_load();
   }

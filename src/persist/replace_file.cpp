@@ -27,10 +27,13 @@ fs::path link_destination(fs::path path) {
 } // namespace
 
 ReplaceFailure replace_file(const std::string& utf8_path, std::span<const std::uint8_t> bytes,
-                            const WriteTemporary& write) {
-  const fs::path target = link_destination(path_from_utf8(utf8_path));
+                            const WriteTemporary& write, AtLink at_link) {
+  const bool through = at_link == AtLink::WriteThrough;
+  const fs::path target = through ? link_destination(path_from_utf8(utf8_path)) : path_from_utf8(utf8_path);
   std::error_code ec;
-  const fs::file_status status = fs::status(target, ec);
+  // The rename below replaces the name itself, a link included, so only
+  // the link check follows links.
+  const fs::file_status status = through ? fs::status(target, ec) : fs::symlink_status(target, ec);
   const bool exists = !ec && fs::exists(status);
   if (exists && !fs::is_regular_file(status)) {
     return ReplaceFailure::NotRegular;

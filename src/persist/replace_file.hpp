@@ -25,6 +25,12 @@ enum class ReplaceFailure {
   ReadOnly,   // the target may not be written
 };
 
+// What happens to a target that is a symbolic link: the bytes go where it
+// points (a save the player keeps elsewhere), or a link there is refused
+// and, should one be planted after that check, replaced rather than
+// followed (a file written where someone else asked).
+enum class AtLink { WriteThrough, Refuse };
+
 // Writes the bytes into the temporary file; tests hand in writers that
 // fail part way.
 using WriteTemporary = std::function<bool(TemporaryFile&, std::span<const std::uint8_t>)>;
@@ -32,7 +38,7 @@ using WriteTemporary = std::function<bool(TemporaryFile&, std::span<const std::u
 // Replaces `utf8_path` with `bytes`. On failure the temporary file is
 // removed and the target is unchanged.
 ReplaceFailure replace_file(const std::string& utf8_path, std::span<const std::uint8_t> bytes,
-                            const WriteTemporary& write = {});
+                            const WriteTemporary& write = {}, AtLink at_link = AtLink::WriteThrough);
 
 // The same for text.
 ReplaceFailure replace_file(const std::string& utf8_path, std::string_view text);

@@ -8,6 +8,7 @@
 #include "gba/gba_ppu.hpp"
 #include "persist/replace_file.hpp"
 #include "persist/savestate_paths.hpp"
+#include "persist/snapshot_container.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/emulation_epoch.hpp"
 #include "support/utf8_path.hpp"
@@ -22,7 +23,8 @@ unsigned long long ull(std::uint64_t v) { return static_cast<unsigned long long>
 
 SavestateServices::SavestateServices(SavestateSetup setup)
     : rom_path_(std::move(setup.rom_path)), gate_open_(std::move(setup.gate_open)),
-      reset_aux_mixer_(std::move(setup.reset_aux_mixer)), rewind_off_hint_(std::move(setup.rewind_off_hint)),
+      reset_aux_mixer_(std::move(setup.reset_aux_mixer)), kept_files_(std::move(setup.kept_files)),
+      rewind_off_hint_(std::move(setup.rewind_off_hint)),
       rewind_(setup.rewind_seconds, setup.rewind_interval,
               setup.ppu != nullptr ? setup.ppu->frame_counter() : 0) {
   context_.bus = setup.bus;
@@ -47,6 +49,14 @@ std::uint64_t SavestateServices::completed_frames() const {
 bool SavestateServices::save_savestate(const std::string& path, std::string& error) {
   frames_ = guest_frame();
   return save_snapshot_file(path, context_, error);
+}
+
+bool SavestateServices::save_requested_savestate(const std::string& path, std::string& error) {
+  if (!may_write_requested_file(path, kSnapshotMagic, "savestate", kept_files_, error)) {
+    return false;
+  }
+  frames_ = guest_frame();
+  return save_snapshot_file(path, context_, error, AtLink::Refuse);
 }
 
 bool SavestateServices::load_savestate(const std::string& path, std::string& error) {

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "persist/rewind_history.hpp"
 #include "persist/snapshot.hpp"
+#include "support/requested_file.hpp"
 
 namespace velmora {
 
@@ -30,6 +32,9 @@ struct SavestateSetup {
   // Resets after a load besides the machine's: the sound output's
   // auxiliary mixer (not after a rewind).
   std::function<void()> reset_aux_mixer;
+  // The run's own files, which a requested savestate never replaces: the
+  // ROM, the BIOS, the battery save.
+  std::vector<KeptFile> kept_files;
 };
 
 class SavestateServices {
@@ -51,6 +56,9 @@ public:
   std::uint64_t completed_frames() const;
 
   bool save_savestate(const std::string& path, std::string& error);
+  // A savestate a debug client asked for: written only at a free name or
+  // over an earlier savestate, never through a link or over a kept file.
+  bool save_requested_savestate(const std::string& path, std::string& error);
   // On success the post-load resets follow.
   bool load_savestate(const std::string& path, std::string& error);
 
@@ -85,6 +93,7 @@ private:
   std::string rom_path_;
   std::function<bool()> gate_open_;
   std::function<void()> reset_aux_mixer_;
+  std::vector<KeptFile> kept_files_;
   std::string rewind_off_hint_;
   std::uint64_t steps_ = 0;
   std::uint64_t frames_ = 0;

@@ -294,12 +294,13 @@ bool read_snapshot(const std::uint8_t* data, std::size_t size, const SnapshotCon
   return true;
 }
 
-bool save_snapshot_file(const std::string& path, const SnapshotContext& context, std::string& error) {
+bool save_snapshot_file(const std::string& path, const SnapshotContext& context, std::string& error,
+                        AtLink at_link) {
   Bytes bytes;
   if (!write_snapshot(context, &bytes, error)) {
     return false;
   }
-  switch (const ReplaceFailure failure = replace_file(path, bytes)) {
+  switch (const ReplaceFailure failure = replace_file(path, bytes, {}, at_link)) {
   case ReplaceFailure::None:
     return true;
   case ReplaceFailure::Open:

@@ -11,7 +11,10 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "persist/replace_file.hpp"
 
 namespace gba {
 class GbaBus;
@@ -56,7 +59,8 @@ bool read_snapshot(const std::uint8_t* data, std::size_t size, const SnapshotCon
 
 // write_snapshot into a file, through a sibling temporary file so a failed
 // write leaves an existing file as it was.
-bool save_snapshot_file(const std::string& path, const SnapshotContext& context, std::string& error);
+bool save_snapshot_file(const std::string& path, const SnapshotContext& context, std::string& error,
+                        AtLink at_link = AtLink::WriteThrough);
 
 bool load_snapshot_file(const std::string& path, const SnapshotContext& context, std::string& error);
 

@@ -52,7 +52,7 @@ void put_container_header(std::vector<std::uint8_t>& out, const std::string& rom
                           std::uint32_t section_count) {
   const std::size_t start = out.size();
   ByteWriter w(out);
-  w.bytes({reinterpret_cast<const std::uint8_t*>("GBAS"), 4});
+  w.bytes({reinterpret_cast<const std::uint8_t*>(kSnapshotMagic.data()), kSnapshotMagic.size()});
   w.u32(kSnapshotVersion);
   w.bytes(sha1_field(rom_sha1));
   w.u32(section_count);
@@ -77,7 +77,7 @@ bool read_container(const std::uint8_t* data, std::size_t size, const std::strin
   if (data == nullptr || size == 0) {
     return fail(error, "snapshot: empty/unreadable memory state");
   }
-  if (size < 4 || std::memcmp(data, "GBAS", 4) != 0) {
+  if (size < 4 || std::memcmp(data, kSnapshotMagic.data(), kSnapshotMagic.size()) != 0) {
     return fail(error, "snapshot: bad magic (not a GBAS file)");
   }
   const std::uint32_t version = size >= 8 ? le32(data + 4) : 0;

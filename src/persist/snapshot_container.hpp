@@ -10,11 +10,14 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace velmora {
 
+// The first bytes of every snapshot file.
+inline constexpr std::string_view kSnapshotMagic = "GBAS";
 inline constexpr std::uint32_t kSnapshotVersion = 3;
 // The versions before 3 have no checksums.
 inline constexpr std::uint32_t kFirstChecksummedVersion = 3;

@@ -460,7 +460,16 @@ TEST_F(DebugCommandsTest, DiagnosticReportsReadTheTraces) {
   EXPECT_EQ(test::read_bytes(dir.path() / "fp.bin").size(), 16u + 5 * 80);
   const JsonValue refused = parsed(R"({"cmd":"fp_save","path":)" + json_quote(dir.str()) + "}");
   EXPECT_FALSE(refused.find("ok")->boolean);
-  EXPECT_EQ(refused.find("error")->text, "could not write " + dir.str());
+  EXPECT_EQ(refused.find("error")->text, dir.str() + " is not a regular file");
+  // Only a new file or an earlier fingerprint file is replaced.
+  const std::string notes = dir.write_text("notes.txt", "notes\n");
+  EXPECT_EQ(
+      parsed(R"({"cmd":"fp_save","path":)" + json_quote(notes) + "}").find("error")->text,
+      notes + " is no fingerprint file: a requested fingerprint replaces only an earlier one or makes a new "
+              "file");
+  EXPECT_EQ(test::read_text(notes), "notes\n");
+  EXPECT_EQ(ask(R"({"cmd":"fp_save","path":)" + json_quote(dir.str("fp.bin")) + "}"),
+            R"({"ok":true,"count":5})");
 
   EXPECT_EQ(ask(R"({"cmd":"m4a_detect"})"), R"({"ok":true,"sigs":[]})") << "no ROM, no driver";
   EXPECT_FALSE(parsed(R"({"cmd":"m4a_dump"})").find("live")->boolean);

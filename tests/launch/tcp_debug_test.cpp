@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -172,6 +173,73 @@ TEST(TcpDebugMode, DrivesAndReadsTheMachine) {
             std::string::npos);
 }
 
+// A client cannot make the program replace a file that is no savestate:
+// a text file, a file through a link, the ROM being run or the battery
+// save, nor through a web page's request; a new name and an earlier
+// savestate are written. A first client idling with half a line holds up
+// none of this.
+TEST(TcpDebugMode, ASavestateReplacesOnlyAnEarlierStateOrMakesANewFile) {
+  test::TempDir dir;
+  const std::string rom = dir.str("game.gba");
+  std::filesystem::copy_file(SAVE_EACH_FRAME_ROM, rom);
+  const std::vector<std::uint8_t> rom_bytes = test::read_bytes(rom);
+  const std::string save = dir.str("game.sav");
+  const std::string victim = dir.write_text("victim.txt", "notes\n");
+  const std::string link = dir.str("link.state");
+  std::filesystem::create_symlink(victim, link);
+  const int port = test::free_loopback_port();
+  RunningProgram program({"--rom", rom, "--tcp", std::to_string(port), "--save", save});
+  test::LineClient idle;
+  ASSERT_TRUE(idle.connect(port));
+  ASSERT_TRUE(idle.send(R"({"cmd":"run_fr)"));
+  test::LineClient client;
+  ASSERT_TRUE(client.connect(port));
+  EXPECT_EQ(client.ask(R"({"cmd":"run_frames","n":2})"), R"({"ok":true,"frames":2,"frame":1})");
+
+  const std::string no_state = " is no savestate file: a requested savestate replaces only an earlier one or "
+                               "makes a new file";
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {victim, victim + no_state},
+      {link, link + " is a symbolic link: a requested savestate is never written through one"},
+      {rom, rom + " is the ROM being run, which a request never replaces"},
+      {save, save + " is the battery save, which a request never replaces"},
+      {dir.str(), dir.str() + " is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(client.ask(R"({"cmd":"savestate_save","path":)" + json_quote(c.path) + "}"),
+              error_answer(c.error));
+  }
+  // The same request in the body of a web page's POST is never read.
+  test::LineClient page;
+  ASSERT_TRUE(page.connect(port));
+  ASSERT_TRUE(page.send("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n\r\n"
+                        R"({"cmd":"savestate_save","path":)" +
+                        json_quote(dir.str("page.state")) + "}\n"));
+  EXPECT_EQ(page.read_line(std::chrono::seconds(10)), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(dir.str("page.state")));
+
+  const std::string state = dir.str("new.state");
+  for (int i = 0; i < 2; ++i) { // a new file, then over the earlier state
+    EXPECT_EQ(client.ask(R"({"cmd":"savestate_save","path":)" + json_quote(state) + "}"),
+              R"({"ok":true,"saved":)" + json_quote(state) + "}");
+  }
+  EXPECT_EQ(member_text(client.ask(R"({"cmd":"savestate_load","path":)" + json_quote(state) + "}"), "ok"),
+            "true");
+  EXPECT_EQ(client.ask(R"({"cmd":"quit"})"), R"({"ok":true,"bye":true})");
+  const test::ProcessResult& r = program.finish();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("tcp_debug_server: closed a connection that spoke HTTP"), std::string::npos) << r.err;
+  EXPECT_EQ(test::read_text(victim), "notes\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(test::read_bytes(rom), rom_bytes);
+  ASSERT_TRUE(std::filesystem::exists(save));
+  EXPECT_NE(test::read_text(save).rfind("GBAS", 0), 0u); // the game's own save
+}
+
 // A port that is taken ends the debug mode with exit 1 and the system's
 // reason on stderr.
 TEST(TcpDebugMode, APortInUseEndsTheRunWithTheReason) {
@@ -296,6 +364,13 @@ TEST(TcpObserveMode, ReadsAndQueuesSavestatesBesideTheWindow) {
   EXPECT_EQ(client.ask(R"({"cmd":"savestate_save","path":")" + state + "\"}"),
             R"({"ok":true,"saved":")" + state + "\"}");
   EXPECT_EQ(member_text(client.ask(R"({"cmd":"savestate_load","path":")" + state + "\"}"), "ok"), "true");
+  // The window's thread writes the state under the same rule.
+  const std::string victim = dir.write_text("victim.txt", "notes\n");
+  EXPECT_EQ(client.ask(R"({"cmd":"savestate_save","path":)" + json_quote(victim) + "}"),
+            error_answer(victim +
+                         " is no savestate file: a requested savestate replaces only an earlier one or "
+                         "makes a new file"));
+  EXPECT_EQ(test::read_text(victim), "notes\n");
   EXPECT_EQ(client.ask(R"({"cmd":"touch_tap","x":5,"y":5})"), R"({"ok":true,"queued_steps":2})");
   // The client's keys hold although the window rewrites the keyboard's
   // every frame; pausing stays with the window.
