@@ -95,11 +95,21 @@ std::string run_frames(const Request& r) {
     }
   }
   std::uint64_t done = 0;
-  while (done < n.value && r.ops.run_frame()) {
-    ++done;
+  bool stopped = false;
+  for (; done < n.value; ++done) {
+    // Checked between frames: a batch may run for minutes.
+    if (r.ops.stop_requested && r.ops.stop_requested()) {
+      stopped = true;
+      break;
+    }
+    if (!r.ops.run_frame()) {
+      break;
+    }
   }
   return with_guest(r, [&] {
-    return JsonObject(done == n.value).number("frames", done).number("frame", current_frame(r)).done();
+    JsonObject out(done == n.value);
+    out.number("frames", done).number("frame", current_frame(r));
+    return stopped ? out.boolean("stopped", true).done() : out.done();
   });
 }
 

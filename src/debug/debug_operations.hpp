@@ -32,6 +32,9 @@ using RunControlOperation = std::function<bool(std::string& error)>;
 struct DebugOperations {
   // Runs one guest frame; false when the machine cannot go on.
   std::function<bool()> run_frame;
+  // Whether the run was asked to end (a stop signal): a batch of frames
+  // ends between two frames instead of running to its count.
+  std::function<bool()> stop_requested;
   // Runs one instruction; false when the machine cannot go on.
   std::function<bool()> step_instruction;
   // Lets the guest run freely; parks it.

@@ -61,6 +61,8 @@ int run_tcp_debug_mode(Machine& machine, int port, SavestateServices& savestates
       },
       [&] { return sample_guest(machine); });
 
+  // A stop signal ends the server as "quit" would: the save is written.
+  const platform::StopSignals stop_signals;
   TouchCommandRecorder touch([&machine] { return machine.ppu().frame_counter(); });
   auto state_operation = [&](bool save) {
     return [&savestates, &core, save](const std::string& path, std::string& error) {
@@ -77,6 +79,7 @@ int run_tcp_debug_mode(Machine& machine, int port, SavestateServices& savestates
   };
   DebugOperations ops;
   ops.run_frame = [&core] { return core.step_frame(); };
+  ops.stop_requested = [&stop_signals] { return stop_signals.received() != 0; };
   ops.step_instruction = [] { return machine_step(); };
   ops.resume = [&core](std::string&) {
     core.resume();
@@ -99,8 +102,6 @@ int run_tcp_debug_mode(Machine& machine, int port, SavestateServices& savestates
   const DebugMachine target{&machine.bus(), &machine.ppu(), true};
 
   TcpDebugServer server;
-  // A stop signal ends the server as "quit" would: the save is written.
-  const platform::StopSignals stop_signals;
   std::atomic<bool> serving{true};
   std::thread watcher([&] {
     while (serving && stop_signals.received() == 0) {

@@ -97,6 +97,19 @@ TEST_F(DebugCommandsTest, RunFramesChecksItsCountAndStopsWhenTheMachineCannotGoO
   EXPECT_EQ(ask(R"({"cmd":"run_frames","n":5})"), R"({"ok":false,"frames":1,"frame":0})");
 }
 
+// A stop request ends a batch between two frames; the answer says how far
+// it got.
+TEST_F(DebugCommandsTest, AStopRequestEndsABatchBetweenFrames) {
+  int frames = 0;
+  ops_.run_frame = [&] { return ++frames > 0; };
+  ops_.stop_requested = [&] { return frames >= 3; };
+  EXPECT_EQ(ask(R"({"cmd":"run_frames","n":1000000})"),
+            R"({"ok":false,"frames":3,"frame":0,"stopped":true})");
+  EXPECT_EQ(frames, 3);
+  ops_.stop_requested = [] { return false; };
+  EXPECT_EQ(ask(R"({"cmd":"run_frames","n":2})"), R"({"ok":true,"frames":2,"frame":0})");
+}
+
 // A count or key value that is not a whole number in range is refused
 // with what it must be, and nothing runs and no key changes.
 TEST_F(DebugCommandsTest, RefusesBadCountsAndKeysAndDoesNothing) {

@@ -95,6 +95,54 @@ TEST(TcpDebugMode, AStopSignalEndsTheServerAndWritesTheSave) {
   EXPECT_EQ(saved[0], 1); // written after the first VBlank; the run stopped at the second
 }
 
+// Whether process `pid` has ended (a zombie waiting to be reaped counts).
+bool process_ended(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return close == std::string::npos || text.substr(close + 2, 1) == "Z";
+}
+
+// A stop signal during a batch of a million frames (minutes of work) ends
+// the run between two frames, with the save written, not after the batch.
+TEST(TcpDebugMode, AStopSignalDuringALongBatchEndsTheRunPromptly) {
+  test::TempDir dir;
+  const int port = test::free_loopback_port();
+  const std::string save = dir.str("game.sav");
+  bool ended_in_time = false;
+  const auto stop_during_batch = [&](int pid, const std::string&) {
+    test::LineClient client;
+    const bool connected = client.connect(port);
+    const bool ran =
+        connected && client.ask(R"({"cmd":"run_frames","n":2})") == R"({"ok":true,"frames":2,"frame":1})";
+    const bool sent = connected && client.send(R"({"cmd":"run_frames","n":1000000})"
+                                               "\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the batch is under way
+    ::kill(pid, SIGTERM);
+    // A generous bound: the batch itself would take many minutes.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!process_ended(pid) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ended_in_time = process_ended(pid);
+    if (!ended_in_time) {
+      ::kill(pid, SIGKILL);
+    }
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(sent);
+  };
+  const auto r = test::run_process(
+      {VELMORA_RUN_BINARY,
+       {VELMORA_RUN_BINARY, "--rom", SAVE_EACH_FRAME_ROM, "--tcp", std::to_string(port), "--save", save},
+       "",
+       {}},
+      stop_during_batch);
+  EXPECT_TRUE(ended_in_time);
+  EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.err;
+  EXPECT_NE(r.err.find("[velmora:runtime] debug server stopped by SIGTERM\n"), std::string::npos) << r.err;
+  EXPECT_FALSE(test::read_bytes(save).empty());
+}
+
 TEST(TcpDebugMode, DrivesAndReadsTheMachine) {
   test::TempDir dir;
   const int port = test::free_loopback_port();
