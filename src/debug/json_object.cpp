@@ -1,5 +1,6 @@
 #include "debug/json_object.hpp"
 
+#include <cmath>
 #include <cstdio>
 
 #include "debug/json_reader.hpp"
@@ -38,6 +39,21 @@ JsonObject& JsonObject::boolean(std::string_view name, bool value) {
 JsonObject& JsonObject::text(std::string_view name, std::string_view value) {
   key(name);
   text_ += json_quote(value);
+  return *this;
+}
+
+JsonObject& JsonObject::fixed(std::string_view name, double value, int decimals) {
+  key(name);
+  if (!std::isfinite(value)) {
+    text_ += "null";
+    return *this;
+  }
+  // Measured first, so no buffer cuts a large value short.
+  const int length = std::snprintf(nullptr, 0, "%.*f", decimals, value);
+  std::string digits(static_cast<std::size_t>(length) + 1, '\0');
+  std::snprintf(digits.data(), digits.size(), "%.*f", decimals, value);
+  digits.resize(static_cast<std::size_t>(length));
+  text_ += digits;
   return *this;
 }
 

@@ -20,7 +20,10 @@ public:
   JsonObject& signed_number(std::string_view key, std::int64_t value);
   JsonObject& boolean(std::string_view key, bool value);
   JsonObject& text(std::string_view key, std::string_view value); // quoted and escaped
-  JsonObject& raw(std::string_view key, std::string_view json);   // already JSON
+  // `value` with `decimals` digits after the point, however long; null
+  // for an infinity or NaN, which JSON cannot hold.
+  JsonObject& fixed(std::string_view key, double value, int decimals);
+  JsonObject& raw(std::string_view key, std::string_view json); // already JSON
   // Bytes as lower-case hexadecimal digits in quotation marks.
   JsonObject& hex(std::string_view key, std::span<const std::uint8_t> bytes);
 

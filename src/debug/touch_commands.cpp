@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "debug/json_object.hpp"
 #include "debug/request_line.hpp"
@@ -16,6 +15,31 @@ namespace {
 constexpr std::size_t kMaxPendingSteps = 65536;
 constexpr double kViewWidth = 240;
 constexpr double kViewHeight = 160;
+// Far beyond any screen in pixels or millimetres; a larger value is a
+// client's mistake, refused rather than recorded.
+constexpr double kMaxCoordinate = 100000;
+constexpr const char* kCoordinateRule = "x and y must be numbers from -100000 to 100000";
+
+bool is_coordinate(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; }
+
+// x and y of `object`: `needs` when either is missing or no number, the
+// rule when either is out of range.
+bool read_point(const JsonValue& object, const std::string& needs, double& x, double& y, std::string& error) {
+  const JsonValue* vx = object.find("x");
+  const JsonValue* vy = object.find("y");
+  if (vx == nullptr || vy == nullptr || vx->kind != JsonValue::Kind::Number ||
+      vy->kind != JsonValue::Kind::Number) {
+    error = needs;
+    return false;
+  }
+  if (!is_coordinate(vx->number) || !is_coordinate(vy->number)) {
+    error = kCoordinateRule;
+    return false;
+  }
+  x = vx->number;
+  y = vy->number;
+  return true;
+}
 
 std::optional<double> number_member(const JsonValue& object, std::string_view key) {
   const JsonValue* v = object.find(key);
@@ -64,12 +88,14 @@ Page page_of(std::uint64_t next_seq, std::size_t ring, const JsonValue& request)
   return p;
 }
 
-std::string page_head(const Page& p) {
-  char head[128];
-  std::snprintf(head, sizeof head, "{\"ok\":true,\"total\":%llu,\"oldest\":%llu,\"newest\":%llu,",
-                static_cast<unsigned long long>(p.newest), static_cast<unsigned long long>(p.oldest),
-                static_cast<unsigned long long>(p.newest));
-  return head;
+// The answer of one page: its bounds and the items' array.
+std::string page_answer(const Page& p, std::string_view key, const std::string& items) {
+  return JsonObject()
+      .number("total", p.newest)
+      .number("oldest", p.oldest)
+      .number("newest", p.newest)
+      .raw(key, "[" + items + "]")
+      .done();
 }
 
 } // namespace
@@ -154,16 +180,16 @@ std::string TouchCommandRecorder::run(const std::string& cmd, const JsonValue& r
 }
 
 std::string TouchCommandRecorder::pointer_event(const std::string& phase, const JsonValue& request) {
-  const auto x = number_member(request, "x");
-  const auto y = number_member(request, "y");
-  if (!x || !y) {
-    return error_response("touch_" + phase + " needs x and y");
+  double x = 0;
+  double y = 0;
+  if (std::string error; !read_point(request, "touch_" + phase + " needs x and y", x, y, error)) {
+    return error_response(error);
   }
   if (events_.size() < kEventRing) {
     events_.resize(kEventRing);
   }
   events_[next_event_ % kEventRing] = {next_event_, now_ms(), frame(), pointer_member(request),
-                                       phase,       *x,       *y,      in_guest_view(request, *x, *y)};
+                                       phase,       x,        y,       in_guest_view(request, x, y)};
   ++next_event_;
   return R"({"ok":true})";
 }
@@ -177,26 +203,26 @@ std::string TouchCommandRecorder::queue(std::vector<Step> steps) {
 }
 
 std::string TouchCommandRecorder::tap(const JsonValue& request, std::uint64_t default_hold) {
-  const auto x = number_member(request, "x");
-  const auto y = number_member(request, "y");
-  if (!x || !y) {
-    return error_response("touch tap needs x and y");
+  double x = 0;
+  double y = 0;
+  if (std::string error; !read_point(request, "touch tap needs x and y", x, y, error)) {
+    return error_response(error);
   }
   const std::uint64_t hold = std::max<std::uint64_t>(count_member(request, "hold_frames", default_hold), 1);
   const int pointer = pointer_member(request);
-  return queue({{0, "down", pointer, *x, *y}, {hold, "up", pointer, *x, *y}});
+  return queue({{0, "down", pointer, x, y}, {hold, "up", pointer, x, y}});
 }
 
 std::string TouchCommandRecorder::multi_finger_tap(const JsonValue& request, int fingers) {
-  const auto x = number_member(request, "x");
-  const auto y = number_member(request, "y");
-  if (!x || !y) {
-    return error_response("touch tap needs x and y");
+  double x = 0;
+  double y = 0;
+  if (std::string error; !read_point(request, "touch tap needs x and y", x, y, error)) {
+    return error_response(error);
   }
   std::vector<Step> steps;
   for (const char* phase : {"down", "up"}) {
     for (int i = 0; i < fingers; ++i) {
-      steps.push_back({phase[0] == 'd' ? 0u : 4u, phase, 100 + i, *x + 12.0 * i, *y});
+      steps.push_back({phase[0] == 'd' ? 0u : 4u, phase, 100 + i, x + 12.0 * i, y});
     }
   }
   return queue(std::move(steps));
@@ -216,6 +242,9 @@ std::string TouchCommandRecorder::drag(const JsonValue& request) {
     if (p.kind != JsonValue::Kind::Array || p.items.size() != 2 ||
         p.items[0].kind != JsonValue::Kind::Number || p.items[1].kind != JsonValue::Kind::Number) {
       return error_response("touch_drag point must be [x,y]");
+    }
+    if (!is_coordinate(p.items[0].number) || !is_coordinate(p.items[1].number)) {
+      return error_response(kCoordinateRule);
     }
     steps.push_back({i * per_point, i == 0 ? "down" : "move", pointer, p.items[0].number, p.items[1].number});
   }
@@ -241,6 +270,13 @@ std::string TouchCommandRecorder::script(const JsonValue& request) {
         (phase->text != "down" && phase->text != "move" && phase->text != "up" && phase->text != "cancel")) {
       return error_response("touch_script step needs phase down|move|up|cancel");
     }
+    // x and y may be left out (0), but not be out of range.
+    for (const char* axis : {"x", "y"}) {
+      const JsonValue* v = s.find(axis);
+      if (v != nullptr && (v->kind != JsonValue::Kind::Number || !is_coordinate(v->number))) {
+        return error_response(kCoordinateRule);
+      }
+    }
     steps.push_back({count_member(s, "f", 0), phase->text, pointer_member(s),
                      number_member(s, "x").value_or(0), number_member(s, "y").value_or(0)});
   }
@@ -248,51 +284,72 @@ std::string TouchCommandRecorder::script(const JsonValue& request) {
 }
 
 std::string TouchCommandRecorder::status() const {
-  char text[512];
-  std::snprintf(
-      text, sizeof text,
-      "{\"ok\":true,\"claims\":0,\"active_pointers\":0,\"script_pending\":%zu,\"script_clock\":false,"
-      "\"events\":%llu,\"gestures\":%llu,\"synth_frames\":0,\"drawable\":[0,0],\"layout\":[0,0,0,0],"
-      "\"view\":[240,160],\"margins\":[0,0,0,0],\"px_per_mm\":1.000,\"insets\":[0,0,0,0]}",
-      pending_.size(), static_cast<unsigned long long>(next_event_ - 1),
-      static_cast<unsigned long long>(next_gesture_ - 1));
-  return text;
+  return JsonObject()
+      .number("claims", 0)
+      .number("active_pointers", 0)
+      .number("script_pending", pending_.size())
+      .boolean("script_clock", false)
+      .number("events", next_event_ - 1)
+      .number("gestures", next_gesture_ - 1)
+      .number("synth_frames", 0)
+      .raw("drawable", "[0,0]")
+      .raw("layout", "[0,0,0,0]")
+      .raw("view", "[240,160]")
+      .raw("margins", "[0,0,0,0]")
+      .raw("px_per_mm", "1.000")
+      .raw("insets", "[0,0,0,0]")
+      .done();
 }
 
 std::string TouchCommandRecorder::events_page(const JsonValue& request) const {
   const Page p = page_of(next_event_, kEventRing, request);
-  std::string out = page_head(p) + "\"events\":[";
+  std::string items;
   for (std::uint64_t seq = p.first; seq <= p.last; ++seq) {
     const Event& e = events_[seq % kEventRing];
-    char item[320];
-    std::snprintf(
-        item, sizeof item,
-        "%s{\"seq\":%llu,\"t_ms\":%u,\"frame\":%llu,\"pointer\":%d,\"phase\":\"%s\",\"source\":\"finger\","
-        "\"dx\":%.1f,\"dy\":%.1f,\"vx\":0.00,\"vy\":0.00,\"in_view\":%s}",
-        seq == p.first ? "" : ",", static_cast<unsigned long long>(e.seq), e.t_ms,
-        static_cast<unsigned long long>(e.frame), e.pointer, e.phase.c_str(), e.x, e.y,
-        e.in_view ? "true" : "false");
-    out += item;
+    items += seq == p.first ? "" : ",";
+    items += JsonObject::record()
+                 .number("seq", e.seq)
+                 .number("t_ms", e.t_ms)
+                 .number("frame", e.frame)
+                 .signed_number("pointer", e.pointer)
+                 .text("phase", e.phase)
+                 .text("source", "finger")
+                 .fixed("dx", e.x, 1)
+                 .fixed("dy", e.y, 1)
+                 .raw("vx", "0.00")
+                 .raw("vy", "0.00")
+                 .boolean("in_view", e.in_view)
+                 .done();
   }
-  return out + "]}";
+  return page_answer(p, "events", items);
 }
 
 std::string TouchCommandRecorder::gestures_page(const JsonValue& request) const {
   const Page p = page_of(next_gesture_, kGestureRing, request);
-  std::string out = page_head(p) + "\"gestures\":[";
+  std::string items;
   for (std::uint64_t seq = p.first; seq <= p.last; ++seq) {
     const Gesture& g = gestures_[seq % kGestureRing];
-    char item[400];
-    std::snprintf(item, sizeof item,
-                  "%s{\"seq\":%llu,\"kind\":\"back\",\"t_ms\":%u,\"frame\":%llu,\"pointer\":0,\"x\":0.00,"
-                  "\"y\":0.00,\"start_x\":0.00,\"start_y\":0.00,\"velocity_x\":0.0,\"velocity_y\":0.0,"
-                  "\"duration_ms\":0,\"swipe\":\"none\",\"fingers\":1,\"start_in_view\":false,"
-                  "\"source\":\"finger\"}",
-                  seq == p.first ? "" : ",", static_cast<unsigned long long>(g.seq), g.t_ms,
-                  static_cast<unsigned long long>(g.frame));
-    out += item;
+    items += seq == p.first ? "" : ",";
+    items += JsonObject::record()
+                 .number("seq", g.seq)
+                 .text("kind", "back")
+                 .number("t_ms", g.t_ms)
+                 .number("frame", g.frame)
+                 .number("pointer", 0)
+                 .raw("x", "0.00")
+                 .raw("y", "0.00")
+                 .raw("start_x", "0.00")
+                 .raw("start_y", "0.00")
+                 .raw("velocity_x", "0.0")
+                 .raw("velocity_y", "0.0")
+                 .number("duration_ms", 0)
+                 .text("swipe", "none")
+                 .number("fingers", 1)
+                 .boolean("start_in_view", false)
+                 .text("source", "finger")
+                 .done();
   }
-  return out + "]}";
+  return page_answer(p, "gestures", items);
 }
 
 } // namespace velmora

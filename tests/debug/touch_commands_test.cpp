@@ -100,5 +100,41 @@ TEST(TouchCommands, TheStepQueueIsBounded) {
   EXPECT_EQ(touch.pending_steps(), 65536u);
 }
 
+// Coordinates that are no finite number within 100000 of the origin are
+// refused with the rule, and nothing is recorded or queued; the pages of
+// recorded events stay whole JSON at the largest coordinates allowed.
+TEST(TouchCommands, RefusesAbsurdCoordinatesAndAnswersWholeJson) {
+  const std::string rule = R"({"ok":false,"error":"x and y must be numbers from -100000 to 100000"})";
+  const char* refused[] = {
+      R"({"cmd":"touch_down","x":1e308,"y":0})",
+      R"({"cmd":"touch_move","x":0,"y":-1e308})",
+      R"({"cmd":"touch_up","x":1e999,"y":0})",
+      R"({"cmd":"touch_cancel","x":100000.5,"y":0})",
+      R"({"cmd":"touch_tap","x":1,"y":-100001})",
+      R"({"cmd":"touch_two_finger_tap","x":1e300,"y":1})",
+      R"({"cmd":"touch_drag","points":[[0,0],[1e308,0]]})",
+      R"({"cmd":"touch_script","steps":[{"f":0,"phase":"down","x":-1e308}]})",
+      R"({"cmd":"touch_script","steps":[{"f":0,"phase":"down","x":"1"}]})",
+  };
+  TouchCommandRecorder touch;
+  for (const char* line : refused) {
+    EXPECT_EQ(touch.handle(line), rule) << line;
+  }
+  EXPECT_EQ(touch.pending_steps(), 0u);
+  JsonValue page;
+  std::string error;
+  ASSERT_TRUE(parse_json(*touch.handle(R"({"cmd":"touch_events"})"), page, error)) << error;
+  EXPECT_EQ(page.find("total")->number, 0);
+
+  for (int i = 0; i < 600; ++i) {
+    EXPECT_EQ(touch.handle(R"({"cmd":"touch_move","x":-100000,"y":99999.94,"pointer":-1000000000})"),
+              R"({"ok":true})");
+  }
+  ASSERT_TRUE(parse_json(*touch.handle(R"({"cmd":"touch_events","limit":8192})"), page, error)) << error;
+  ASSERT_EQ(page.find("events")->items.size(), 600u);
+  EXPECT_EQ(page.find("events")->items[599].find("dx")->number, -100000.0);
+  EXPECT_EQ(page.find("events")->items[599].find("dy")->number, 99999.9); // one decimal
+}
+
 } // namespace
 } // namespace velmora
