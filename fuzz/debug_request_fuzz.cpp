@@ -1,8 +1,11 @@
 // Any request line through the debug server's whole command table, with a
 // machine to read and the touch commands recorded: no crash, no read
-// outside the machine's memories, and every answer one line of JSON. A
-// line that is no request acts on nothing, and run_frames runs only a
-// whole count in range with a key value that is one.
+// outside the machine's memories, and every answer one line of JSON (the
+// touch pages at any coordinates included). A line that is no request
+// acts on nothing; only the request's "cmd" acts, so quit, a savestate or
+// frames come only from their own command; run_frames runs only a whole
+// count in range with a key value that is one, and a stop request ends it
+// between frames.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,13 +30,17 @@ struct Target {
   velmora::TouchCommandRecorder touch;
   velmora::DebugOperations ops;
   std::uint64_t frames = 0;
+  std::uint64_t stop_at = UINT64_MAX; // the frame count a stop request comes at
+  int saves = 0;
 
   Target() {
     ops.run_frame = [this] {
       ++frames;
       return true;
     };
-    ops.save_state = [](const std::string& path, std::string& error) {
+    ops.stop_requested = [this] { return frames >= stop_at; };
+    ops.save_state = [this](const std::string& path, std::string& error) {
+      ++saves;
       error = "refused " + path; // the path comes back in the answer
       return false;
     };
@@ -64,6 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   bool quit = false;
   const std::uint64_t frames_before = target.frames;
+  const int saves_before = target.saves;
+  // Odd lengths have a stop request come after three frames.
+  target.stop_at = size % 2 == 1 ? frames_before + 3 : UINT64_MAX;
   const std::uint16_t keys_before = target.bus->io.keyinput();
   const std::string answer =
       velmora::debug_response(line, {target.bus.get(), target.ppu.get(), true}, target.ops, quit);
@@ -76,22 +86,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __builtin_trap(); // every answer is a JSON object
   }
   const std::uint64_t ran = target.frames - frames_before;
-  if (!velmora::is_request_line(line, error)) {
+  const bool saved = target.saves != saves_before;
+  velmora::JsonValue request;
+  if (!velmora::parse_request(line, request, error)) {
     if (answer.rfind(R"({"ok":false,"error":"request is not a JSON object)", 0) != 0 || ran != 0 || quit ||
-        target.bus->io.keyinput() != keys_before) {
+        saved || target.bus->io.keyinput() != keys_before) {
       __builtin_trap(); // refused, and nothing done
     }
+    return 0;
+  }
+  const std::string_view cmd = velmora::command_of(request).value_or("");
+  if ((quit && cmd != "quit") || (saved && cmd != "savestate_save")) {
+    __builtin_trap(); // a command word elsewhere in the line does nothing
+  }
+  if (cmd.empty() && (ran != 0 || target.bus->io.keyinput() != keys_before)) {
+    __builtin_trap();
   }
   // Only run_frames runs more than one frame (step runs one, without n).
   if (ran > 1) {
-    velmora::JsonValue request;
-    if (!velmora::parse_request(line, request, error) || velmora::command_of(request) != "run_frames") {
-      __builtin_trap(); // the command is the request's cmd, nothing else in the line
-    }
     const velmora::WholeNumber n = velmora::whole_number_argument(request, "n", velmora::kMaxRunFrames);
     const velmora::WholeNumber keys = velmora::whole_number_argument(request, "keyinput", 0x3FF);
-    if (n.read != velmora::NumberRead::Read || n.value != ran || keys.read == velmora::NumberRead::Invalid) {
-      __builtin_trap(); // frames run only as many as a valid request asked for
+    const velmora::JsonValue* stopped = parsed.find("stopped");
+    const bool stopped_early = stopped != nullptr && ran == 3 && n.value > 3;
+    if (cmd != "run_frames" || n.read != velmora::NumberRead::Read || (n.value != ran && !stopped_early) ||
+        keys.read == velmora::NumberRead::Invalid) {
+      __builtin_trap(); // frames run only as many as a valid request asked for, or until the stop
     }
   }
   return 0;

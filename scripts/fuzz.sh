@@ -33,7 +33,20 @@ if [ -z "$(ls -A "$corpus")" ] && [ "$target" = debug_request_fuzz ]; then
     '{"cmd":"touch_drag","points":[[1,2],[3,4]],"frames_per_point":2}' \
     '{"cmd":"touch_script","steps":[{"f":0,"phase":"down","x":1,"y":2}]}' '{"cmd":"touch_events","since":1}' \
     '{"cmd":"symbol","addr":"0x08000000"}' '{"cmd":"ppu_state"}' 'ping' '{"cmd":"set_keyinput","value":"0x3F7"}' \
-    '{"cmd":"run_frames","n":2.5,"keyinput":"zz"}' '{"cmd":"quit"' '{"cmd":"pause"}'; do
+    '{"cmd":"run_frames","n":2.5,"keyinput":"zz"}' '{"cmd":"quit"' '{"cmd":"pause"}' \
+    '{"cmd":"frame","note":"quit"}' '{"cmd":"run_frames", "n" : 20}' '{"cmd":"touch_down","x":1e308,"y":0}' \
+    '{"cmd":"touch_move","x":-100000,"y":99999.9}' '{"cmd":"read_io", "addr" : "0x4000130", "len" : 2}' \
+    '{"cmd":"cyc_anchor","pc":"0x08000000","hits":4}' '{"note":"savestate_save","path":"step"}'; do
+    printf '%s' "$line" >"$corpus/seed$i"
+    i=$((i + 1))
+  done
+fi
+if [ -z "$(ls -A "$corpus")" ] && [ "$target" = json_fuzz ]; then
+  # Requests, numbers in every notation, and the lines of a browser's request.
+  i=0
+  for line in '{"cmd":"read_iwram","addr" : 50331648,"len":"0x10","path":"C:\\a\u00e9"}' \
+    '{"n":007,"m":"0X3ff","k":2e0,"j":-1}' 'ping' 'POST / HTTP/1.1' 'Host: 127.0.0.1:7777' \
+    'Sec-Fetch-Mode: no-cors' 'GET /?{"cmd":"quit"} HTTP/1.1'; do
     printf '%s' "$line" >"$corpus/seed$i"
     i=$((i + 1))
   done
