@@ -17,10 +17,10 @@ build_packages=(
 )
 # The desktop file chooser the program asks for the BIOS and ROM with.
 run_packages=(zenity)
-# Tests, benchmarks, formatting, fuzzing, the virtual X server and the
-# Windows build with its Wine checks.
+# Tests (one runs the README's Python client), benchmarks, formatting,
+# fuzzing, the virtual X server and the Windows build with its Wine checks.
 test_packages=(
-  git
+  git python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-format clang libclang-rt-14-dev
   xvfb xauth

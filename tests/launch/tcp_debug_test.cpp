@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "debug/json_reader.hpp"
 #include "line_client.hpp"
@@ -286,6 +287,43 @@ TEST(TcpDebugMode, ASavestateReplacesOnlyAnEarlierStateOrMakesANewFile) {
   EXPECT_EQ(test::read_bytes(rom), rom_bytes);
   ASSERT_TRUE(std::filesystem::exists(save));
   EXPECT_NE(test::read_text(save).rfind("GBAS", 0), 0u); // the game's own save
+}
+
+// The README's Python client, run as printed there against the program:
+// what clients speak is what the server takes.
+TEST(TcpDebugMode, TheReadmePythonClientWorks) {
+  const std::string python = "/usr/bin/python3";
+  if (!std::filesystem::exists(python)) {
+    GTEST_SKIP() << "no python3";
+  }
+  const std::string readme = test::read_text(std::string(TESSALY_SOURCE_DIR) + "/README.md");
+  const std::string opening = "python3 - <<'PY'\n";
+  const std::size_t start = readme.find(opening);
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t end = readme.find("\nPY\n", start);
+  ASSERT_NE(end, std::string::npos);
+  std::string script = readme.substr(start + opening.size(), end + 1 - start - opening.size());
+  test::TempDir dir;
+  const int port = test::free_loopback_port();
+  const std::string state = dir.str("a.state");
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"7777", std::to_string(port)},
+                                 std::pair<std::string, std::string>{"/tmp/a.state", state}}) {
+    const std::size_t at = script.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    script.replace(at, from.size(), to);
+  }
+  const std::string script_path = dir.write_text("client.py", script);
+  RunningProgram program({"--rom", BUSY_GAME_ROM, "--tcp", std::to_string(port)});
+  test::LineClient wait_for_listening;
+  ASSERT_TRUE(wait_for_listening.connect(port));
+  wait_for_listening.close();
+  const test::ProcessResult client = test::run_process({python, {python, script_path}, "", {}});
+  const test::ProcessResult& r = program.finish();
+  EXPECT_EQ(client.exit_code, 0) << client.err;
+  EXPECT_EQ(client.out.rfind("{'ok': True, 'frames': 60, 'frame': 59}\n", 0), 0u) << client.out;
+  EXPECT_NE(client.out.find("{'ok': True, 'saved': '" + state + "'}\n"), std::string::npos) << client.out;
+  EXPECT_NE(client.out.find("{'ok': True, 'bye': True}\n"), std::string::npos) << client.out;
+  EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
 // A port that is taken ends the debug mode with exit 1 and the system's
