@@ -14,11 +14,12 @@ void answer_lines(ClientConnection& client, const Responder& respond, bool& quit
   std::size_t end = 0;
   while (!client.refused && !quit && client.output.size() < kMaxQueuedAnswers &&
          (end = client.input.find('\n', start)) != std::string::npos) {
-    std::string_view line(client.input.data() + start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
+    std::size_t length = end - start;
+    if (length > 0 && client.input[end - 1] == '\r') {
+      --length;
     }
+    const std::string_view line(client.input.data() + start, length);
+    start = end + 1;
     if (is_http_line(line)) {
       client.refused = true;
       client.spoke_http = true;
