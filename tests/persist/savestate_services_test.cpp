@@ -303,6 +303,36 @@ TEST_F(Services, FailedSuspendLeavesNoMarker) {
   EXPECT_FALSE(std::filesystem::exists(suspend_marker_path(dir_.str("missing-folder/busy.gba"))));
 }
 
+// A savestate a client asks for is written at a free name or over an
+// earlier savestate only; a text file and a kept file of the run stay as
+// they were.
+TEST_F(Services, ARequestedSavestateReplacesOnlyAnEarlierState) {
+  const std::string rom = dir_.write_text("busy.gba", "the ROM");
+  SavestateSetup setup;
+  setup.bus = machine_.bus.get();
+  setup.ppu = &machine_.ppu;
+  setup.rom_path = rom;
+  setup.kept_files = {{rom, "the ROM being run"}};
+  SavestateServices s(std::move(setup));
+  next_frame();
+  const std::string notes = dir_.write_text("notes.txt", "notes\n");
+  std::string error;
+  EXPECT_FALSE(s.save_requested_savestate(notes, error));
+  EXPECT_EQ(error, notes +
+                       " is no savestate file: a requested savestate replaces only an earlier one or makes a "
+                       "new file");
+  EXPECT_FALSE(s.save_requested_savestate(rom, error));
+  EXPECT_EQ(error, rom + " is the ROM being run, which a request never replaces");
+  const std::string state = dir_.str("asked.state");
+  EXPECT_TRUE(s.save_requested_savestate(state, error)) << error;
+  const Bytes first = test::read_bytes(state);
+  next_frame();
+  EXPECT_TRUE(s.save_requested_savestate(state, error)) << error; // over the earlier one
+  EXPECT_NE(test::read_bytes(state), first);
+  EXPECT_EQ(test::read_text(notes), "notes\n");
+  EXPECT_EQ(test::read_text(rom), "the ROM");
+}
+
 TEST_F(Services, RemoteRequestsWaitForTheMainThread) {
   SavestateServices s = make();
   next_frame();
