@@ -28,17 +28,16 @@ bool is_request_line(std::string_view line) {
   if (first_blank == std::string_view::npos || !is_upper_token(line.substr(0, first_blank))) {
     return false;
   }
-  const std::string_view method = line.substr(0, first_blank);
-  const std::string_view rest = line.substr(first_blank + 1);
-  const std::size_t second_blank = rest.find(' ');
-  if (second_blank != std::string_view::npos && second_blank > 0 &&
-      rest.substr(second_blank + 1).substr(0, 5) == "HTTP/") {
+  const std::size_t target = first_blank + 1;
+  const std::size_t second_blank = line.find(' ', target);
+  if (second_blank != std::string_view::npos && second_blank > target &&
+      line.compare(second_blank + 1, 5, "HTTP/") == 0) {
     return true;
   }
   static constexpr std::array<std::string_view, 9> kMethods{"GET",   "POST",    "PUT",     "HEAD", "DELETE",
                                                             "PATCH", "OPTIONS", "CONNECT", "TRACE"};
   for (const std::string_view known : kMethods) {
-    if (method == known && !rest.empty() && rest.front() != ' ') {
+    if (line.substr(0, first_blank) == known && target < line.size() && line[target] != ' ') {
       return true;
     }
   }
