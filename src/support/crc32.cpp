@@ -7,9 +7,9 @@ namespace velmora {
 namespace {
 
 // entries[k][n]: the CRC-32 register after byte n followed by k zero bytes,
-// so eight bytes can be folded in at once.
+// so sixteen bytes can be folded in at once.
 struct Crc32Tables {
-  std::array<std::array<std::uint32_t, 256>, 8> entries{};
+  std::array<std::array<std::uint32_t, 256>, 16> entries{};
   constexpr Crc32Tables() {
     for (std::uint32_t n = 0; n < 256; ++n) {
       std::uint32_t c = n;
@@ -35,12 +35,14 @@ std::uint32_t crc32_update(std::uint32_t crc, std::span<const std::uint8_t> byte
   std::uint32_t c = ~crc;
   const std::uint8_t* p = bytes.data();
   std::size_t n = bytes.size();
-  // Savestates checksum half a megabyte at a time: eight bytes a step.
-  for (; n >= 8; p += 8, n -= 8) {
+  // Savestates checksum half a megabyte at a time: sixteen bytes a step,
+  // the register folded into the first four.
+  for (; n >= 16; p += 16, n -= 16) {
     const std::uint32_t low = c ^ (std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) |
                                    (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24));
-    c = t[7][low & 0xFFu] ^ t[6][(low >> 8) & 0xFFu] ^ t[5][(low >> 16) & 0xFFu] ^ t[4][low >> 24] ^
-        t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    c = t[15][low & 0xFFu] ^ t[14][(low >> 8) & 0xFFu] ^ t[13][(low >> 16) & 0xFFu] ^ t[12][low >> 24] ^
+        t[11][p[4]] ^ t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]] ^ t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^
+        t[4][p[11]] ^ t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]];
   }
   for (; n > 0; ++p, --n) {
     c = t[0][(c ^ *p) & 0xFFu] ^ (c >> 8);
