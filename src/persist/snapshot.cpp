@@ -133,7 +133,7 @@ std::optional<std::size_t> layout_size(const SectionId& id, std::span<const std:
   if (id == kPpu) {
     return gba::GbaPpu::kSnapshotSize;
   }
-  return kMetaSize;
+  return kMetaSize; // META
 }
 
 // Every machine section holds its whole layout: a short one would leave
