@@ -28,6 +28,7 @@
 #include "runtime/clock.hpp"
 #include "runtime/machine_step.hpp"
 #include "runtime/minimal_bios.hpp"
+#include "support/byte_stream.hpp"
 #include "support/digest.hpp"
 
 namespace {
@@ -64,34 +65,23 @@ Machine& machine() {
   return m;
 }
 
-std::uint32_t le32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
-
-void set_le32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) {
-    p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-  }
-}
-
 // The input with the header's and each whole section's CRC-32 recomputed,
 // as far as its structure goes; false when there is nothing to mend.
 bool with_checksums_mended(Bytes& bytes) {
-  if (bytes.size() < 56 || le32(bytes.data() + 4) != velmora::kSnapshotVersion) {
+  if (bytes.size() < 56 || velmora::load_le32(bytes.data() + 4) != velmora::kSnapshotVersion) {
     return false;
   }
-  set_le32(bytes.data() + 52, velmora::crc32({bytes.data(), 52}));
-  const std::uint32_t count = le32(bytes.data() + 48);
+  velmora::store_le32(bytes.data() + 52, velmora::crc32({bytes.data(), 52}));
+  const std::uint32_t count = velmora::load_le32(bytes.data() + 48);
   std::size_t at = 56;
   for (std::uint32_t i = 0; i < count && bytes.size() - at >= 12; ++i) {
-    const std::uint32_t length = le32(bytes.data() + at + 4);
+    const std::uint32_t length = velmora::load_le32(bytes.data() + at + 4);
     if (length > bytes.size() - at - 12) {
       break;
     }
     const std::uint32_t crc =
         velmora::crc32_update(velmora::crc32({bytes.data() + at, 8}), {bytes.data() + at + 12, length});
-    set_le32(bytes.data() + at + 8, crc);
+    velmora::store_le32(bytes.data() + at + 8, crc);
     at += 12 + std::size_t{length};
   }
   return true;

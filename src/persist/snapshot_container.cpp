@@ -14,17 +14,6 @@ namespace {
 // from version 3.
 constexpr std::size_t kHeaderFields = 52;
 
-std::uint32_t le32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
-
-void set_le32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) {
-    p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-  }
-}
-
 // The 40-byte digest field: the text's first 40 characters, zero-padded.
 std::array<std::uint8_t, 40> sha1_field(const std::string& text) {
   std::array<std::uint8_t, 40> field{};
@@ -68,7 +57,7 @@ void put_section(std::vector<std::uint8_t>& out, const SectionId& id, std::span<
   w.bytes(payload);
   // Over the id and the length as well: a damaged one reads as damage.
   const std::uint32_t crc = crc32_update(crc32({out.data() + start, 8}), payload);
-  set_le32(out.data() + start + 8, crc);
+  store_le32(out.data() + start + 8, crc);
 }
 
 bool read_container(const std::uint8_t* data, std::size_t size, const std::string& rom_sha1,
@@ -80,7 +69,7 @@ bool read_container(const std::uint8_t* data, std::size_t size, const std::strin
   if (size < 4 || std::memcmp(data, kSnapshotMagic.data(), kSnapshotMagic.size()) != 0) {
     return fail(error, "snapshot: bad magic (not a GBAS file)");
   }
-  const std::uint32_t version = size >= 8 ? le32(data + 4) : 0;
+  const std::uint32_t version = size >= 8 ? load_le32(data + 4) : 0;
   if (version < 1 || version > kSnapshotVersion) {
     return fail(error, "snapshot: version mismatch (file v" + std::to_string(version) + ", runtime v" +
                            std::to_string(kSnapshotVersion) + ")");
@@ -92,7 +81,7 @@ bool read_container(const std::uint8_t* data, std::size_t size, const std::strin
     if (size < header_size) {
       return fail(error, "snapshot: truncated header");
     }
-    if (crc32({data, kHeaderFields}) != le32(data + kHeaderFields)) {
+    if (crc32({data, kHeaderFields}) != load_le32(data + kHeaderFields)) {
       return fail(error, "snapshot: the header is damaged (checksum mismatch)");
     }
   }
@@ -106,7 +95,7 @@ bool read_container(const std::uint8_t* data, std::size_t size, const std::strin
     return fail(error, "snapshot: truncated header");
   }
   const std::size_t section_header = checksummed ? 12 : 8;
-  const std::uint32_t count = le32(data + 48);
+  const std::uint32_t count = load_le32(data + 48);
   std::size_t at = header_size;
   if (count > (size - at) / section_header) {
     return fail(error, "snapshot: impossible section count");
@@ -117,13 +106,13 @@ bool read_container(const std::uint8_t* data, std::size_t size, const std::strin
     }
     SectionId id;
     std::memcpy(id.data(), data + at, 4);
-    const std::uint32_t length = le32(data + at + 4);
+    const std::uint32_t length = load_le32(data + at + 4);
     const std::size_t payload_at = at + section_header;
     if (length > size - payload_at) {
       return fail(error, "snapshot: section overruns file");
     }
     const std::span<const std::uint8_t> payload(data + payload_at, length);
-    if (checksummed && crc32_update(crc32({data + at, 8}), payload) != le32(data + at + 8)) {
+    if (checksummed && crc32_update(crc32({data + at, 8}), payload) != load_le32(data + at + 8)) {
       return fail(error, "snapshot: section " + section_name(id) + " is damaged (checksum mismatch)");
     }
     if (!container.sections.emplace(id, payload).second) {
