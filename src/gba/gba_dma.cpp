@@ -160,39 +160,23 @@ void GbaDma::run_sound(int ch) {
 }
 
 void GbaDma::write_counters(velmora::ByteWriter& w) const {
-  for (const std::uint64_t v : runs_) {
-    w.u64(v);
-  }
-  for (const std::uint64_t v : words_) {
-    w.u64(v);
-  }
+  w.u64s(runs_);
+  w.u64s(words_);
 }
 
 void GbaDma::read_counters(velmora::ByteReader& r) {
-  for (std::uint64_t& v : runs_) {
-    v = r.u64();
-  }
-  for (std::uint64_t& v : words_) {
-    v = r.u64();
-  }
+  r.u64s(runs_);
+  r.u64s(words_);
 }
 
 void GbaDma::write_latches(velmora::ByteWriter& w) const {
-  for (const std::uint32_t v : source_) {
-    w.u32(v);
-  }
-  for (const std::uint32_t v : dest_) {
-    w.u32(v);
-  }
+  w.u32s(source_);
+  w.u32s(dest_);
 }
 
 void GbaDma::read_latches(velmora::ByteReader& r) {
-  for (std::uint32_t& v : source_) {
-    v = r.u32();
-  }
-  for (std::uint32_t& v : dest_) {
-    v = r.u32();
-  }
+  r.u32s(source_);
+  r.u32s(dest_);
   // A restored machine starts its timed transfers at their next event.
   steal_ = 0;
   for (std::uint64_t& v : busy_until_) {

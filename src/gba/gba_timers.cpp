@@ -38,33 +38,17 @@ std::uint32_t GbaTimers::next_event() const {
 }
 
 void GbaTimers::write(velmora::ByteWriter& w) const {
-  for (const std::uint16_t v : reload_) {
-    w.u16(v);
-  }
-  for (const std::uint16_t v : counter_) {
-    w.u16(v);
-  }
-  for (const std::uint16_t v : control_) {
-    w.u16(v);
-  }
-  for (const std::uint32_t v : prescale_acc_) {
-    w.u32(v);
-  }
+  w.u16s(reload_);
+  w.u16s(counter_);
+  w.u16s(control_);
+  w.u32s(prescale_acc_);
 }
 
 void GbaTimers::read(velmora::ByteReader& r) {
-  for (std::uint16_t& v : reload_) {
-    v = r.u16();
-  }
-  for (std::uint16_t& v : counter_) {
-    v = r.u16();
-  }
-  for (std::uint16_t& v : control_) {
-    v = r.u16();
-  }
-  for (std::uint32_t& v : prescale_acc_) {
-    v = r.u32();
-  }
+  r.u16s(reload_);
+  r.u16s(counter_);
+  r.u16s(control_);
+  r.u32s(prescale_acc_);
 }
 
 } // namespace gba
