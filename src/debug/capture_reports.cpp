@@ -69,6 +69,17 @@ template <typename Each> std::string array_of(std::uint64_t first, std::uint64_t
   return out + "]";
 }
 
+// The newest `wanted` entries of `held`, oldest first, each written by `each`.
+template <typename T, typename Each>
+std::string newest_of(const std::vector<T>& held, std::uint64_t wanted, Each each) {
+  const std::uint64_t n = std::min<std::uint64_t>(wanted, held.size());
+  return array_of(held.size() - n, held.size(), [&](std::uint64_t i) { return each(held[i]); });
+}
+
+template <typename T, typename Each> std::string all_of(const std::vector<T>& held, Each each) {
+  return newest_of(held, held.size(), each);
+}
+
 std::string fifo_object(const gba::GbaApu::FifoView& f, std::string samples) {
   return JsonObject::record()
       .number("write", f.write)
@@ -171,9 +182,7 @@ std::string audio_trace_response(const JsonValue& request, const gba::GbaBus& bu
     return error_response(error);
   }
   const std::vector<gba::GbaApu::FifoTraceEntry> trace = bus.apu.fifo_trace();
-  const std::uint64_t n = std::min<std::uint64_t>(wanted, trace.size());
-  const std::string entries = array_of(trace.size() - n, trace.size(), [&](std::uint64_t i) {
-    const gba::GbaApu::FifoTraceEntry& e = trace[i];
+  const std::string entries = newest_of(trace, wanted, [](const gba::GbaApu::FifoTraceEntry& e) {
     return JsonObject::record()
         .number("base", e.samples)
         .number("fifo", e.fifo)
@@ -195,9 +204,7 @@ std::string irq_cap_response(const JsonValue& request) {
   }
   const LogRing<IrqLogEntry>& log = irq_log();
   const std::vector<IrqLogEntry> held = log.entries();
-  const std::uint64_t n = std::min<std::uint64_t>(wanted, held.size());
-  const std::string entries = array_of(held.size() - n, held.size(), [&](std::uint64_t i) {
-    const IrqLogEntry& e = held[i];
+  const std::string entries = newest_of(held, wanted, [](const IrqLogEntry& e) {
     return JsonObject::record()
         .number("cycle", e.cycle)
         .number("src", e.source)
@@ -206,7 +213,11 @@ std::string irq_cap_response(const JsonValue& request) {
         .boolean("from_halt", e.from_halt)
         .done();
   });
-  return JsonObject().number("total", log.count()).number("count", n).raw("entries", entries).done();
+  return JsonObject()
+      .number("total", log.count())
+      .number("count", std::min<std::uint64_t>(wanted, held.size()))
+      .raw("entries", entries)
+      .done();
 }
 
 std::string mmio_cap_response(const JsonValue& request) {
@@ -222,8 +233,7 @@ std::string mmio_cap_response(const JsonValue& request) {
   }
   std::vector<gba::MmioWrite> writes;
   const std::uint64_t first = capture.copy(start, wanted, writes);
-  const std::string entries = array_of(0, writes.size(), [&](std::uint64_t i) {
-    const gba::MmioWrite& w = writes[i];
+  const std::string entries = all_of(writes, [](const gba::MmioWrite& w) {
     return JsonObject::record()
         .number("cycle", w.cycle)
         .number("addr", w.address)
@@ -248,8 +258,7 @@ std::string runtime_trace_response(const JsonValue& request) {
     return error_response(error);
   }
   const std::vector<RuntimeTraceEvent> events = trace_copy(wanted);
-  const std::string entries = array_of(0, events.size(), [&](std::uint64_t i) {
-    const RuntimeTraceEvent& e = events[i];
+  const std::string entries = all_of(events, [](const RuntimeTraceEvent& e) {
     return JsonObject::record()
         .number("seq", e.seq)
         .number("cycles", e.cycles)
@@ -287,8 +296,7 @@ std::string cycle_anchor_response(const JsonValue& request) {
   }
   const auto pc = static_cast<std::uint32_t>(address);
   const std::vector<std::uint64_t> cycles = insn_cycles_at(pc, wanted);
-  const std::string list =
-      array_of(0, cycles.size(), [&](std::uint64_t i) { return std::to_string(cycles[i]); });
+  const std::string list = all_of(cycles, [](std::uint64_t c) { return std::to_string(c); });
   return JsonObject()
       .number("pc", pc)
       .boolean("armed", g_trace.instructions)
