@@ -4,8 +4,10 @@
 #include <filesystem>
 
 #include "captured_output.hpp"
+#include "environment.hpp"
 #include "fixtures.hpp"
 #include "launch/main_run.hpp"
+#include "queued_keys.hpp"
 #include "support/digest.hpp"
 #include "temp_dir.hpp"
 #include "tiny_font.hpp"
@@ -61,6 +63,15 @@ protected:
     }
     return test::capture_output(
         [&] { return main_run(static_cast<int>(argv.size()), argv.data(), profile); });
+  }
+
+  // A run whose window reads `keys` as presses once it opens; the audio
+  // device is the dummy one.
+  test::Captured run_windowed(std::vector<std::string> args, std::initializer_list<SDL_Keycode> keys = {}) {
+    const test::QueuedKeys queued(keys);
+    EXPECT_TRUE(queued.ok()) << SDL_GetError();
+    const test::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+    return run(std::move(args));
   }
 
   std::vector<std::string> with_files(std::vector<std::string> extra = {}) {
@@ -192,9 +203,7 @@ TEST_F(MainRunTest, WindowedRunShowsTheGameInTheHostWindow) {
   if (std::getenv("DISPLAY") == nullptr) {
     GTEST_SKIP() << "no X display";
   }
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  const auto r = run(with_files({"--window", "--frames", "3", "--scale", "2"}));
-  unsetenv("SDL_AUDIODRIVER");
+  const auto r = run_windowed(with_files({"--window", "--frames", "3", "--scale", "2"}));
   EXPECT_EQ(r.result, 0) << r.err;
   EXPECT_NE(r.err.find("host_window: two-frame display blending ON (VELMORA_FRAME_BLEND=0 disables)\n"),
             std::string::npos)
@@ -217,9 +226,7 @@ TEST_F(MainRunTest, SettingsBesideTheProgramAndTheEnvironmentOverThem) {
   if (std::getenv("DISPLAY") == nullptr) {
     GTEST_SKIP() << "no X display";
   }
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  const auto windowed = run(with_files({"--window", "--frames", "2"}));
-  unsetenv("SDL_AUDIODRIVER");
+  const auto windowed = run_windowed(with_files({"--window", "--frames", "2"}));
   EXPECT_EQ(windowed.result, 0) << windowed.err;
   EXPECT_NE(windowed.err.find("tessaly_presentation smoothing=ON target_hz=120\n"), std::string::npos)
       << windowed.err;
@@ -234,18 +241,9 @@ TEST_F(MainRunTest, ASettingsFileThatCouldNotBeReadIsNotSavedOver) {
   }
   const std::string large = "volume=40\nscale=2\n#" + std::string(1u << 20, 'x') + "\n";
   const std::string settings = dir.write_text("app/tessaly-settings.ini", large);
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
   // The menu, its AUDIO category, the volume one step down, and back.
-  for (const SDL_Keycode k : {SDLK_F10, SDLK_TAB, SDLK_TAB, SDLK_LEFT, SDLK_F10}) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = k;
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
-  }
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  const auto r = run(with_files({"--window", "--frames", "3"}));
-  unsetenv("SDL_AUDIODRIVER");
-  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  const auto r = run_windowed(with_files({"--window", "--frames", "3"}),
+                              {SDLK_F10, SDLK_TAB, SDLK_TAB, SDLK_LEFT, SDLK_F10});
   EXPECT_EQ(r.result, 0) << r.err;
   EXPECT_NE(r.err.find("[velmora:runtime] ignoring " + settings +
                        " is larger than 1048576 bytes; the menu's "
@@ -263,17 +261,9 @@ TEST_F(MainRunTest, ExitGameInTheMenuEndsTheRun) {
   if (std::getenv("DISPLAY") == nullptr) {
     GTEST_SKIP() << "no X display";
   }
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
-  for (const SDL_Keycode k : {SDLK_F10, SDLK_UP, SDLK_RETURN}) { // open, EXIT GAME, confirm
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = k;
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
-  }
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  const auto r = run(with_files({"--window", "--frames", "100000"}));
-  unsetenv("SDL_AUDIODRIVER");
-  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  // Open, EXIT GAME, confirm.
+  const auto r =
+      run_windowed(with_files({"--window", "--frames", "100000"}), {SDLK_F10, SDLK_UP, SDLK_RETURN});
   EXPECT_EQ(r.result, 0) << r.err;
   EXPECT_NE(r.out.find("final_pc="), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("frames_presented=100000"), std::string::npos);
@@ -299,8 +289,8 @@ TEST_F(MainRunTest, TheRewindKeySaysHowToSwitchRewindOn) {
        "rewind is off: set seconds (1 to 600) under [rewind] in " + off_config + " to keep a history\n"},
       {{"--config", on_config}, ""},
   };
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  setenv("VELMORA_ASSIST_SCRIPT", "3:rewind", 1);
+  const test::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+  const test::ScopedEnv script("VELMORA_ASSIST_SCRIPT", "3:rewind");
   for (const auto& [config, off_line] : cases) {
     std::vector<std::string> args = with_files({"--window", "--frames", "10"});
     args.insert(args.end(), config.begin(), config.end());
@@ -315,8 +305,6 @@ TEST_F(MainRunTest, TheRewindKeySaysHowToSwitchRewindOn) {
       EXPECT_EQ(r.out.find("rewind_loaded"), std::string::npos) << r.out;
     }
   }
-  unsetenv("VELMORA_ASSIST_SCRIPT");
-  unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST_F(MainRunTest, RememberedPathsAreUsedOnTheSecondRun) {

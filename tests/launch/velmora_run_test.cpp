@@ -16,7 +16,9 @@
 
 #include "captured_output.hpp"
 #include "csv_rows.hpp"
+#include "environment.hpp"
 #include "launch/developer_run.hpp"
+#include "queued_keys.hpp"
 #include "subprocess.hpp"
 #include "temp_dir.hpp"
 
@@ -587,21 +589,14 @@ TEST(VelmoraRun, TheGameLayerKeepsTheSettingsFilesScale) {
   }
   test::TempDir dir;
   const std::string settings = dir.write_text("tessaly-settings.ini", "scale=2\nvolume=40\n");
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
   // The menu, its AUDIO category, the volume one step down, and back.
-  for (const SDL_Keycode k : {SDLK_F10, SDLK_TAB, SDLK_TAB, SDLK_LEFT, SDLK_F10}) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = k;
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
-  }
+  const test::QueuedKeys keys({SDLK_F10, SDLK_TAB, SDLK_TAB, SDLK_LEFT, SDLK_F10});
+  ASSERT_TRUE(keys.ok()) << SDL_GetError();
   const std::string program = dir.str("velmora-run");
   const char* argv[] = {program.c_str(), "--rom", TESSALY_FIXTURE_ROM, "--game-layer", "--window",
                         "--frames",      "3"};
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const test::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
   const auto r = test::capture_output([&] { return developer_run(static_cast<int>(std::size(argv)), argv); });
-  unsetenv("SDL_AUDIODRIVER");
-  SDL_QuitSubSystem(SDL_INIT_EVENTS);
   ASSERT_EQ(r.result, 0) << r.err;
   EXPECT_NE(r.err.find("host_window: presentation drawable=480x320 "), std::string::npos) << r.err;
   const std::string text = test::read_text(settings);

@@ -22,4 +22,16 @@ inline void unset_env(const char* name) {
 #endif
 }
 
+// An environment variable set for the life of the object, then removed.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const char* value) : name_(name) { set_env(name, value); }
+  ~ScopedEnv() { unset_env(name_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+  const char* name_;
+};
+
 } // namespace velmora::test
