@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "host/host_log.hpp"
-#include "platform/environment.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmora {
@@ -144,14 +143,6 @@ DiagnosticTrace::DiagnosticTrace(std::string path, std::size_t capacity)
     : path_(std::move(path)), ring_(capacity == 0 ? 1 : capacity) {
   host_detail::log_line("[tessaly-diagnostic] v1 enabled capacity=%zu bytes=%zu -> %s\n", ring_.size(),
                         ring_.size() * sizeof(Slot), path_.c_str());
-}
-
-std::optional<DiagnosticTrace> DiagnosticTrace::from_environment() {
-  const auto path = platform::get_environment("TESSALY_DIAGNOSTIC_TRACE");
-  if (!path || path->empty()) {
-    return std::nullopt;
-  }
-  return std::optional<DiagnosticTrace>(std::in_place, *path);
 }
 
 void DiagnosticTrace::record(const DiagnosticRow& row) {

@@ -59,8 +59,6 @@ public:
 
   // Announces itself on standard error; `capacity` rows (tests use fewer).
   DiagnosticTrace(std::string path, std::size_t capacity = kCapacity);
-  // TESSALY_DIAGNOSTIC_TRACE names the file; none without it.
-  static std::optional<DiagnosticTrace> from_environment();
 
   void record(const DiagnosticRow& row);
   // Writes the kept rows, oldest first, and reports the result.

@@ -7,11 +7,9 @@
 #include <cstring>
 
 #include "host/host_log.hpp"
-#include "platform/environment.hpp"
 
 namespace velmora {
 
-using host_detail::env_switch_on;
 using host_detail::log_line;
 
 namespace {
@@ -51,12 +49,12 @@ std::size_t gate_release_count(std::size_t held, std::int64_t elapsed_ns, std::u
   return allowed <= 0 ? 0 : std::min(held, static_cast<std::size_t>(allowed));
 }
 
-bool HostAudio::open() {
+bool HostAudio::open(const AudioSwitches& switches) {
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
     return false;
   }
-  direct_ = env_switch_on("VELMORA_AUDIO_DIRECT");
-  probe_ = env_switch_on("VELMORA_AUDIO_PROBE");
+  direct_ = switches.direct;
+  probe_ = switches.probe;
   SDL_AudioSpec want{};
   want.freq = kPlaybackRate;
   want.format = AUDIO_S16LSB;
@@ -66,8 +64,7 @@ bool HostAudio::open() {
     want.callback = &HostAudio::callback;
     want.userdata = this;
   }
-  const auto name = platform::get_environment("VELMORA_AUDIO_DEVICE");
-  const char* device_name = name && !name->empty() ? name->c_str() : nullptr;
+  const char* device_name = switches.device ? switches.device->c_str() : nullptr;
   SDL_AudioSpec have{};
   device_ = SDL_OpenAudioDevice(device_name, 0, &want, &have, direct_ ? 0 : SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device_ == 0) {

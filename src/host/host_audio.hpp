@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "host/host_switches.hpp"
 #include "host/resample_bridge.hpp"
 
 namespace velmora {
@@ -33,7 +34,7 @@ public:
   ~HostAudio() { close(); }
 
   // Opens the device; without one the program runs silent (false).
-  bool open();
+  bool open(const AudioSwitches& switches = {});
   void close();
 
   void push_guest_audio(const std::int16_t* samples, std::size_t count, std::uint32_t guest_rate);

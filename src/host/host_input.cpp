@@ -72,7 +72,8 @@ HeldControls current_held_controls() {
   return held;
 }
 
-HostInput::HostInput(const InputConfig& config, HostWindow& window) : config_(config), window_(window) {}
+HostInput::HostInput(const InputConfig& config, HostWindow& window, InputDevices* devices)
+    : config_(config), window_(window), devices_(devices) {}
 
 HostInputFrame HostInput::poll_input() {
   HostInputFrame frame;
@@ -85,7 +86,7 @@ HostInputFrame HostInput::poll_input() {
   HeldControls held = current_held_controls();
   SDL_Window* sdl_window = window_.window();
   held.focused = sdl_window != nullptr && (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
-  sample(held, &window_.devices(), frame);
+  sample(held, devices_, frame);
   return frame;
 }
 
@@ -129,10 +130,14 @@ void HostInput::handle_event(const SDL_Event& event, HostInputFrame& frame) {
     frame.quit_requested = true;
     break;
   case SDL_CONTROLLERDEVICEADDED:
-    window_.devices().on_added(event.cdevice.which);
+    if (devices_ != nullptr) {
+      devices_->on_added(event.cdevice.which);
+    }
     break;
   case SDL_CONTROLLERDEVICEREMOVED:
-    window_.devices().on_removed(event.cdevice.which);
+    if (devices_ != nullptr) {
+      devices_->on_removed(event.cdevice.which);
+    }
     break;
   default:
     break;

@@ -64,7 +64,8 @@ HeldControls current_held_controls();
 
 class HostInput {
 public:
-  HostInput(const InputConfig& config, HostWindow& window);
+  // `devices`: the controllers beside the window, null for none.
+  HostInput(const InputConfig& config, HostWindow& window, InputDevices* devices = nullptr);
 
   // Drains the event queue and samples the held controls.
   HostInputFrame poll_input();
@@ -92,6 +93,7 @@ private:
 
   InputConfig config_;
   HostWindow& window_;
+  InputDevices* devices_;
   RewindPulse rewind_;
   bool pointer_inside_ = false;
   bool background_latched_ = false;

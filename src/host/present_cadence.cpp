@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/environment.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmora {
@@ -137,15 +136,6 @@ bool PresentCadence::write_csv() const {
   std::fprintf(stderr, "[present-cadence] dumped %llu presents -> %s\n",
                static_cast<unsigned long long>(std::min<std::uint64_t>(total_, kCapacity)), path_.c_str());
   return true;
-}
-
-std::optional<PresentCadence> present_cadence_from_environment(std::uint64_t counter_frequency) {
-  const auto on = platform::get_environment("VELMORA_PRESENT_CADENCE");
-  if (!on || on->empty() || (*on)[0] == '0') {
-    return std::nullopt;
-  }
-  const auto path = platform::get_environment("VELMORA_PRESENT_CADENCE_DUMP");
-  return PresentCadence(path && !path->empty() ? *path : "_present_cadence.csv", counter_frequency);
 }
 
 } // namespace velmora

@@ -63,8 +63,4 @@ private:
   double compositor_hz_ = 0;
 };
 
-// The diagnostic when VELMORA_PRESENT_CADENCE is switched on; the file comes
-// from VELMORA_PRESENT_CADENCE_DUMP ("_present_cadence.csv" by default).
-std::optional<PresentCadence> present_cadence_from_environment(std::uint64_t counter_frequency);
-
 } // namespace velmora

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/environment.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmora {
@@ -18,7 +17,6 @@ constexpr char kHeader[] = "stamp_ns,interval_us,draw_us,guest_frame,camera_dx,c
 } // namespace
 
 bool PresentTrace::open(const std::string& path) {
-  tried_ = true;
   file_.open(path_from_utf8(path), std::ios::binary | std::ios::trunc);
   if (!file_) {
     return false;
@@ -30,13 +28,6 @@ bool PresentTrace::open(const std::string& path) {
 
 void PresentTrace::on_present(std::uint64_t stamp_ns, std::uint32_t draw_us, std::int64_t guest_frame,
                               const PresentTraceCamera& c) {
-  if (!tried_) {
-    tried_ = true;
-    const auto path = platform::get_environment("TESSALY_PRESENT_TRACE");
-    if (path && !path->empty()) {
-      open(*path);
-    }
-  }
   if (!file_.is_open() || bytes_ >= kMaxBytes) {
     return;
   }

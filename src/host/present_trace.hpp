@@ -26,14 +26,12 @@ class PresentTrace {
 public:
   static constexpr std::uint64_t kMaxBytes = 32ull << 20;
 
-  // The first call opens the file named by TESSALY_PRESENT_TRACE, if any.
   void on_present(std::uint64_t stamp_ns, std::uint32_t draw_us, std::int64_t guest_frame,
                   const PresentTraceCamera& camera = {});
-  // Opens `path` now (tests; the first present does this from the environment).
+  // Rows go to `path` from now on; nothing is written before a file opens.
   bool open(const std::string& path);
 
 private:
-  bool tried_ = false;
   std::ofstream file_;
   std::uint64_t bytes_ = 0;
   std::uint64_t last_stamp_ns_ = 0;

@@ -12,6 +12,7 @@
 #include "launch/file_resolution.hpp"
 #include "launch/frame_loop.hpp"
 #include "launch/game_config.hpp"
+#include "launch/host_environment.hpp"
 #include "launch/input_automation.hpp"
 #include "launch/number_text.hpp"
 #include "launch/observe_server.hpp"
@@ -199,6 +200,7 @@ int developer_run(int argc, const char* const* argv) {
   }
   LaunchOptions& o = options.launch;
   const StartupEnvironment env = read_startup_environment();
+  const HostSwitchSet host_switches = read_host_switches();
 
   BiosImage bios;
   if (o.bios_path.empty()) {
@@ -310,29 +312,30 @@ int developer_run(int argc, const char* const* argv) {
       o.scale = options.scale;
       settings = start_settings(o, env, program_directory(argc > 0 ? argv[0] : ""));
     }
-    HostWindow window;
+    HostDevices host;
     HostWindowOptions shape;
     shape.scale = game ? settings.scale : options.scale;
     shape.width = static_cast<int>(machine.ppu().frame_width());
     shape.height = static_cast<int>(machine.ppu().frame_height());
     shape.title = header.title.empty() ? "velmora-run" : "velmora-run: " + header.title;
-    if (!window.create(shape)) {
+    shape.switches = host_switches.presentation;
+    if (!host.open(shape, host_switches.audio)) {
       return 1;
     }
     std::optional<PauseMenu> menu;
     if (game) {
-      window.apply_settings(presentation_from(settings));
+      apply_presentation(host, settings);
       if (const int mode = start_window_mode(o, settings); mode != 0) {
-        window.set_window_mode(mode);
+        host.window.set_window_mode(mode);
       }
       game->set_expanded_view(settings.expanded_view);
       menu.emplace(
           settings, game->ui_font().face,
           [&] {
-            window.apply_settings(presentation_from(settings));
+            apply_presentation(host, settings);
             game->set_expanded_view(settings.expanded_view);
           },
-          window_display_control(window));
+          window_display_control(host.window));
     }
     FrameLoopSettings loop;
     loop.gyro_sensitivity = o.gyro_sensitivity;
@@ -345,7 +348,7 @@ int developer_run(int argc, const char* const* argv) {
     hooks.expanded_view = game ? &game->view() : nullptr;
     hooks.game_layer = game ? &*game : nullptr;
     if (menu) {
-      menu->set_before_open([&] { sync_settings_from_window(settings, window); });
+      menu->set_before_open([&] { sync_settings_from_host(settings, host); });
     }
     hooks.menu = menu ? &*menu : nullptr;
     hooks.after_frame = save_state_at;
@@ -357,7 +360,7 @@ int developer_run(int argc, const char* const* argv) {
     }
     // The program's keys, with the same files beside it as for the game.
     const InputConfig keys = load_input_config(bindings_directory(argc > 0 ? argv[0] : ""), true, 4);
-    counters = run_frame_loop(machine, o, window, keys, loop, hooks);
+    counters = run_frame_loop(machine, o, host, keys, loop, hooks);
     observe.stop();
   } else {
     HeadlessHooks hooks;

@@ -41,10 +41,10 @@ std::uint32_t micros(std::int64_t from, std::int64_t to) {
 
 class FrameLoop {
 public:
-  FrameLoop(Machine& machine, const LaunchOptions& options, HostWindow& window, const InputConfig& input,
+  FrameLoop(Machine& machine, const LaunchOptions& options, HostDevices& host, const InputConfig& input,
             const FrameLoopSettings& settings, FrameLoopHooks hooks)
-      : machine_(machine), options_(options), window_(window), settings_(settings),
-        host_input_(input, window), poll_(std::move(hooks.poll_input)),
+      : machine_(machine), options_(options), window_(host.window), audio_(host.audio), settings_(settings),
+        host_input_(input, host.window, &host.input), poll_(std::move(hooks.poll_input)),
         sample_sink_(std::move(hooks.sample_sink)), savestates_(hooks.savestates),
         remote_savestates_(hooks.remote_savestates), guest_calls_(hooks.guest_calls),
         view_(hooks.expanded_view), game_layer_(hooks.game_layer), menu_(hooks.menu), input_(hooks.input),
@@ -116,6 +116,7 @@ private:
   Machine& machine_;
   const LaunchOptions& options_;
   HostWindow& window_;
+  HostAudio& audio_;
   FrameLoopSettings settings_;
   HostInput host_input_;
   std::function<HostInputFrame()> poll_;
@@ -161,7 +162,7 @@ void FrameLoop::play_sound() {
     sample_sink_(sound_, n, apu.sample_rate());
   }
   if (!fast_forward_) {
-    window_.audio().push_guest_audio(sound_, n, apu.sample_rate());
+    audio_.push_guest_audio(sound_, n, apu.sample_rate());
   }
 }
 
@@ -357,7 +358,7 @@ void FrameLoop::enter_background(const HostInputFrame& in) {
   if (in.terminating) {
     return;
   }
-  if (window_.suspend_in_background()) {
+  if (suspend_in_background(audio_)) {
     if (savestates_ != nullptr) {
       savestates_->clear_suspend_marker();
     }
@@ -398,17 +399,17 @@ void FrameLoop::carry_out_window_requests(const HostInputFrame& in) {
     window_.step_window_scale(-1);
   }
   if (in.volume_up) {
-    window_.set_volume(window_.volume() + 10);
+    audio_.set_volume(audio_.volume() + 10);
   }
   if (in.volume_down) {
-    window_.set_volume(window_.volume() - 10);
+    audio_.set_volume(audio_.volume() - 10);
   }
   if (in.display_perf_toggle) {
     window_.set_fps_in_title(!window_.fps_in_title());
   }
   if (in.pause_toggle) {
     paused_ = !paused_;
-    window_.audio().pause_audio(paused_);
+    audio_.pause_audio(paused_);
     if (!paused_) {
       pacer_.reset_deadline(); // no catching up on the paused time
     }
@@ -535,10 +536,10 @@ std::int32_t gyro_value_from_rate(float rad_per_s, float sensitivity) {
   return static_cast<std::int32_t>(std::clamp(value, -1536.0f, 1536.0f));
 }
 
-RunCounters run_frame_loop(Machine& machine, const LaunchOptions& options, HostWindow& window,
+RunCounters run_frame_loop(Machine& machine, const LaunchOptions& options, HostDevices& host,
                            const InputConfig& input, const FrameLoopSettings& settings,
                            FrameLoopHooks hooks) {
-  FrameLoop loop(machine, options, window, input, settings, std::move(hooks));
+  FrameLoop loop(machine, options, host, input, settings, std::move(hooks));
   if (settings.present_in_place) {
     std::fputs("[velmora:runtime] present-in-place ON (frame-boundary resume misses eliminated structurally; "
                "VELMORA_PRESENT_IN_PLACE=0 to disable)\n",

@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include "host/host_devices.hpp"
 #include "host/host_input.hpp"
-#include "host/host_window.hpp"
 #include "host/input_config.hpp"
 #include "launch/frame_pacer.hpp"
 #include "launch/session.hpp"
@@ -75,7 +75,7 @@ bool presents_frame(std::uint64_t frame, bool fast_forward, int factor);
 std::int32_t gyro_value_from_rate(float rad_per_s, float sensitivity);
 
 // Runs until quit, the frames limit (presented frames) or the steps limit.
-RunCounters run_frame_loop(Machine& machine, const LaunchOptions& options, HostWindow& window,
+RunCounters run_frame_loop(Machine& machine, const LaunchOptions& options, HostDevices& host,
                            const InputConfig& input, const FrameLoopSettings& settings,
                            FrameLoopHooks hooks = {});
 

@@ -15,6 +15,7 @@
 #include "launch/command_line.hpp"
 #include "launch/frame_loop.hpp"
 #include "launch/game_config.hpp"
+#include "launch/host_environment.hpp"
 #include "launch/input_automation.hpp"
 #include "launch/launch_options.hpp"
 #include "launch/observe_server.hpp"
@@ -175,8 +176,8 @@ void check_release(const Startup& s) {
   }
 }
 
-bool open_host_window(const Startup& s, const Machine& machine, const SettingsRecord& settings,
-                      HostWindow& window) {
+bool open_host(const Startup& s, const Machine& machine, const SettingsRecord& settings,
+               const HostSwitchSet& switches, HostDevices& host) {
   const LaunchOptions& o = s.options;
   const GameDescriptor& game = s.profile.descriptor;
   HostWindowOptions shape;
@@ -191,14 +192,15 @@ bool open_host_window(const Startup& s, const Machine& machine, const SettingsRe
   shape.sharp_filter = o.sharp_filter;
   shape.adaptive = o.resize_view;
   shape.resizable = game.resizable_window;
-  if (!window.create(shape)) {
+  shape.switches = switches.presentation;
+  if (!host.open(shape, switches.audio)) {
     return false;
   }
-  window.apply_settings(presentation_from(settings));
+  apply_presentation(host, settings);
   if (const int mode = start_window_mode(o, settings); mode != 0) {
-    window.set_window_mode(mode);
+    host.window.set_window_mode(mode);
   }
-  window.set_fps_in_title(game.fps_in_title);
+  host.window.set_fps_in_title(game.fps_in_title);
   return true;
 }
 
@@ -258,6 +260,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
   }
 
   const StartupEnvironment env = read_startup_environment();
+  const HostSwitchSet host_switches = read_host_switches();
   apply_bios_environment(env, s.options);
   apply_view_environment(env, s.options);
   Machine machine;
@@ -301,8 +304,8 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
   }
   RunCounters counters;
   if (s.options.windowed) {
-    HostWindow window;
-    if (!open_host_window(s, machine, settings, window)) {
+    HostDevices host;
+    if (!open_host(s, machine, settings, host_switches, host)) {
       return kExitFailure;
     }
     FrameLoopSettings loop;
@@ -322,11 +325,11 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
     PauseMenu menu(
         settings, game_layer.ui_font().face,
         [&] {
-          window.apply_settings(presentation_from(settings));
+          apply_presentation(host, settings);
           game_layer.set_expanded_view(settings.expanded_view || env.expanded_view);
         },
-        window_display_control(window));
-    menu.set_before_open([&] { sync_settings_from_window(settings, window); });
+        window_display_control(host.window));
+    menu.set_before_open([&] { sync_settings_from_host(settings, host); });
     hooks.menu = &menu;
     hooks.expanded_view = &game_layer.view(); // the menu can switch it on and off
     hooks.game_layer = &game_layer;
@@ -336,7 +339,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
       hooks.remote_savestates = &observe.savestates();
       hooks.guest_calls = &observe.guest_calls();
     }
-    counters = run_frame_loop(machine, s.options, window, load_window_input_config(s), loop, hooks);
+    counters = run_frame_loop(machine, s.options, host, load_window_input_config(s), loop, hooks);
     observe.stop();
   } else {
     HeadlessHooks hooks;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/clock.hpp"
+#include "support/presentation_rate.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmora {
@@ -38,17 +40,24 @@ PresentationSettings presentation_from(const SettingsRecord& s) {
   return p;
 }
 
+void apply_presentation(HostDevices& host, const SettingsRecord& settings) {
+  apply_player_settings(host, presentation_from(settings));
+  if (settings.camera_smoothing && is_presentation_rate(settings.presentation_hz)) {
+    runtime_configure_heartbeat(settings.presentation_hz);
+  }
+}
+
 int start_window_mode(const LaunchOptions& options, const SettingsRecord& settings) {
   return options.fullscreen_mode != 0 ? options.fullscreen_mode : (settings.fullscreen ? 1 : 0);
 }
 
-void sync_settings_from_window(SettingsRecord& s, const HostWindow& window) {
-  s.fullscreen = window.window_mode() != 0;
-  s.scale = window.window_scale();
-  s.smooth = window.linear_filtering();
-  s.fps = window.fps_in_title();
+void sync_settings_from_host(SettingsRecord& s, const HostDevices& host) {
+  s.fullscreen = host.window.window_mode() != 0;
+  s.scale = host.window.window_scale();
+  s.smooth = host.window.linear_filtering();
+  s.fps = host.window.fps_in_title();
   if (!s.mute) {
-    s.volume = window.volume();
+    s.volume = host.audio.volume();
   }
 }
 

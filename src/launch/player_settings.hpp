@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "host/host_window.hpp"
+#include "host/host_devices.hpp"
 #include "launch/launch_options.hpp"
 #include "launch/startup_environment.hpp"
 #include "ui/settings_file.hpp"
@@ -21,6 +21,11 @@ SettingsRecord start_settings(const LaunchOptions& options, const StartupEnviron
 
 PresentationSettings presentation_from(const SettingsRecord& settings);
 
+// The settings to the window and the audio output. The rate camera
+// smoothing presents at becomes the process's presentation rate, which
+// also sets how often the machine looks at the clock.
+void apply_presentation(HostDevices& host, const SettingsRecord& settings);
+
 // The window mode to open with: the command line's, else borderless when
 // the player chose fullscreen; 0 for a window.
 int start_window_mode(const LaunchOptions& options, const SettingsRecord& settings);
@@ -28,6 +33,6 @@ int start_window_mode(const LaunchOptions& options, const SettingsRecord& settin
 // What the player changed with the window's own keys goes into the
 // settings as the menu opens: mode, scale, filtering, fps, and the volume
 // unless muted.
-void sync_settings_from_window(SettingsRecord& settings, const HostWindow& window);
+void sync_settings_from_host(SettingsRecord& settings, const HostDevices& host);
 
 } // namespace velmora

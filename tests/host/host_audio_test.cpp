@@ -41,14 +41,11 @@ protected:
   void SetUp() override {
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", dir.str("out.raw").c_str(), 1);
-    ::unsetenv("VELMORA_AUDIO_DIRECT");
-    ::unsetenv("VELMORA_AUDIO_DEVICE");
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
   }
   void TearDown() override {
     audio.close();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    ::unsetenv("VELMORA_AUDIO_DIRECT");
   }
 
   static std::vector<std::int16_t> tone(double hz, double ms, double amplitude, int rate) {
@@ -119,8 +116,9 @@ TEST_F(HostAudioTest, CallbackModePlaysOnceAQuarterSecondIsBuffered) {
 }
 
 TEST_F(HostAudioTest, DirectQueuePrimesPausesAndClears) {
-  ::setenv("VELMORA_AUDIO_DIRECT", "1", 1);
-  ASSERT_TRUE(audio.open());
+  AudioSwitches direct;
+  direct.direct = true;
+  ASSERT_TRUE(audio.open(direct));
   EXPECT_TRUE(audio.direct_queue());
   EXPECT_EQ(SDL_GetAudioDeviceStatus(audio.device()), SDL_AUDIO_PAUSED);
   const auto block = tone(500, 125, 8000, 65536);    // 8192 samples

@@ -6,6 +6,7 @@
 
 #include "host/host_input.hpp"
 #include "host/host_window.hpp"
+#include "host/input_devices.hpp"
 
 namespace velmora {
 namespace {
@@ -41,8 +42,9 @@ struct Keyboard {
 
 class HostInputTest : public ::testing::Test {
 protected:
-  HostWindow window; // never opened: mapping and devices stay empty
-  HostInput input{default_input_config(true, 4), window};
+  HostWindow window;    // never opened: the mapping stays empty
+  InputDevices devices; // opened only by the controller tests
+  HostInput input{default_input_config(true, 4), window, &devices};
 
   HostInputFrame press(const SDL_Event& event) {
     HostInputFrame frame;
@@ -217,14 +219,14 @@ protected:
     SDL_Event added = of_type(SDL_CONTROLLERDEVICEADDED);
     added.cdevice.which = device_index;
     press(added);
-    ASSERT_NE(window.devices().controller(), nullptr);
-    joystick = SDL_GameControllerGetJoystick(window.devices().controller());
+    ASSERT_NE(devices.controller(), nullptr);
+    joystick = SDL_GameControllerGetJoystick(devices.controller());
     // Triggers rest at the bottom of the joystick range.
     set_axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
     set_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
   }
   void TearDown() override {
-    window.devices().close();
+    devices.close();
     SDL_JoystickDetachVirtual(device_index);
   }
 
@@ -248,17 +250,17 @@ TEST_F(ControllerTest, ButtonsClearKeyBitsAndTriggersAreAssistPads) {
   set(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
   set(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
   set(SDL_CONTROLLER_BUTTON_BACK, true);
-  input.sample(kb.held(), &window.devices(), frame);
+  input.sample(kb.held(), &devices, frame);
   EXPECT_EQ(frame.keyinput, 0x3FF & ~(1u << kKeyLeft) & ~(1u << kKeyL) & ~(1u << kKeySelect));
 
   set_axis(SDL_CONTROLLER_AXIS_LEFTX, 32767); // sticks do not drive the D-pad
-  input.sample(kb.held(), &window.devices(), frame);
+  input.sample(kb.held(), &devices, frame);
   EXPECT_EQ(frame.keyinput & (1u << kKeyRight), 1u << kKeyRight);
   EXPECT_FALSE(frame.turbo_held);
   EXPECT_FALSE(frame.rewind_pulse);
   set_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
   set_axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
-  input.sample(kb.held(), &window.devices(), frame);
+  input.sample(kb.held(), &devices, frame);
   EXPECT_TRUE(frame.turbo_held);
   EXPECT_TRUE(frame.rewind_pulse);
 }
@@ -266,14 +268,14 @@ TEST_F(ControllerTest, ButtonsClearKeyBitsAndTriggersAreAssistPads) {
 TEST_F(ControllerTest, AssistPadCodeOnANegativeAxis) {
   InputConfig config = default_input_config(true, 4);
   config.assist_fast_pad = 104; // right stick X, pushed left
-  HostInput custom(config, window);
+  HostInput custom(config, window, &devices);
   Keyboard kb;
   HostInputFrame frame;
   set_axis(SDL_CONTROLLER_AXIS_RIGHTX, -15000);
-  custom.sample(kb.held(), &window.devices(), frame);
+  custom.sample(kb.held(), &devices, frame);
   EXPECT_FALSE(frame.turbo_held);
   set_axis(SDL_CONTROLLER_AXIS_RIGHTX, -16000);
-  custom.sample(kb.held(), &window.devices(), frame);
+  custom.sample(kb.held(), &devices, frame);
   EXPECT_TRUE(frame.turbo_held);
 }
 
@@ -281,10 +283,10 @@ TEST_F(ControllerTest, UnpluggingTheOpenControllerClosesIt) {
   SDL_Event removed = of_type(SDL_CONTROLLERDEVICEREMOVED);
   removed.cdevice.which = SDL_JoystickInstanceID(joystick) + 1; // some other pad
   press(removed);
-  EXPECT_NE(window.devices().controller(), nullptr);
+  EXPECT_NE(devices.controller(), nullptr);
   removed.cdevice.which = SDL_JoystickInstanceID(joystick);
   press(removed);
-  EXPECT_EQ(window.devices().controller(), nullptr);
+  EXPECT_EQ(devices.controller(), nullptr);
 }
 
 // Pointer events against a real window's layout.

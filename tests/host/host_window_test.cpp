@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "captured_output.hpp"
-#include "host/host_window.hpp"
+#include "host/host_devices.hpp"
 
 namespace velmora {
 namespace {
@@ -18,9 +18,6 @@ protected:
     if (std::getenv("DISPLAY") == nullptr) {
       GTEST_SKIP() << "no X display";
     }
-    ::unsetenv("VELMORA_SCREEN");
-    ::unsetenv("VELMORA_FRAME_BLEND");
-    ::unsetenv("TESSALY_PRESENT_HZ");
     // Read-back after a present needs a back buffer that survives it: GL
     // leaves it undefined, the software renderer keeps it.
     ::setenv("SDL_RENDER_DRIVER", "software", 1);
@@ -66,7 +63,10 @@ protected:
     window.present(frame.data(), sequence);
   }
 
-  HostWindow window;
+  // Only the window is opened; the audio output beside it takes settings
+  // without a device.
+  HostDevices host;
+  HostWindow& window = host.window;
 };
 
 TEST_F(HostWindowTest, NativeViewLetterboxesWithTheClearColour) {
@@ -230,8 +230,9 @@ TEST(WindowScale, FitsTheDisplay) {
 }
 
 TEST_F(HostWindowTest, PresentationRateGateSkipsEarlyImages) {
-  ::setenv("TESSALY_PRESENT_HZ", "60", 1);
-  ASSERT_TRUE(open(sized(1)));
+  HostWindowOptions options = sized(1);
+  options.switches.presentation_hz = 60;
+  ASSERT_TRUE(open(options));
   std::uint64_t now = 1'000'000'000;
   window.set_clock([&now] { return now; });
   EXPECT_EQ(window.presentation_period(), 16'666'666u);
@@ -276,15 +277,15 @@ TEST_F(HostWindowTest, SettingsSwitchFilteringBlendingVolumeAndTitle) {
   settings.blend = false;
   settings.volume = 70;
   settings.fps = true;
-  window.apply_settings(settings);
+  apply_player_settings(host, settings);
   EXPECT_TRUE(window.linear_filtering());
   EXPECT_FALSE(window.blending());
-  EXPECT_EQ(window.volume(), 70);
+  EXPECT_EQ(host.audio.volume(), 70);
   EXPECT_TRUE(window.fps_in_title());
   settings.mute = true;
   settings.fps = false;
-  window.apply_settings(settings);
-  EXPECT_EQ(window.volume(), 0);
+  apply_player_settings(host, settings);
+  EXPECT_EQ(host.audio.volume(), 0);
   EXPECT_STREQ(SDL_GetWindowTitle(window.window()), "host window test");
 }
 
@@ -500,23 +501,22 @@ TEST_F(HostWindowTest, BackgroundSuspensionEndsOnForegroundOrQuit) {
   SDL_Event event{};
   event.type = SDL_APP_DIDENTERFOREGROUND;
   SDL_PushEvent(&event);
-  auto captured = test::capture_output([&] { return window.suspend_in_background() ? 1 : 0; });
+  auto captured = test::capture_output([&] { return suspend_in_background(host.audio) ? 1 : 0; });
   EXPECT_EQ(captured.result, 1);
   EXPECT_EQ(captured.err, "host_window: background \xE2\x80\x94 emulation suspended\n"
                           "host_window: foreground \xE2\x80\x94 emulation resumed\n");
   event.type = SDL_QUIT;
   SDL_PushEvent(&event);
-  captured = test::capture_output([&] { return window.suspend_in_background() ? 1 : 0; });
+  captured = test::capture_output([&] { return suspend_in_background(host.audio) ? 1 : 0; });
   EXPECT_EQ(captured.result, 0);
   EXPECT_NE(captured.err.find("host_window: terminated while suspended\n"), std::string::npos);
 }
 
 TEST(PresentationPeriod, AcceptsOnlyTheListedRates) {
-  EXPECT_EQ(presentation_period_ns("144"), 1'000'000'000ull / 144);
-  EXPECT_EQ(presentation_period_ns("60"), 16'666'666ull);
-  EXPECT_EQ(presentation_period_ns("100"), 0u);
-  EXPECT_EQ(presentation_period_ns("60hz"), 0u);
-  EXPECT_EQ(presentation_period_ns(nullptr), 0u);
+  EXPECT_EQ(presentation_period_ns(144), 1'000'000'000ull / 144);
+  EXPECT_EQ(presentation_period_ns(60), 16'666'666ull);
+  EXPECT_EQ(presentation_period_ns(100), 0u);
+  EXPECT_EQ(presentation_period_ns(0), 0u);
 }
 
 } // namespace

@@ -27,9 +27,6 @@ TEST(CameraGlide, PresentsBetweenGuestFramesShowTheCameraPartWay) {
   }
   test::TempDir dir;
   const std::string trace = dir.str("present.csv"), diagnostic = dir.str("diagnostic.csv");
-  ::setenv("TESSALY_PRESENT_TRACE", trace.c_str(), 1);
-  ::setenv("TESSALY_DIAGNOSTIC_TRACE", diagnostic.c_str(), 1);
-  ::unsetenv("TESSALY_PRESENT_HZ");
   {
     HostWindow window;
     HostWindowOptions shape;
@@ -37,6 +34,8 @@ TEST(CameraGlide, PresentsBetweenGuestFramesShowTheCameraPartWay) {
     shape.width = 320;
     shape.height = 180;
     shape.title = "camera glide test";
+    shape.switches.trace_path = trace;
+    shape.switches.diagnostic_path = diagnostic;
     ASSERT_TRUE(window.create(shape));
     PresentationSettings settings;
     settings.camera_smoothing = true;
@@ -61,8 +60,6 @@ TEST(CameraGlide, PresentsBetweenGuestFramesShowTheCameraPartWay) {
       pacer.wait();
     }
   }
-  ::unsetenv("TESSALY_PRESENT_TRACE");
-  ::unsetenv("TESSALY_DIAGNOSTIC_TRACE");
 
   int presents = 0, part_way = 0;
   std::set<int> offsets;

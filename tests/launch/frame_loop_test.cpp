@@ -86,10 +86,10 @@ protected:
     ::setenv("SDL_RENDER_DRIVER", "software", 1);
     HostWindowOptions shape;
     shape.title = "frame loop test";
-    ASSERT_TRUE(window.create(shape));
+    ASSERT_TRUE(host.open(shape));
   }
   void TearDown() override {
-    window.shutdown();
+    host.close();
     for (const char* name :
          {"VELMORA_FRAMEDUMP_DIR", "VELMORA_FRAMEDUMP_START", "VELMORA_FRAMEDUMP_COUNT", "VELMORA_WRAM_TRACE",
           "VELMORA_WRAM_TRACE_LO", "VELMORA_WRAM_TRACE_HI", "VELMORA_FRAME_PHASE", "VELMORA_PHASE_PROF"}) {
@@ -110,13 +110,14 @@ protected:
     LaunchOptions run_options = demo.options;
     run_options.frames_given = frames >= 0;
     run_options.frames = frames;
-    return run_frame_loop(demo.machine, run_options, window, default_input_config(true, 4), settings,
+    return run_frame_loop(demo.machine, run_options, host, default_input_config(true, 4), settings,
                           hooks(std::move(script)));
   }
 
   test::DemoMachine demo;
   Machine& machine = demo.machine;
-  HostWindow window;
+  HostDevices host;
+  HostWindow& window = host.window;
   std::int64_t fake_now_ns = 0;
   test::TempDir temp;
 };
@@ -142,7 +143,7 @@ TEST_F(FrameLoopTest, SlotKeysAndTerminatingGoThroughTheSavestateServices) {
   h.savestates = &savestates;
   LaunchOptions run_options = demo.options;
   const auto out = test::capture_output([&] {
-    run_frame_loop(machine, run_options, window, default_input_config(true, 4), {}, h);
+    run_frame_loop(machine, run_options, host, default_input_config(true, 4), {}, h);
     return 0;
   });
   const std::string slot = slot_path(temp.str("demo.gba"), 3);
@@ -192,7 +193,7 @@ TEST_F(FrameLoopTest, ClosingTheWindowWritesTheSuspendState) {
     run_options.frames_given = true;
     run_options.frames = event ? 100000 : 3;
     const auto out = test::capture_output([&] {
-      run_frame_loop(machine, run_options, window, default_input_config(true, 4), {}, h);
+      run_frame_loop(machine, run_options, host, default_input_config(true, 4), {}, h);
       return 0;
     });
     const std::string state = suspend_state_path(rom);
@@ -235,7 +236,7 @@ TEST_F(FrameLoopTest, RecordedInputReplaysHeadlessFrameByFrame) {
   LaunchOptions record_options = demo.options;
   record_options.frames_given = true;
   record_options.frames = 60;
-  run_frame_loop(machine, record_options, window, default_input_config(true, 4), {}, h);
+  run_frame_loop(machine, record_options, host, default_input_config(true, 4), {}, h);
   test::DemoMachine replay_demo;
   ASSERT_TRUE(replay_demo.boot());
   InputAutomationRequest replay;
@@ -328,7 +329,7 @@ TEST_F(FrameLoopTest, KeysReachTheKeypadAndPauseFreezesTheGuest) {
 }
 
 TEST_F(FrameLoopTest, SoundGoesToTheAudioOutputExceptUnderFastForward) {
-  ASSERT_TRUE(window.audio().is_open());
+  ASSERT_TRUE(host.audio.is_open());
   std::uint64_t sunk = 0;
   const auto counting = [&](FrameLoopHooks& h) {
     h.sample_sink = [&](const std::int16_t*, std::size_t count, std::uint32_t rate) {
@@ -341,16 +342,16 @@ TEST_F(FrameLoopTest, SoundGoesToTheAudioOutputExceptUnderFastForward) {
   LaunchOptions run_options = demo.options;
   run_options.frames_given = true;
   run_options.frames = 30;
-  run_frame_loop(machine, run_options, window, default_input_config(true, 4), {}, h);
+  run_frame_loop(machine, run_options, host, default_input_config(true, 4), {}, h);
   // 29 guest frames of 548.6 samples, doubled by the converter to 65,536 Hz.
   EXPECT_NEAR(static_cast<double>(sunk), 29 * 548.625, 2.0);
-  EXPECT_NEAR(static_cast<double>(window.audio().pushed_samples()), 2 * 29 * 548.625, 1100.0);
+  EXPECT_NEAR(static_cast<double>(host.audio.pushed_samples()), 2 * 29 * 548.625, 1100.0);
   // Half a second is buffered, past the bridge's start: the device plays it.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const auto played = test::read_bytes(temp.path() / "audio.raw");
   EXPECT_GT(std::count_if(played.begin(), played.end(), [](std::uint8_t b) { return b != 0; }), 1000);
 
-  const std::uint64_t pushed = window.audio().pushed_samples();
+  const std::uint64_t pushed = host.audio.pushed_samples();
   h = hooks([] {
     HostInputFrame turbo;
     turbo.turbo_held = true;
@@ -358,8 +359,8 @@ TEST_F(FrameLoopTest, SoundGoesToTheAudioOutputExceptUnderFastForward) {
   });
   counting(h);
   run_options.frames = 5;
-  run_frame_loop(machine, run_options, window, default_input_config(true, 4), {}, h);
-  EXPECT_EQ(window.audio().pushed_samples(), pushed) << "nothing is played while fast-forwarding";
+  run_frame_loop(machine, run_options, host, default_input_config(true, 4), {}, h);
+  EXPECT_EQ(host.audio.pushed_samples(), pushed) << "nothing is played while fast-forwarding";
   EXPECT_GT(sunk, static_cast<std::uint64_t>(29 * 548));
 }
 
@@ -412,7 +413,7 @@ TEST_F(FrameLoopTest, ProfileRowsCarryTheHostTimingsOfTheHandledFrames) {
   run_options.frames = 4;
   FrameLoopHooks h = hooks([] { return HostInputFrame{}; });
   h.game_layer = &layer;
-  run_frame_loop(machine, run_options, window, default_input_config(true, 4), {}, h);
+  run_frame_loop(machine, run_options, host, default_input_config(true, 4), {}, h);
   layer.finish();
   int presented_rows = 0;
   for (const std::vector<std::string>& fields : test::csv_body(csv)) {

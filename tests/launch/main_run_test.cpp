@@ -33,11 +33,6 @@ protected:
   std::string font_path = dir.str("app/assets/fonts/quillmark.ttf");
   std::string font_line = "UI font: " + font_path + "\n";
 
-  // A window applying the player's settings writes the presentation rate
-  // into the process environment; the tests after this one must not run
-  // with it.
-  void TearDown() override { unsetenv("TESSALY_PRESENT_HZ"); }
-
   void SetUp() override {
     std::filesystem::create_directories(dir.path() / "app");
     test::TinyFont font;

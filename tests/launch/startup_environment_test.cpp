@@ -5,33 +5,13 @@
 #include <string>
 
 #include "captured_output.hpp"
+#include "environment.hpp"
 #include "launch/startup_environment.hpp"
 
 namespace velmora {
 namespace {
 
-// Sets or unsets one variable for the lifetime of the object.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-      old_ = old;
-    }
-    set(value);
-  }
-  ~ScopedEnv() { set(old_); }
-
-private:
-  void set(const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name_, value->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 constexpr const char* kVar = "TESSALY_TEST_READING";
 

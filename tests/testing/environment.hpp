@@ -3,6 +3,8 @@
 // Windows alike.
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace velmora::test {
 
@@ -22,16 +24,30 @@ inline void unset_env(const char* name) {
 #endif
 }
 
-// An environment variable set for the life of the object, then removed.
+// One variable set (or, with nullopt, unset) for the life of the object,
+// then put back as it was.
 class ScopedEnv {
 public:
-  ScopedEnv(const char* name, const char* value) : name_(name) { set_env(name, value); }
-  ~ScopedEnv() { unset_env(name_); }
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      old_ = old;
+    }
+    set(value);
+  }
+  ~ScopedEnv() { set(old_); }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
+  void set(const std::optional<std::string>& value) {
+    if (value) {
+      set_env(name_, value->c_str());
+    } else {
+      unset_env(name_);
+    }
+  }
   const char* name_;
+  std::optional<std::string> old_;
 };
 
 } // namespace velmora::test
