@@ -40,6 +40,31 @@ struct Rgb6 {
   std::uint32_t r, g, b;
 };
 
+// A colour as split() has it, one channel per 16 bits, so that the three
+// channels of a blend are computed together: no channel's sum of two
+// weighted values (at most 63 x 16 x 2 + 8) reaches the next.
+constexpr std::uint64_t packed(std::uint16_t color) {
+  const std::uint64_t c = color;
+  return (c & 0x1F) | ((((c >> 5) & 0x1F) * 2 + (c >> 15)) << 16) | (((c >> 10) & 0x1F) << 32);
+}
+
+// widen5(min(v, 31)) and widen5(min(v, 63) >> 1) for every blended channel
+// value (below 128).
+struct ClampTables {
+  std::array<std::uint8_t, 128> five{}, six{};
+  ClampTables() {
+    for (std::uint32_t v = 0; v < 128; ++v) {
+      five[v] = widen5(std::min(v, 31u));
+      six[v] = widen5(std::min(v, 63u) >> 1);
+    }
+  }
+};
+
+const ClampTables& clamp_tables() {
+  static const ClampTables tables;
+  return tables;
+}
+
 // Red and blue in 5 bits, green in 6 (with bit 15 as the extra low bit).
 Rgb6 split(std::uint16_t color) {
   const std::uint32_t c = color;
@@ -80,9 +105,12 @@ struct Effects {
     const Rgb6 fc = split(key_color(front));
     if ((mode == 1 || semi) && first && behind != kNoPixel && second_target(key_layer(behind)) &&
         !(layer == kLayerObj && key_layer(behind) == kLayerObj)) {
-      const Rgb6 bc = split(key_color(behind));
-      write_rgb(px, (fc.r * eva + bc.r * evb + 8) >> 4, (fc.g * eva + bc.g * evb + 8) >> 4,
-                (fc.b * eva + bc.b * evb + 8) >> 4);
+      // (front x eva + behind x evb + 8) >> 4 in each channel.
+      const std::uint64_t sum =
+          packed(key_color(front)) * eva + packed(key_color(behind)) * evb + 0x0000'0008'0008'0008ull;
+      px[0] = clamp.five[(sum >> 4) & 0x7F];
+      px[1] = clamp.six[(sum >> 20) & 0x7F];
+      px[2] = clamp.five[(sum >> 36) & 0x7F];
     } else if (brightness() && first && first_target(layer)) {
       if (mode == 2) {
         write_rgb(px, fc.r + (((31 - fc.r) * evy + 8) >> 4), fc.g + (((63 - fc.g) * evy + 8) >> 4),
@@ -98,6 +126,7 @@ struct Effects {
 
   std::uint16_t bldcnt;
   std::uint32_t mode, eva, evb, evy;
+  const ClampTables& clamp = clamp_tables();
 };
 
 // Adds a layer to the nearest pixels and the ones behind them. The loops

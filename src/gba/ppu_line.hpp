@@ -98,7 +98,17 @@ template <Put how> void put(std::uint32_t& dst, std::uint32_t key) {
 
 // Each draws its layer over all output columns (a text layer also into the
 // row's padding); the window applies later.
-void draw_text_layer(const LineContext& L, int n, Put how, std::uint32_t* row);
+//
+// Coverage: one byte per column of a row (with its padding), 0xFF where a
+// layer drawn earlier put an opaque pixel. Layers drawn nearest first into
+// one row of nearest pixels may pass over covered columns: nothing behind
+// such a pixel can show. A text layer given `covered` does so and marks the
+// columns its opaque tile rows cover.
+using CoverageRow = std::array<std::uint8_t, kRowPad + kMaxLineWidth + kRowPad>;
+inline std::uint8_t* columns(CoverageRow& row) { return row.data() + kRowPad; }
+
+void draw_text_layer(const LineContext& L, int n, Put how, std::uint32_t* row,
+                     std::uint8_t* covered = nullptr);
 void draw_affine_layer(const LineContext& L, int n, Put how, std::uint32_t* row);
 void draw_bitmap_layer(const LineContext& L, Put how, std::uint32_t* row);
 

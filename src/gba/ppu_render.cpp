@@ -18,10 +18,10 @@ namespace {
 using namespace render;
 
 // Draws BG `n` if the display mode has it; false when it has none.
-bool draw_bg(const LineContext& L, int n, Put how, std::uint32_t* row) {
+bool draw_bg(const LineContext& L, int n, Put how, std::uint32_t* row, std::uint8_t* covered = nullptr) {
   const int mode = L.dispcnt() & 7;
   if (mode == 0 || (mode == 1 && n < 2)) {
-    draw_text_layer(L, n, how, row);
+    draw_text_layer(L, n, how, row, covered);
   } else if ((mode == 1 && n == 2) || (mode == 2 && n >= 2)) {
     draw_affine_layer(L, n, how, row);
   } else if (mode >= 3 && mode <= 5 && n == 2) {
@@ -38,20 +38,37 @@ bool obj_enabled(const LineContext& L) { return (L.dispcnt() >> 12) & 1; }
 // The rows and lists of one line; each is written before it is read.
 struct LineBuffers {
   LayerRow bg[4];
+  CoverageRow covered;
   LayerRow obj;
   LayerRow obj_behind; // the OBJ pixel behind the nearest OBJ pixel
   WindowMask window;
   ObjList objs;
 };
 
-// Every layer keeps the nearer pixel in one shared row.
+// The enabled BGs, nearest first: by priority, then by number.
+int bgs_nearest_first(const LineContext& L, int (&order)[4]) {
+  int count = 0;
+  for (int priority = 0; priority < 4; ++priority) {
+    for (int n = 0; n < 4; ++n) {
+      if (bg_enabled(L, n) && (L.reg(0x8 + 2 * static_cast<std::uint32_t>(n)) & 3) == priority) {
+        order[count++] = n;
+      }
+    }
+  }
+  return count;
+}
+
+// Every layer keeps the nearer pixel in one shared row; the BGs go nearest
+// first, so that what a nearer one covers need not be drawn.
 void render_direct(const LineContext& L, LineBuffers& buffers, std::uint8_t* out) {
   std::uint32_t* front = columns(buffers.bg[0]);
   std::fill_n(front - kRowPad, kRowPad + L.width + kRowPad, backdrop_key(L)); // with the padding
-  for (int n = 0; n < 4; ++n) {
-    if (bg_enabled(L, n)) {
-      draw_bg(L, n, Put::KeepNearest, front);
-    }
+  std::uint8_t* covered = columns(buffers.covered);
+  std::memset(covered - kRowPad, 0, static_cast<std::size_t>(kRowPad + L.width + kRowPad));
+  int order[4];
+  const int count = bgs_nearest_first(L, order);
+  for (int i = 0; i < count; ++i) {
+    draw_bg(L, order[i], Put::KeepNearest, front, covered);
   }
   if (obj_enabled(L)) {
     draw_objects(L, buffers.objs, front, nullptr);
@@ -69,7 +86,8 @@ void render_layered(const LineContext& L, bool windows, bool blending, LineBuffe
       layers.add(row, n);
     }
   }
-  if (obj_enabled(L)) {
+  // A line no OBJ crosses adds nothing to the composition.
+  if (obj_enabled(L) && buffers.objs.count > 0) {
     std::uint32_t* front = columns(buffers.obj);
     std::fill_n(front, L.width, kNoPixel);
     layers.add(front, 4);

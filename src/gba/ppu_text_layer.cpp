@@ -2,6 +2,7 @@
 // tile row per 8 pixels.
 
 #include <algorithm>
+#include <cstring>
 
 #include "gba/ppu_line.hpp"
 
@@ -56,10 +57,17 @@ template <Put how> void put_transparent(std::uint32_t* dst) {
   }
 }
 
-// Puts the line's row of tile column `tile_x` (0-63) at dst[0..7]. The
-// colour is read even for transparent texels, so that choosing between the
-// two needs no branch.
-template <Put how> void put_tile_row(const TextLayer& t, std::uint32_t tile_x, std::uint32_t* dst) {
+// Whether none of eight 4-bit texels is 0.
+constexpr bool no_zero_nibble(std::uint32_t v) { return ((v - 0x11111111u) & ~v & 0x88888888u) == 0; }
+// Whether none of eight 8-bit texels is 0.
+constexpr bool no_zero_byte(std::uint64_t v) {
+  return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) == 0;
+}
+
+// Puts the line's row of tile column `tile_x` (0-63) at dst[0..7]; true
+// when all eight texels are opaque. The colour is read even for transparent
+// texels, so that choosing between the two needs no branch.
+template <Put how> bool put_tile_row(const TextLayer& t, std::uint32_t tile_x, std::uint32_t* dst) {
   const std::uint32_t tag = t.tag;
   const std::uint32_t entry = rd16(t.vram, t.map_row + 2 * ((tile_x / 32) * 1024 + tile_x % 32));
   const std::uint32_t tile = entry & 0x3FF;
@@ -69,30 +77,38 @@ template <Put how> void put_tile_row(const TextLayer& t, std::uint32_t tile_x, s
     const std::uint32_t address = t.char_base + tile * 64 + row * 8;
     if (address >= kVramReadLimit) {
       put_transparent<how>(dst);
-      return;
+      return false;
     }
-    for (int i = 0; i < 8; ++i) {
-      const std::uint32_t index = t.vram[address + static_cast<std::uint32_t>(flip ? 7 - i : i)];
+    std::uint64_t texels = std::uint64_t{rd32(t.vram, address)} | std::uint64_t{rd32(t.vram, address + 4)}
+                                                                      << 32;
+    if (flip) {
+      texels = reverse_bytes(texels);
+    }
+    const bool opaque = no_zero_byte(texels);
+    for (int i = 0; i < 8; ++i, texels >>= 8) {
+      const auto index = static_cast<std::uint32_t>(texels & 0xFF);
       const std::uint32_t key = tag | rd16(t.palette, index * 2);
       put<how>(dst[i], index == 0 ? kNoPixel : key);
     }
-    return;
+    return opaque;
   }
   const std::uint32_t address = t.char_base + tile * 32 + row * 4;
   std::uint32_t nibbles = address < kVramReadLimit ? rd32(t.vram, address) : 0;
   if (nibbles == 0) {
     put_transparent<how>(dst);
-    return;
+    return false;
   }
   if (flip) {
     nibbles = reverse_nibbles(nibbles);
   }
+  const bool opaque = no_zero_nibble(nibbles);
   const std::uint8_t* colors = t.palette + (entry >> 12) * 32;
   for (int i = 0; i < 8; ++i, nibbles >>= 4) {
     const std::uint32_t nibble = nibbles & 0xF;
     const std::uint32_t key = tag | rd16(colors, nibble * 2);
     put<how>(dst[i], nibble == 0 ? kNoPixel : key);
   }
+  return opaque;
 }
 
 // Whole tiles from the one under column 0; the row's padding takes the
@@ -103,6 +119,26 @@ template <Put how> void draw_tiles(const TextLayer t, int x0, int width, std::ui
   std::uint32_t tile_x = tx / 8;
   for (int column = -static_cast<int>(tx % 8); column < width; column += 8) {
     put_tile_row<how>(t, tile_x, row + column);
+    tile_x = (tile_x + 1) & tile_mask;
+  }
+}
+
+bool all_covered(const std::uint8_t* covered) {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, covered, 8);
+  return bytes == ~std::uint64_t{0};
+}
+
+// The same, nearest layer first: eight columns a nearer layer already
+// covers are passed over, and an opaque tile row covers its own.
+void draw_tiles_over(const TextLayer t, int x0, int width, std::uint32_t* row, std::uint8_t* covered) {
+  const std::uint32_t tx = (static_cast<std::uint32_t>(x0) + t.hofs) & t.x_mask;
+  const std::uint32_t tile_mask = t.x_mask / 8;
+  std::uint32_t tile_x = tx / 8;
+  for (int column = -static_cast<int>(tx % 8); column < width; column += 8) {
+    if (!all_covered(covered + column) && put_tile_row<Put::KeepNearest>(t, tile_x, row + column)) {
+      std::memset(covered + column, 0xFF, 8);
+    }
     tile_x = (tile_x + 1) & tile_mask;
   }
 }
@@ -133,8 +169,12 @@ template <Put how> void draw(const TextLayer& layer, const LineContext& L, std::
 
 } // namespace
 
-void draw_text_layer(const LineContext& L, int n, Put how, std::uint32_t* row) {
+void draw_text_layer(const LineContext& L, int n, Put how, std::uint32_t* row, std::uint8_t* covered) {
   const TextLayer layer = text_layer(L, n);
+  if (covered != nullptr && how == Put::KeepNearest && !layer.mosaic) {
+    draw_tiles_over(layer, L.x0, L.width, row, covered);
+    return;
+  }
   if (how == Put::Store) {
     draw<Put::Store>(layer, L, row);
   } else {
