@@ -61,7 +61,7 @@ template <typename Read> std::uint32_t guarded_read(std::uint32_t addr, std::uin
     ++g_bus_access_counter;
   }
   if (in_io_page(addr)) {
-    g_last_io_read = {addr, width, pc};
+    g_last_io_read = {addr, width, pc, g_bus_access_counter};
   }
   bus->bios_readable = pc < 0x4000;
   bus->fetch_pc = pc;

@@ -37,6 +37,7 @@ struct IoReadRecord {
   std::uint32_t address = 0;
   std::uint32_t width = 0;
   std::uint32_t pc = 0;
+  std::uint64_t access = 0; // g_bus_access_counter once the read counted
 };
 extern IoReadRecord g_last_io_read;
 

@@ -37,6 +37,10 @@ public:
 
   void clear();
 
+  // The loop branch `e` (an entry of this cache) is not to be asked about
+  // idling again while it stays decoded.
+  void forget_loop_branch(const FastInsn& e) { const_cast<FastInsn&>(e).flags &= ~kInsnLoopBranch; }
+
 private:
   static constexpr std::uint32_t kCoveredEnd = 0x10000000u;
   static constexpr std::uint32_t kChunkShift = 12; // 4 KiB of guest code per chunk

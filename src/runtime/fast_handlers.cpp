@@ -869,9 +869,10 @@ FastInsn compile_fast_insn(const DecodedInsn& d, std::uint8_t site_flags) {
   e.rs = d.rs;
   e.list = d.reg_list;
   e.imm_carry = d.imm_carry;
-  e.flags = static_cast<std::uint8_t>(prefetch_flags(d) |
-                                      (d.kind == InsnKind::B && d.target == d.address ? kInsnSelfBranch : 0) |
-                                      ((site_flags & kSiteStepIn) ? kInsnStepIn : 0));
+  const bool back = d.kind == InsnKind::B && d.target < d.address && d.address - d.target <= kIdleLoopReach;
+  e.flags = static_cast<std::uint8_t>(
+      prefetch_flags(d) | (d.kind == InsnKind::B && d.target == d.address ? kInsnSelfBranch : 0) |
+      (back ? kInsnLoopBranch : 0) | ((site_flags & kSiteStepIn) ? kInsnStepIn : 0));
   e.mode = static_cast<std::uint8_t>((d.up ? kModeUp : 0) | (d.pre_index ? kModePre : 0) |
                                      (d.writeback ? kModeWriteback : 0));
   switch (d.kind) {

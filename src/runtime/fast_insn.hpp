@@ -43,7 +43,13 @@ enum FastInsnFlag : std::uint8_t {
   kInsnKeepsOpcodesAheadOffRom = 1 << 2,
   // A branch to itself: until the next event every pass is the same.
   kInsnSelfBranch = 1 << 3,
+  // A branch a short way back: the back-edge of a loop that may only be
+  // waiting (idle-loop elision asks at each taken pass until it gives up).
+  kInsnLoopBranch = 1 << 4,
 };
+
+// How far back a loop's back-edge may reach to be asked about idling.
+inline constexpr std::uint32_t kIdleLoopReach = 64;
 
 // Which way a transfer moves its base (FastInsn::mode bits).
 enum FastModeBit : std::uint8_t {

@@ -7,6 +7,7 @@
 
 #include "armv4t/cpu_state.hpp"
 #include "gba/bus_access.hpp"
+#include "gba/runtime_waits.hpp"
 #include "runtime/clock.hpp"
 
 namespace velmora {
@@ -26,6 +27,31 @@ struct Visit {
 std::unordered_map<std::uint32_t, Visit> g_sites;
 IdleStats g_stats;
 
+// The interpreter's loops, by back-edge: the state at the last visit and
+// what the iteration before it took.
+struct LoopSite {
+  std::uint32_t pc = 0;
+  bool seen = false;
+  std::uint32_t regs[15];
+  std::uint32_t cpsr;
+  std::uint32_t prefetch_head; // the game-pak prefetch buffer: the next fetch's timing
+  std::uint64_t deadline;      // the next hardware event, a fixed time until it passes
+  std::uint64_t cycles;
+  std::uint64_t accesses;
+  std::uint64_t instructions;
+  // The previous iteration, when it was idle; 0 cycles when it was not.
+  std::uint64_t idle_cycles = 0;
+  std::uint64_t idle_instructions = 0;
+  std::uint64_t idle_accesses = 0;
+  std::uint32_t busy_visits = 0; // in a row
+};
+
+constexpr std::size_t kLoopSlots = 64;
+// A back-edge that has not idled in this many visits in a row is a working
+// loop, not a waiting one.
+constexpr std::uint32_t kBusyVisitsToGiveUp = 64;
+LoopSite g_loops[kLoopSlots];
+
 bool switched_on(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr || std::strcmp(value, "0") != 0;
@@ -33,6 +59,24 @@ bool switched_on(const char* name) {
 
 bool same_registers(const Visit& v) {
   return std::memcmp(v.regs, armv4t::g_cpu.R, sizeof v.regs) == 0 && v.cpsr == armv4t::g_cpu.cpsr;
+}
+
+// The same CPU state, and no hardware event between the two visits: what
+// the pass read (VCOUNT) was what every pass reads until the next one.
+bool same_state(const LoopSite& site) {
+  return std::memcmp(site.regs, armv4t::g_cpu.R, sizeof site.regs) == 0 && site.cpsr == armv4t::g_cpu.cpsr &&
+         site.prefetch_head == gba::g_runtime_waits.prefetch_head && site.deadline == g_runtime_clock.deadline;
+}
+
+void remember(LoopSite& site, std::uint64_t cycles, std::uint64_t accesses, std::uint64_t instructions) {
+  std::memcpy(site.regs, armv4t::g_cpu.R, sizeof site.regs);
+  site.cpsr = armv4t::g_cpu.cpsr;
+  site.prefetch_head = gba::g_runtime_waits.prefetch_head;
+  site.deadline = g_runtime_clock.deadline;
+  site.cycles = cycles;
+  site.accesses = accesses;
+  site.instructions = instructions;
+  site.seen = true;
 }
 
 } // namespace
@@ -80,6 +124,57 @@ void runtime_idle_backedge(std::uint32_t pc) {
   v.seen = true;
 }
 
+LoopSkip interpreter_idle_backedge(std::uint32_t branch_pc, std::uint32_t head,
+                                   std::uint64_t instructions_run, std::uint64_t budget_left,
+                                   std::uint64_t cycles_to_event) {
+  static const bool enabled = switched_on("VELMORA_IDLE_ELISION");
+  static const bool vcount_spins = switched_on("VELMORA_VCOUNT_SPIN_ELISION");
+  LoopSkip skip;
+  if (!enabled) {
+    skip.give_up = true;
+    return skip;
+  }
+  LoopSite& site = g_loops[(branch_pc >> 1) % kLoopSlots];
+  if (site.pc != branch_pc) {
+    site = LoopSite{};
+    site.pc = branch_pc;
+  }
+  const std::uint64_t now = g_runtime_clock.cycles_elapsed;
+  const std::uint64_t accesses = gba::g_bus_access_counter;
+  const std::uint64_t cycles = now - site.cycles;
+  const std::uint64_t instructions = instructions_run - site.instructions;
+  const std::uint64_t accessed = accesses - site.accesses;
+  // The same state at both ends, and nothing done on the way but, for a
+  // VCOUNT spin, the read of VCOUNT: every pass until the next hardware
+  // event is this one again.
+  const gba::IoReadRecord& read = gba::g_last_io_read;
+  const bool vcount_spin = vcount_spins && accessed == 1 && read.access == accesses &&
+                           read.address == 0x04000006 && read.pc >= head && read.pc <= branch_pc + 8;
+  const bool idle = site.seen && same_state(site) && (accessed == 0 || vcount_spin);
+  if (idle && cycles > 0 && cycles == site.idle_cycles && instructions == site.idle_instructions &&
+      accessed == site.idle_accesses && cycles_to_event > 1) {
+    std::uint64_t n = (cycles_to_event - 1) / cycles;
+    n = std::min(n, instructions > 0 ? budget_left / instructions : 0);
+    if (n > 0) {
+      skip = {n, n * cycles, n * instructions, false};
+      gba::g_bus_access_counter += n * accessed;
+      g_stats.iterations += n;
+      g_stats.cycles += skip.cycles;
+      ++g_stats.skip_ops;
+      g_stats.vcount_spins += vcount_spin ? 1 : 0;
+      g_sites[branch_pc].elided = true;
+    }
+  }
+  site.idle_cycles = idle ? cycles : 0;
+  site.idle_instructions = idle ? instructions : 0;
+  site.idle_accesses = idle ? accessed : 0;
+  site.busy_visits = idle ? 0 : site.busy_visits + 1;
+  skip.give_up = site.busy_visits >= kBusyVisitsToGiveUp;
+  remember(site, now + skip.cycles, accesses + skip.iterations * accessed,
+           instructions_run + skip.instructions);
+  return skip;
+}
+
 IdleStats idle_stats() {
   IdleStats stats = g_stats;
   stats.sites = 0;
@@ -91,6 +186,9 @@ IdleStats idle_stats() {
 
 void idle_reset() {
   g_sites.clear();
+  for (LoopSite& site : g_loops) {
+    site = LoopSite{};
+  }
   g_stats = IdleStats{};
 }
 

@@ -12,6 +12,7 @@
 #include "runtime/decode_cache.hpp"
 #include "runtime/exceptions.hpp"
 #include "runtime/fast_insn.hpp"
+#include "runtime/idle_elision.hpp"
 #include "runtime/runtime_trace.hpp"
 
 namespace velmora {
@@ -262,6 +263,17 @@ std::uint64_t run_instructions(std::uint64_t budget, std::uint64_t* last_start) 
         now = clock.cycles_elapsed += passes * cycles;
         left -= passes;
         start = now - cycles;
+      } else if ((e->flags & kInsnLoopBranch) && cpu.R[15] < pc && !g_prefetch.active) {
+        const LoopSkip skip =
+            interpreter_idle_backedge(pc, cpu.R[15], clock.steps + (budget - left), left, stop_at - now);
+        if (skip.give_up) {
+          cache.forget_loop_branch(*e);
+        }
+        if (skip.iterations > 0) {
+          now = clock.cycles_elapsed += skip.cycles;
+          left -= skip.instructions;
+          start = now - cycles;
+        }
       }
       pc = cpu.R[15];
       thumb = (cpu.cpsr & CPSR_T_BIT) != 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "armv4t/cpu_state.hpp"
+#include "gba/bus_access.hpp"
 #include "gba/gba_bus.hpp"
 #include "gba/gba_ppu.hpp"
 #include "runtime/clock.hpp"
@@ -33,11 +34,17 @@ void fast_forward_halt(gba::GbaBus& bus) {
   ++g_runtime_clock.halt_steps;
 }
 
-// A step-in site's instruction is offered to the hook before it runs.
+// A step-in site's instruction is offered to the hook before it runs. The
+// hook may act outside the CPU, so an offer counts as an access: a loop
+// around a step-in site is never taken for an idle one.
 bool offer_step_in() {
   const StepInHook hook = runtime_step_in_hook();
   const std::uint32_t pc = armv4t::g_cpu.R[15];
-  return hook != nullptr && (runtime_code_site_flags(pc) & kSiteStepIn) != 0 && hook(pc);
+  if (hook == nullptr || (runtime_code_site_flags(pc) & kSiteStepIn) == 0) {
+    return false;
+  }
+  ++gba::g_bus_access_counter;
+  return hook(pc);
 }
 
 void publish_frame_counter() {
