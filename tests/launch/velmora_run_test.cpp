@@ -33,6 +33,19 @@ test::ProcessResult velmora_run(std::vector<std::string> args) {
   return test::run_process({VELMORA_RUN_BINARY, args, "", {}});
 }
 
+// Standard output without the run_stats line, whose speed figures differ
+// from run to run.
+std::string without_run_stats(const std::string& out) {
+  std::string kept;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("run_stats ", 0) != 0) {
+      kept += line + "\n";
+    }
+  }
+  return kept;
+}
+
 // The value of register `n` from the "cpu" line.
 std::uint32_t reported_register(const std::string& out, int n) {
   const std::regex pattern(" r" + std::to_string(n) + "=0x([0-9a-f]{8})");
@@ -864,6 +877,33 @@ TEST(VelmoraRun, ArmsTheShadowMixerOnlyWhenAsked) {
                                       {{"VELMORA_AUDIO_SHADOW", value}}});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out.find(armed) != std::string::npos, expected) << value << " " << rom << "\n" << r.out;
+  }
+}
+
+// Waiting loops skipped by idle-loop elision leave the machine exactly as
+// running them would: the same end-of-run lines (registers, cycles, step
+// count, picture) with it, without it and without its VCOUNT-spin part, at
+// frame limits and at step limits that end inside a skipped stretch.
+TEST(VelmoraRun, IdleLoopElisionChangesNoResult) {
+  const std::vector<std::string> limits[] = {
+      {"--frames", "120"}, {"--steps", "1234567"}, {"--steps", "1234570"}, {"--steps", "777777"}};
+  for (const char* rom : {TESSALY_FIXTURE_ROM, TESSALY_DEMO_ROM}) {
+    for (const std::vector<std::string>& limit : limits) {
+      std::vector<std::string> args = {VELMORA_RUN_BINARY, "--quiet", "--rom", rom};
+      args.insert(args.end(), limit.begin(), limit.end());
+      const auto on =
+          test::run_process({VELMORA_RUN_BINARY, args, "", {{"VELMORA_IDLE_ELISION", std::nullopt}}});
+      const auto off = test::run_process({VELMORA_RUN_BINARY, args, "", {{"VELMORA_IDLE_ELISION", "0"}}});
+      const auto no_spins =
+          test::run_process({VELMORA_RUN_BINARY, args, "", {{"VELMORA_VCOUNT_SPIN_ELISION", "0"}}});
+      const std::string label = std::string(rom) + " " + limit[0] + " " + limit[1];
+      ASSERT_EQ(on.exit_code, 0) << on.err;
+      EXPECT_EQ(without_run_stats(on.out), without_run_stats(off.out)) << label;
+      EXPECT_EQ(without_run_stats(on.out), without_run_stats(no_spins.out)) << label;
+      EXPECT_NE(on.err.find("[idle] elided "), std::string::npos) << label << on.err;
+      EXPECT_EQ(off.err.find("[idle]"), std::string::npos) << label;
+      EXPECT_EQ(no_spins.err.find("[idle]"), std::string::npos) << "both ROMs only wait on VCOUNT";
+    }
   }
 }
 
