@@ -27,6 +27,15 @@ void catch_up_before_io(std::uint32_t addr) {
   }
 }
 
+// DISPSTAT and VCOUNT (a read of any width within them).
+void catch_up_before_io_read(std::uint32_t addr) {
+  if ((addr & ~3u) == 0x04000004u && g_bus_runtime_hooks.catch_up_for_display_read != nullptr) {
+    g_bus_runtime_hooks.catch_up_for_display_read();
+    return;
+  }
+  catch_up_before_io(addr);
+}
+
 // Whether a read counts as activity for idle detection: RAM, BIOS and
 // ordinary ROM reads do not; the cartridge GPIO bytes do.
 bool counts_for_idle(std::uint32_t addr) {
@@ -55,7 +64,7 @@ template <typename Read> std::uint32_t guarded_read(std::uint32_t addr, std::uin
   if (bus == nullptr) {
     return 0;
   }
-  catch_up_before_io(addr);
+  catch_up_before_io_read(addr);
   const std::uint32_t pc = armv4t::g_cpu.R[15];
   if (counts_for_idle(addr)) {
     ++g_bus_access_counter;

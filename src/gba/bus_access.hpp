@@ -10,6 +10,9 @@ namespace gba {
 struct BusRuntimeHooks {
   // Advances the hardware by any pending cycles; called before I/O accesses.
   void (*catch_up)() = nullptr;
+  // The same before a read of DISPSTAT or VCOUNT, which may skip it while
+  // no hardware event lies in the pending cycles. Null: `catch_up`.
+  void (*catch_up_for_display_read)() = nullptr;
   // After an I/O write: applies DMA cycles the write charged and recomputes
   // the next-event deadline.
   void (*resync_after_io_write)() = nullptr;

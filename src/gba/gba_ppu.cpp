@@ -88,12 +88,6 @@ PpuEvents GbaPpu::advance(std::uint32_t cycles, std::uint32_t lyc) {
   return events;
 }
 
-std::uint32_t GbaPpu::next_event_cycles() const {
-  const std::uint32_t target = dot_ < kHblankDot ? kHblankDot : kDotsPerLine;
-  const std::uint32_t cycles = (target - dot_) * kCyclesPerDot - dot_cycles_;
-  return cycles == 0 ? 1 : cycles;
-}
-
 void GbaPpu::clear_margin_rows(std::uint8_t* frame) const {
   const std::size_t row = std::size_t{frame_width()} * 3;
   std::memset(frame, 0, row * margin_top_);

@@ -169,4 +169,10 @@ private:
 void set_affine_filter(bool on);
 bool affine_filter();
 
+inline std::uint32_t GbaPpu::next_event_cycles() const {
+  const std::uint32_t target = dot_ < kHblankDot ? kHblankDot : kDotsPerLine;
+  const std::uint32_t cycles = (target - dot_) * kCyclesPerDot - dot_cycles_;
+  return cycles == 0 ? 1 : cycles;
+}
+
 } // namespace gba

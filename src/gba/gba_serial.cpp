@@ -37,11 +37,4 @@ void GbaSerial::advance(std::uint32_t cycles) {
   }
 }
 
-std::uint32_t GbaSerial::next_event() const {
-  if (!active_) {
-    return 0xFFFFFFFFu;
-  }
-  return countdown_ == 0 ? 1 : countdown_;
-}
-
 } // namespace gba

@@ -29,4 +29,11 @@ private:
   std::uint32_t countdown_ = 0;
 };
 
+inline std::uint32_t GbaSerial::next_event() const {
+  if (!active_) {
+    return 0xFFFFFFFFu;
+  }
+  return countdown_ == 0 ? 1 : countdown_;
+}
+
 } // namespace gba

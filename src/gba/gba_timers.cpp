@@ -20,23 +20,6 @@ void GbaTimers::write_control(int i, std::uint16_t value) {
   }
 }
 
-std::uint32_t GbaTimers::next_event() const {
-  std::uint32_t next = 0xFFFFFFFFu;
-  for (int i = 0; i < 4; ++i) {
-    const std::uint16_t control = control_[i];
-    if ((control & 0x80) == 0 || (i > 0 && (control & 0x04))) {
-      continue;
-    }
-    const std::uint64_t prescale = kPrescale[control & 3];
-    const std::uint64_t due = (0x10000ull - counter_[i]) * prescale;
-    const std::uint64_t remaining = due > prescale_acc_[i] ? due - prescale_acc_[i] : 1;
-    if (remaining < next) {
-      next = static_cast<std::uint32_t>(remaining);
-    }
-  }
-  return next;
-}
-
 void GbaTimers::write(velmora::ByteWriter& w) const {
   w.u16s(reload_);
   w.u16s(counter_);

@@ -23,6 +23,18 @@ namespace {
 
 gba::GbaPpu* g_ppu = nullptr;
 
+[[gnu::always_inline]] inline HardwareEvents events_from_now() {
+  HardwareEvents next;
+  if (const gba::GbaBus* bus = gba::g_active_bus) {
+    next.sound = bus->apu.next_event_cycles();
+    next.others = std::min<std::uint64_t>(bus->io.timers().next_event(), bus->io.serial().next_event());
+  }
+  if (g_ppu != nullptr) {
+    next.others = std::min<std::uint64_t>(next.others, g_ppu->next_event_cycles());
+  }
+  return next;
+}
+
 // Restores the hardware-step flag however the catch-up is left.
 struct HardwareStepScope {
   bool previous;
@@ -33,6 +45,17 @@ struct HardwareStepScope {
 };
 
 std::uint64_t clock_cycles() { return g_runtime_clock.cycles_elapsed; }
+
+// DISPSTAT and VCOUNT change only at the picture unit's events: while no
+// hardware event lies in the pending cycles, catching up would change
+// neither, and the hardware catches up at its next event as ever.
+void catch_up_for_display_read() {
+  const RuntimeClock& c = g_runtime_clock;
+  if (pending_cycles(c) < events_from_now().others) {
+    return;
+  }
+  runtime_apply_pending();
+}
 
 // Charges DMA cycles the I/O page accumulated.
 void apply_dma_steal(CycleCharge cause) {
@@ -116,6 +139,7 @@ void runtime_attach(gba::GbaBus* bus, gba::GbaPpu* ppu) {
   g_runtime_clock = RuntimeClock{};
   interpret_flush_prefetch();
   gba::g_bus_runtime_hooks.catch_up = runtime_apply_pending;
+  gba::g_bus_runtime_hooks.catch_up_for_display_read = catch_up_for_display_read;
   gba::g_bus_runtime_hooks.resync_after_io_write = resync_after_io_write;
   gba::g_bus_runtime_hooks.cycle_count = clock_cycles;
   next_deadline();
@@ -134,14 +158,8 @@ std::uint64_t hardware_catch_up(std::uint64_t cycles) {
   gba::GbaIo& io = bus->io;
   const std::uint64_t total = cycles;
   while (cycles > 0) {
-    std::uint64_t step = cycles;
-    step = std::min<std::uint64_t>(step, bus->apu.next_event_cycles());
-    step = std::min<std::uint64_t>(step, io.timers().next_event());
-    step = std::min<std::uint64_t>(step, io.serial().next_event());
-    if (g_ppu != nullptr) {
-      step = std::min<std::uint64_t>(step, g_ppu->next_event_cycles());
-    }
-    step = std::max<std::uint64_t>(step, 1);
+    const HardwareEvents next = events_from_now();
+    const std::uint64_t step = std::max<std::uint64_t>(std::min({cycles, next.sound, next.others}), 1);
     const auto n = static_cast<std::uint32_t>(step);
     c.hardware_cycles += step; // the events below happen at its end
     bool last_vblank_reached = false;
@@ -193,19 +211,12 @@ std::uint64_t hardware_catch_up(std::uint64_t cycles) {
 // its jumps from the hardware's time.
 void next_deadline() {
   RuntimeClock& c = g_runtime_clock;
-  std::uint64_t next = 0xFFFFFFFFu;
-  std::uint64_t sound = 0xFFFFFFFFu;
-  if (gba::GbaBus* bus = gba::g_active_bus) {
-    sound = bus->apu.next_event_cycles();
-    next = std::min<std::uint64_t>(next, bus->io.timers().next_event());
-    next = std::min<std::uint64_t>(next, bus->io.serial().next_event());
-  }
-  if (g_ppu != nullptr) {
-    next = std::min<std::uint64_t>(next, g_ppu->next_event_cycles());
-  }
-  c.deadline = c.cycles_elapsed + std::max<std::uint64_t>(next, 1);
-  c.sound_due = c.cycles_elapsed + std::max<std::uint64_t>(sound, 1);
+  const HardwareEvents next = events_from_now();
+  c.deadline = c.cycles_elapsed + std::max<std::uint64_t>(next.others, 1);
+  c.sound_due = c.cycles_elapsed + std::max<std::uint64_t>(next.sound, 1);
 }
+
+HardwareEvents next_hardware_events() { return events_from_now(); }
 
 void runtime_apply_pending() {
   RuntimeClock& c = g_runtime_clock;

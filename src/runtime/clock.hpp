@@ -97,6 +97,19 @@ void runtime_count_ticks(std::uint64_t ticks);
 // reaches vblank_stop. Returns the cycles advanced.
 std::uint64_t hardware_catch_up(std::uint64_t cycles);
 
+// The one place that knows when the hardware's next events are, counted
+// from the hardware's own time: the sound unit's next block, and the
+// nearest event of the timers, the serial port and the picture unit. The
+// catch-up steps from event to event, the run loop's deadline is the next
+// non-sound event (a block changes nothing the CPU sees until a read of
+// the sound registers, which catches up first), and the HALT fast-forward
+// jumps to the nearest of all.
+struct HardwareEvents {
+  std::uint64_t sound = 0xFFFFFFFFu;
+  std::uint64_t others = 0xFFFFFFFFu;
+};
+HardwareEvents next_hardware_events();
+
 // Moves the deadline to the next hardware event.
 void next_deadline();
 

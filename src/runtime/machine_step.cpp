@@ -21,13 +21,8 @@ namespace {
 void fast_forward_halt(gba::GbaBus& bus) {
   std::uint64_t remaining = gba::kCyclesPerFrame;
   while (bus.io.halt && remaining > 0) {
-    std::uint64_t d = remaining;
-    if (gba::GbaPpu* ppu = runtime_ppu()) {
-      d = std::min<std::uint64_t>(d, ppu->next_event_cycles());
-    }
-    d = std::min<std::uint64_t>(d, bus.io.timers().next_event());
-    d = std::min<std::uint64_t>(d, bus.apu.next_event_cycles());
-    d = std::max<std::uint64_t>(d, 1);
+    const HardwareEvents next = next_hardware_events();
+    const std::uint64_t d = std::max<std::uint64_t>(std::min({remaining, next.sound, next.others}), 1);
     runtime_tick(static_cast<std::uint32_t>(d));
     remaining -= d;
   }
