@@ -6,13 +6,15 @@
 #
 # Builds BASE (in a temporary worktree) and the working tree in Release,
 # then, alternating between the two, runs velmora-run headless for 600
-# frames on ../shared/testroms/nes.gba and on our busy ROM
-# (bench/roms/busy_game.s), and interpreter_bench, RUNS times each (default
-# 5), and prints the medians and their ratios. Last it runs both builds on
-# every ROM of ../shared/testroms, our test ROMs (tests/roms), the
-# benchmark ROMs and the demo ROM for 600 and 3000 frames and requires the
-# end-of-run lines (final_pc, memory counts, cpu registers, frame_sha1) to be
-# identical. Exits 1 when any of them differ.
+# frames on ../shared/testroms/nes.gba, our busy ROM
+# (bench/roms/busy_game.s), the fixture game (tests/roms/fixture_game.s)
+# and the demo ROM, and interpreter_bench, RUNS times each (default 5), and
+# prints the medians and their ratios. Last it runs both builds on every
+# ROM of ../shared/testroms, our test ROMs (tests/roms), the benchmark ROMs
+# and the demo ROM for 600 and 3000 frames and for 1234567 steps, and
+# requires the end-of-run lines (final_pc with the step count, memory
+# counts, cpu registers, frame_sha1) to be identical. Exits 1 when any of
+# them differ.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 base=${1:?usage: bench/compare.sh BASE [RUNS]}
@@ -45,6 +47,8 @@ for source in tests/roms/*.s bench/roms/*.s demo/demo.s; do
   roms+=("$work/$name.gba")
 done
 busy=$work/busy_game.gba
+fixture=$work/fixture_game.gba
+demo=$work/demo.gba
 
 fps() { # binary rom
   "$1" --quiet --frames 600 --rom "$2" 2>/dev/null | sed -n 's/^run_stats .* fps=\([0-9.]*\).*/\1/p'
@@ -70,6 +74,8 @@ for ((i = 1; i <= runs; ++i)); do
     if [ $side = base ]; then bin=$base_run dir=$work/base-build; else bin=$head_run dir=build/release; fi
     samples[$side.nes]+="$(fps "$bin" "$shared/nes.gba")"$'\n'
     samples[$side.busy]+="$(fps "$bin" "$busy")"$'\n'
+    samples[$side.fixture]+="$(fps "$bin" "$fixture")"$'\n'
+    samples[$side.demo]+="$(fps "$bin" "$demo")"$'\n'
     samples[$side.ips]+="$(ips "$dir")"$'\n'
   done
 done
@@ -82,21 +88,24 @@ report() { # key label unit
 }
 report nes "nes.gba" "fps"
 report busy "busy ROM" "fps"
+report fixture "fixture game" "fps"
+report demo "demo ROM" "fps"
 report ips "interpreter_bench" "insn/s"
 
 echo "== end-of-run lines"
 status=0
-end_lines() { # binary rom frames
-  "$1" --rom "$2" --frames "$3" 2>/dev/null | grep -E '^(final_pc|pal_nonzero|cpu |frame_sha1|matrix_maps)' || true
+end_lines() { # binary rom limit count
+  "$1" --rom "$2" "$3" "$4" 2>/dev/null | grep -E '^(final_pc|pal_nonzero|cpu |frame_sha1|matrix_maps)' || true
 }
 for rom in "$shared"/*.gba "${roms[@]}"; do
   [ -f "$rom" ] || continue
-  for frames in 600 3000; do
-    if [ "$(end_lines "$base_run" "$rom" "$frames")" = "$(end_lines "$head_run" "$rom" "$frames")" ]; then
-      echo "identical  $(basename "$rom") $frames frames"
+  for limit in "--frames 600" "--frames 3000" "--steps 1234567"; do
+    read -r flag count <<<"$limit"
+    if [ "$(end_lines "$base_run" "$rom" "$flag" "$count")" = "$(end_lines "$head_run" "$rom" "$flag" "$count")" ]; then
+      echo "identical  $(basename "$rom") $count ${flag#--}"
     else
-      echo "DIFFERENT  $(basename "$rom") $frames frames"
-      diff <(end_lines "$base_run" "$rom" "$frames") <(end_lines "$head_run" "$rom" "$frames") || true
+      echo "DIFFERENT  $(basename "$rom") $count ${flag#--}"
+      diff <(end_lines "$base_run" "$rom" "$flag" "$count") <(end_lines "$head_run" "$rom" "$flag" "$count") || true
       status=1
     fi
   done
