@@ -65,7 +65,8 @@ bool same_registers(const Visit& v) {
 // the pass read (VCOUNT) was what every pass reads until the next one.
 bool same_state(const LoopSite& site) {
   return std::memcmp(site.regs, armv4t::g_cpu.R, sizeof site.regs) == 0 && site.cpsr == armv4t::g_cpu.cpsr &&
-         site.prefetch_head == gba::g_runtime_waits.prefetch_head && site.deadline == g_runtime_clock.deadline;
+         site.prefetch_head == gba::g_runtime_waits.prefetch_head &&
+         site.deadline == g_runtime_clock.deadline;
 }
 
 void remember(LoopSite& site, std::uint64_t cycles, std::uint64_t accesses, std::uint64_t instructions) {
