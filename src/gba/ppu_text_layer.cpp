@@ -64,11 +64,29 @@ constexpr bool no_zero_byte(std::uint64_t v) {
   return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) == 0;
 }
 
+// Puts eight keys `tag | colour of texel` at dst[0..7], texels of `bits`
+// bits taken lowest first; a texel 0 puts kNoPixel unless the caller knows
+// there is none.
+template <Put how, bool opaque, std::uint32_t bits, typename Texels>
+void put_texels(Texels texels, const std::uint8_t* colors, std::uint32_t tag, std::uint32_t* dst) {
+  constexpr auto mask = static_cast<std::uint32_t>((1u << bits) - 1);
+  for (int i = 0; i < 8; ++i, texels >>= bits) {
+    const auto index = static_cast<std::uint32_t>(texels) & mask;
+    const std::uint32_t key = tag | rd16(colors, index * 2);
+    if constexpr (opaque) {
+      put<how>(dst[i], key);
+    } else {
+      put<how>(dst[i], index == 0 ? kNoPixel : key);
+    }
+  }
+}
+
 // Puts the line's row of tile column `tile_x` (0-63) at dst[0..7]; true
-// when all eight texels are opaque. The colour is read even for transparent
-// texels, so that choosing between the two needs no branch.
-template <Put how> bool put_tile_row(const TextLayer& t, std::uint32_t tile_x, std::uint32_t* dst) {
-  const std::uint32_t tag = t.tag;
+// when all eight texels are opaque. A row with transparent texels reads
+// the colour of those too, so that choosing needs no branch.
+template <Put how>
+[[gnu::always_inline]] inline bool put_tile_row(const TextLayer& t, std::uint32_t tile_x,
+                                                std::uint32_t* dst) {
   const std::uint32_t entry = rd16(t.vram, t.map_row + 2 * ((tile_x / 32) * 1024 + tile_x % 32));
   const std::uint32_t tile = entry & 0x3FF;
   const std::uint32_t row = (entry & 0x800) ? 7 - t.tile_row : t.tile_row;
@@ -81,16 +99,19 @@ template <Put how> bool put_tile_row(const TextLayer& t, std::uint32_t tile_x, s
     }
     std::uint64_t texels = std::uint64_t{rd32(t.vram, address)} | std::uint64_t{rd32(t.vram, address + 4)}
                                                                       << 32;
+    if (texels == 0) {
+      put_transparent<how>(dst);
+      return false;
+    }
     if (flip) {
       texels = reverse_bytes(texels);
     }
-    const bool opaque = no_zero_byte(texels);
-    for (int i = 0; i < 8; ++i, texels >>= 8) {
-      const auto index = static_cast<std::uint32_t>(texels & 0xFF);
-      const std::uint32_t key = tag | rd16(t.palette, index * 2);
-      put<how>(dst[i], index == 0 ? kNoPixel : key);
+    if (no_zero_byte(texels)) {
+      put_texels<how, true, 8>(texels, t.palette, t.tag, dst);
+      return true;
     }
-    return opaque;
+    put_texels<how, false, 8>(texels, t.palette, t.tag, dst);
+    return false;
   }
   const std::uint32_t address = t.char_base + tile * 32 + row * 4;
   std::uint32_t nibbles = address < kVramReadLimit ? rd32(t.vram, address) : 0;
@@ -101,14 +122,13 @@ template <Put how> bool put_tile_row(const TextLayer& t, std::uint32_t tile_x, s
   if (flip) {
     nibbles = reverse_nibbles(nibbles);
   }
-  const bool opaque = no_zero_nibble(nibbles);
   const std::uint8_t* colors = t.palette + (entry >> 12) * 32;
-  for (int i = 0; i < 8; ++i, nibbles >>= 4) {
-    const std::uint32_t nibble = nibbles & 0xF;
-    const std::uint32_t key = tag | rd16(colors, nibble * 2);
-    put<how>(dst[i], nibble == 0 ? kNoPixel : key);
+  if (no_zero_nibble(nibbles)) {
+    put_texels<how, true, 4>(nibbles, colors, t.tag, dst);
+    return true;
   }
-  return opaque;
+  put_texels<how, false, 4>(nibbles, colors, t.tag, dst);
+  return false;
 }
 
 // Whole tiles from the one under column 0; the row's padding takes the
