@@ -32,21 +32,27 @@ void write_plain4(std::uint8_t* px, const ColorTable& table, std::uint32_t key) 
   std::memcpy(px, table.rgb[key_color(key) & 0x7FFF].data(), 4);
 }
 
-void write_plain(std::uint8_t* px, const ColorTable& table, std::uint32_t key) {
-  std::memcpy(px, table.rgb[key_color(key) & 0x7FFF].data(), 3);
-}
-
-struct Rgb6 {
-  std::uint32_t r, g, b;
+// A colour with one channel per 16 bits, so that the three channels of a
+// blend are computed together: red and blue in 5 bits, green in 6 with bit
+// 15 as its extra low bit. No channel's sum of two weighted values (at most
+// 63 x 16 x 2 + 8) reaches the next. The fields fall in either byte of the
+// colour, so the packed colour is the sum of one entry per byte.
+struct PackTables {
+  std::array<std::uint64_t, 256> low{}, high{};
+  static constexpr std::uint64_t packed(std::uint32_t c) {
+    return (c & 0x1F) | (std::uint64_t{((c >> 5) & 0x1F) * 2 + (c >> 15)} << 16) |
+           (std::uint64_t{(c >> 10) & 0x1F} << 32);
+  }
+  PackTables() {
+    for (std::uint32_t v = 0; v < 256; ++v) {
+      low[v] = packed(v);
+      high[v] = packed(v << 8);
+    }
+  }
+  std::uint64_t operator()(std::uint32_t color) const {
+    return low[color & 0xFF] + high[(color >> 8) & 0xFF];
+  }
 };
-
-// A colour as split() has it, one channel per 16 bits, so that the three
-// channels of a blend are computed together: no channel's sum of two
-// weighted values (at most 63 x 16 x 2 + 8) reaches the next.
-constexpr std::uint64_t packed(std::uint16_t color) {
-  const std::uint64_t c = color;
-  return (c & 0x1F) | ((((c >> 5) & 0x1F) * 2 + (c >> 15)) << 16) | (((c >> 10) & 0x1F) << 32);
-}
 
 // widen5(min(v, 31)) and widen5(min(v, 63) >> 1) for every blended channel
 // value (below 128).
@@ -60,35 +66,76 @@ struct ClampTables {
   }
 };
 
-const ClampTables& clamp_tables() {
-  static const ClampTables tables;
+// The output bytes of brightening (mode 2) and darkening (mode 3) for every
+// coefficient 0-16 and channel value, so that a pixel is three look-ups.
+struct BrightnessTables {
+  struct Channels {
+    std::array<std::uint8_t, 32> five;
+    std::array<std::uint8_t, 64> six;
+  };
+  std::array<std::array<Channels, 17>, 2> by_mode{};
+  BrightnessTables() {
+    for (std::uint32_t evy = 0; evy <= 16; ++evy) {
+      Channels& up = by_mode[0][evy];
+      Channels& down = by_mode[1][evy];
+      for (std::uint32_t v = 0; v < 32; ++v) {
+        up.five[v] = widen5(std::min(v + (((31 - v) * evy + 8) >> 4), 31u));
+        down.five[v] = widen5(std::min(v - ((v * evy + 7) >> 4), 31u));
+      }
+      for (std::uint32_t v = 0; v < 64; ++v) {
+        up.six[v] = widen5(std::min(v + (((63 - v) * evy + 8) >> 4), 63u) >> 1);
+        down.six[v] = widen5(std::min(v - ((v * evy + 7) >> 4), 63u) >> 1);
+      }
+    }
+  }
+};
+
+struct EffectTables {
+  PackTables pack;
+  ClampTables clamp;
+  BrightnessTables brightness;
+};
+
+const EffectTables& effect_tables() {
+  static const EffectTables tables;
   return tables;
 }
 
-// Red and blue in 5 bits, green in 6 (with bit 15 as the extra low bit).
-Rgb6 split(std::uint16_t color) {
-  const std::uint32_t c = color;
-  return {c & 0x1F, ((c >> 5) & 0x1F) * 2 + (c >> 15), (c >> 10) & 0x1F};
-}
-
-void write_rgb(std::uint8_t* out, std::uint32_t r, std::uint32_t g6, std::uint32_t b) {
-  out[0] = widen5(std::min(r, 31u));
-  out[1] = widen5(std::min(g6, 63u) >> 1);
-  out[2] = widen5(std::min(b, 31u));
-}
-
-// BLDCNT, BLDALPHA and BLDY of the line.
+// BLDCNT, BLDALPHA and BLDY of the line, with what they decide for a pair
+// of layers worked out once per line.
 struct Effects {
   explicit Effects(const LineContext& L)
       : bldcnt(L.reg(0x50)), mode((bldcnt >> 6) & 3u), eva(std::min<std::uint32_t>(L.reg(0x52) & 0x1F, 16)),
         evb(std::min<std::uint32_t>((L.reg(0x52) >> 8) & 0x1F, 16)),
-        evy(std::min<std::uint32_t>(L.reg(0x54) & 0x1F, 16)) {}
+        evy(std::min<std::uint32_t>(L.reg(0x54) & 0x1F, 16)) {
+    // The layers a front pixel blends with, by its key bits 16-19 (semi
+    // bit, then layer): a semi-transparent OBJ blends without the alpha mode
+    // or a first target, and an OBJ never blends with another.
+    const std::uint32_t seconds = (bldcnt >> 8) & 0x3F;
+    const std::uint32_t obj_bit = 1u << kLayerObj;
+    for (std::uint32_t layer = 0; layer < 8; ++layer) {
+      const std::uint32_t others = layer == kLayerObj ? seconds & ~obj_bit : seconds;
+      blends_with[2 * layer] = mode == 1 && layer < 6 && first_target(layer) ? others : 0;
+      blends_with[2 * layer + 1] = layer == kLayerObj ? others : 0;
+    }
+    brightened = brightness() ? bldcnt & 0x3F : 0;
+    if (brightened != 0) {
+      bright = &tables.brightness.by_mode[mode - 2][evy];
+    }
+  }
 
   bool first_target(std::uint32_t layer) const { return (bldcnt >> layer) & 1; }
-  bool second_target(std::uint32_t layer) const { return (bldcnt >> (8 + layer)) & 1; }
   bool any_first() const { return (bldcnt & 0x3F) != 0; }
   bool any_second() const { return (bldcnt & 0x3F00) != 0; }
   bool brightness() const { return (mode == 2 || mode == 3) && evy != 0; }
+  // Whether no column of the line takes an effect.
+  bool none() const {
+    std::uint32_t any = brightened;
+    for (const std::uint32_t with : blends_with) {
+      any |= with;
+    }
+    return any == 0;
+  }
 
   // Whether some column can blend two layers: a semi-transparent OBJ
   // blends without the alpha mode or a first target.
@@ -96,43 +143,39 @@ struct Effects {
     return any_second() && ((mode == 1 && any_first()) || any_semi_obj);
   }
 
-  // One column: `effects` is the window's colour-effect bit.
-  void write(std::uint8_t* px, const ColorTable& table, std::uint32_t front, std::uint32_t behind,
-             bool effects) const {
-    const std::uint32_t layer = key_layer(front);
-    const bool semi = front & kSemiBit;
-    const bool first = effects && (first_target(layer) || semi);
-    const Rgb6 fc = split(key_color(front));
-    if ((mode == 1 || semi) && first && behind != kNoPixel && second_target(key_layer(behind)) &&
-        !(layer == kLayerObj && key_layer(behind) == kLayerObj)) {
+  // One column where the window allows effects; writes four bytes, the
+  // next pixel overwrites the fourth.
+  void write4(std::uint8_t* px, const ColorTable& table, std::uint32_t front, std::uint32_t behind) const {
+    const std::uint32_t with = blends_with[(front >> 16) & 0xF];
+    if ((with >> key_layer(behind)) & 1) { // kNoPixel is layer 7, never a target
       // (front x eva + behind x evb + 8) >> 4 in each channel.
       const std::uint64_t sum =
-          packed(key_color(front)) * eva + packed(key_color(behind)) * evb + 0x0000'0008'0008'0008ull;
-      px[0] = clamp.five[(sum >> 4) & 0x7F];
-      px[1] = clamp.six[(sum >> 20) & 0x7F];
-      px[2] = clamp.five[(sum >> 36) & 0x7F];
-    } else if (brightness() && first && first_target(layer)) {
-      if (mode == 2) {
-        write_rgb(px, fc.r + (((31 - fc.r) * evy + 8) >> 4), fc.g + (((63 - fc.g) * evy + 8) >> 4),
-                  fc.b + (((31 - fc.b) * evy + 8) >> 4));
-      } else {
-        write_rgb(px, fc.r - ((fc.r * evy + 7) >> 4), fc.g - ((fc.g * evy + 7) >> 4),
-                  fc.b - ((fc.b * evy + 7) >> 4));
-      }
+          tables.pack(front) * eva + tables.pack(behind) * evb + 0x0000'0008'0008'0008ull;
+      px[0] = tables.clamp.five[(sum >> 4) & 0x7F];
+      px[1] = tables.clamp.six[(sum >> 20) & 0x7F];
+      px[2] = tables.clamp.five[(sum >> 36) & 0x7F];
+    } else if ((brightened >> key_layer(front)) & 1) {
+      const std::uint32_t c = key_color(front);
+      px[0] = bright->five[c & 0x1F];
+      px[1] = bright->six[((c >> 5) & 0x1F) * 2 + (c >> 15)];
+      px[2] = bright->five[(c >> 10) & 0x1F];
     } else {
-      write_plain(px, table, front);
+      write_plain4(px, table, front);
     }
   }
 
   std::uint16_t bldcnt;
   std::uint32_t mode, eva, evb, evy;
-  const ClampTables& clamp = clamp_tables();
+  std::uint32_t blends_with[16];
+  std::uint32_t brightened;
+  const EffectTables& tables = effect_tables();
+  const BrightnessTables::Channels* bright = nullptr;
 };
 
-// Adds a layer to the nearest pixels and the ones behind them. The loops
-// are plain enough to be vectorised.
-void add_layer(int width, const std::uint32_t* row, std::uint32_t* front, std::uint32_t* behind) {
-  for (int column = 0; column < width; ++column) {
+// Adds a layer's columns [first, end) to the nearest pixels and the ones
+// behind them. The loops are plain enough to be vectorised.
+void add_layer(int first, int end, const std::uint32_t* row, std::uint32_t* front, std::uint32_t* behind) {
+  for (int column = first; column < end; ++column) {
     const std::uint32_t key = row[column];
     const std::uint32_t nearest = front[column];
     behind[column] = std::min(behind[column], std::max(nearest, key));
@@ -141,15 +184,26 @@ void add_layer(int width, const std::uint32_t* row, std::uint32_t* front, std::u
 }
 
 // The same where the window shows layer bit `bit`.
-void add_shown_layer(int width, const std::uint32_t* row, const WindowMask& window, int bit,
+void add_shown_layer(int first, int end, const std::uint32_t* row, const WindowMask& window, int bit,
                      std::uint32_t* front, std::uint32_t* behind) {
-  for (int column = 0; column < width; ++column) {
+  for (int column = first; column < end; ++column) {
     const std::uint32_t hidden = ((window[static_cast<std::size_t>(column)] >> bit) & 1u) - 1u; // all ones
     const std::uint32_t key = row[column] | hidden;
     const std::uint32_t nearest = front[column];
     behind[column] = std::min(behind[column], std::max(nearest, key));
     front[column] = std::min(nearest, key);
   }
+}
+
+// Writes columns [0, width) with `write4(px, column)`, which may write a
+// fourth byte: the last column goes through a scratch pixel.
+template <typename Write4> void write_columns(int width, std::uint8_t* out, Write4 write4) {
+  for (int column = 0; column < width - 1; ++column) {
+    write4(out + 3 * column, column);
+  }
+  std::uint8_t last[4];
+  write4(last, width - 1);
+  std::memcpy(out + 3 * (width - 1), last, 3);
 }
 
 } // namespace
@@ -162,39 +216,58 @@ std::uint32_t backdrop_key(const LineContext& L) {
   return key_tag(kBackdropDepth, kLayerBackdrop) | L.color(0);
 }
 
+WindowSummary summarize_window(const WindowMask& window, int width) {
+  std::uint8_t any = 0, all = 0xFF;
+  for (int column = 0; column < width; ++column) {
+    any |= window[static_cast<std::size_t>(column)];
+    all &= window[static_cast<std::size_t>(column)];
+  }
+  return {any, all};
+}
+
 void write_nearest_line(const LineContext& L, const std::uint32_t* front, std::uint8_t* out) {
   const ColorTable& table = color_table();
   const Effects effects(L);
-  if (effects.brightness() && effects.any_first()) {
-    for (int column = 0; column < L.width; ++column) {
-      effects.write(out + 3 * column, table, front[column], kNoPixel, true);
-    }
+  if (effects.brightened != 0) {
+    write_columns(L.width, out,
+                  [&](std::uint8_t* px, int column) { effects.write4(px, table, front[column], kNoPixel); });
     return;
   }
-  for (int column = 0; column < L.width - 1; ++column) {
-    write_plain4(out + 3 * column, table, front[column]);
-  }
-  write_plain(out + 3 * (L.width - 1), table, front[L.width - 1]);
+  write_columns(L.width, out, [&](std::uint8_t* px, int column) { write_plain4(px, table, front[column]); });
 }
 
 void write_layered_line(const LineContext& L, const LayerRows& layers, const WindowMask* window,
-                        std::uint8_t* out) {
+                        WindowSummary shown, std::uint8_t* out) {
   std::array<std::uint32_t, kMaxLineWidth> front, behind;
   std::fill_n(front.begin(), L.width, backdrop_key(L));
   std::fill_n(behind.begin(), L.width, kNoPixel);
   for (int i = 0; i < layers.count; ++i) {
-    if (window != nullptr) {
-      add_shown_layer(L.width, layers.row[i], *window, layers.window_bit[i], front.data(), behind.data());
-    } else {
-      add_layer(L.width, layers.row[i], front.data(), behind.data());
+    const int bit = layers.window_bit[i];
+    if (window == nullptr || ((shown.all >> bit) & 1)) {
+      add_layer(layers.first[i], layers.end[i], layers.row[i], front.data(), behind.data());
+    } else if ((shown.any >> bit) & 1) {
+      add_shown_layer(layers.first[i], layers.end[i], layers.row[i], *window, bit, front.data(),
+                      behind.data());
     }
   }
   const ColorTable& table = color_table();
   const Effects effects(L);
-  for (int column = 0; column < L.width; ++column) {
-    const auto at = static_cast<std::size_t>(column);
-    const bool effects_shown = window == nullptr || (((*window)[at] >> 5) & 1);
-    effects.write(out + 3 * column, table, front[at], behind[at], effects_shown);
+  const auto plain = [&](std::uint8_t* px, int column) { write_plain4(px, table, front[column]); };
+  constexpr int kEffectsBit = 5;
+  if (effects.none() || (window != nullptr && !((shown.any >> kEffectsBit) & 1))) {
+    write_columns(L.width, out, plain);
+  } else if (window == nullptr || ((shown.all >> kEffectsBit) & 1)) {
+    write_columns(L.width, out, [&](std::uint8_t* px, int column) {
+      effects.write4(px, table, front[column], behind[column]);
+    });
+  } else {
+    write_columns(L.width, out, [&](std::uint8_t* px, int column) {
+      if (((*window)[static_cast<std::size_t>(column)] >> kEffectsBit) & 1) {
+        effects.write4(px, table, front[column], behind[column]);
+      } else {
+        plain(px, column);
+      }
+    });
   }
 }
 

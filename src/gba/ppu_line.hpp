@@ -128,23 +128,33 @@ std::uint32_t backdrop_key(const LineContext& L);
 // shows), for a line without windows or blending.
 void write_nearest_line(const LineContext& L, const std::uint32_t* front, std::uint8_t* out);
 
-// The layers' own rows, each with its window bit.
+// Which window bits some column of the line has, and which every column.
+struct WindowSummary {
+  std::uint8_t any = 0x3F, all = 0x3F;
+};
+WindowSummary summarize_window(const WindowMask& window, int width);
+
+// The layers' own rows, each with its window bit and the columns
+// [first, end) outside which it holds only kNoPixel.
 struct LayerRows {
   const std::uint32_t* row[6];
   int window_bit[6];
+  int first[6], end[6];
   int count = 0;
 
-  void add(const std::uint32_t* layer_row, int bit) {
+  void add(const std::uint32_t* layer_row, int bit, int first_column, int end_column) {
     row[count] = layer_row;
     window_bit[count] = bit;
+    first[count] = first_column;
+    end[count] = end_column;
     ++count;
   }
 };
 
 // RGB24 of the layers' rows, clipped by `window` (null when no window is
-// enabled), with the nearest pixel of each column blending with the one
-// behind it.
+// enabled; `shown` summarises it), with the nearest pixel of each column
+// blending with the one behind it.
 void write_layered_line(const LineContext& L, const LayerRows& layers, const WindowMask* window,
-                        std::uint8_t* out);
+                        WindowSummary shown, std::uint8_t* out);
 
 } // namespace gba::render

@@ -124,8 +124,11 @@ TexelRow obj_tile_row(const LineContext& L, const ObjOnLine& o, std::uint32_t ti
   return {mirrored ? reverse_nibbles(nibbles) : nibbles, 4, 256 + (o.attr2 >> 12) * 16u};
 }
 
-// A plain OBJ: one tile row per 8 columns of the box.
-template <typename Plot> void draw_plain(const LineContext& L, const ObjOnLine& o, Plot plot) {
+// A plain OBJ of `bits`-bit texels: one tile row per 8 columns of the box,
+// a row the line shows whole in one unrolled pass.
+template <std::uint32_t bits, typename Plot>
+void draw_plain_rows(const LineContext& L, const ObjOnLine& o, Plot plot) {
+  constexpr std::uint64_t value_mask = (1u << bits) - 1;
   const bool hflip = (o.attr1 >> 12) & 1;
   const bool vflip = (o.attr1 >> 13) & 1;
   const auto ty = static_cast<std::uint32_t>(vflip ? o.size.h - 1 - o.r : o.r);
@@ -136,15 +139,33 @@ template <typename Plot> void draw_plain(const LineContext& L, const ObjOnLine& 
     if (texels.texels == 0) {
       continue;
     }
-    const int from = std::max(o.first_c, tile * 8), to = std::min(o.end_c, tile * 8 + 8);
-    const std::uint64_t value_mask = (1u << texels.bits) - 1;
-    std::uint64_t rest = texels.texels >> (texels.bits * static_cast<std::uint32_t>(from % 8));
-    for (int c = from; c < to; ++c, rest >>= texels.bits) {
+    const int column = o.x + tile * 8 - L.x0; // of the tile row's texel 0
+    std::uint64_t rest = texels.texels;
+    if (tile * 8 >= o.first_c && tile * 8 + 8 <= o.end_c) {
+      for (int i = 0; i < 8; ++i, rest >>= bits) {
+        const auto value = static_cast<std::uint32_t>(rest & value_mask);
+        if (value != 0) {
+          plot(column + i, texels.palette_base + value);
+        }
+      }
+      continue;
+    }
+    const int from = std::max(o.first_c - tile * 8, 0), to = std::min(o.end_c - tile * 8, 8);
+    rest >>= bits * static_cast<std::uint32_t>(from);
+    for (int i = from; i < to; ++i, rest >>= bits) {
       const auto value = static_cast<std::uint32_t>(rest & value_mask);
       if (value != 0) {
-        plot(o.x + c - L.x0, texels.palette_base + value);
+        plot(column + i, texels.palette_base + value);
       }
     }
+  }
+}
+
+template <typename Plot> void draw_plain(const LineContext& L, const ObjOnLine& o, Plot plot) {
+  if (o.colors256()) {
+    draw_plain_rows<8>(L, o, plot);
+  } else {
+    draw_plain_rows<4>(L, o, plot);
   }
 }
 
@@ -203,6 +224,7 @@ template <typename Plot> void draw_obj(const LineContext& L, const ObjOnLine& o,
 void find_objects(const LineContext& L, bool window_objs, ObjList& list) {
   int count = 0;
   bool any_semi = false;
+  int first_column = L.width, end_column = 0;
   const auto consider = [&](int number) {
     const auto entry = static_cast<std::uint32_t>(number) * 8;
     const std::uint16_t attr0 = rd16(L.src.oam, entry);
@@ -210,6 +232,8 @@ void find_objects(const LineContext& L, bool window_objs, ObjList& list) {
     ObjOnLine& o = list.objs[static_cast<std::size_t>(count)];
     if (may_show(L.line, attr0, attr1, window_objs) && obj_on_line(L, number, attr0, attr1, o)) {
       any_semi = any_semi || o.semi();
+      first_column = std::min(first_column, o.x + o.first_c - L.x0);
+      end_column = std::max(end_column, o.x + o.end_c - L.x0);
       ++count;
     }
   };
@@ -230,6 +254,8 @@ void find_objects(const LineContext& L, bool window_objs, ObjList& list) {
   }
   list.count = count;
   list.any_semi = any_semi;
+  list.first_column = count > 0 ? first_column : 0;
+  list.end_column = count > 0 ? end_column : 0;
 }
 
 void draw_objects(const LineContext& L, const ObjList& list, std::uint32_t* front, std::uint32_t* behind) {

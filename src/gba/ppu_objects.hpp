@@ -37,6 +37,8 @@ struct ObjList {
   std::array<ObjOnLine, 128> objs;
   int count = 0;
   bool any_semi = false;
+  // Output columns [first_column, end_column) hold every OBJ pixel.
+  int first_column = 0, end_column = 0;
 };
 
 // The sprite layer's OBJs (window_objs false) or the OBJ window's.

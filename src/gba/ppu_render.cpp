@@ -76,32 +76,37 @@ void render_direct(const LineContext& L, LineBuffers& buffers, std::uint8_t* out
   write_nearest_line(L, front, out);
 }
 
-// Every layer draws its own row.
-void render_layered(const LineContext& L, bool windows, bool blending, LineBuffers& buffers,
+// Every layer draws its own row; a layer the window hides on every column
+// of the line is left out.
+void render_layered(const LineContext& L, const WindowMask* window, bool blending, LineBuffers& buffers,
                     std::uint8_t* out) {
+  const WindowSummary shown = window != nullptr ? summarize_window(*window, L.width) : WindowSummary{};
   LayerRows layers;
   for (int n = 0; n < 4; ++n) {
     std::uint32_t* row = columns(buffers.bg[n]);
-    if (bg_enabled(L, n) && draw_bg(L, n, Put::Store, row)) {
-      layers.add(row, n);
+    if (bg_enabled(L, n) && ((shown.any >> n) & 1) && draw_bg(L, n, Put::Store, row)) {
+      layers.add(row, n, 0, L.width);
     }
   }
-  // A line no OBJ crosses adds nothing to the composition.
-  if (obj_enabled(L) && buffers.objs.count > 0) {
+  // A line no OBJ crosses adds nothing to the composition, and the OBJ
+  // rows only the columns the OBJs cover.
+  const ObjList& objs = buffers.objs;
+  if (obj_enabled(L) && objs.count > 0 && ((shown.any >> 4) & 1)) {
+    const int first = objs.first_column, end = objs.end_column;
     std::uint32_t* front = columns(buffers.obj);
-    std::fill_n(front, L.width, kNoPixel);
-    layers.add(front, 4);
+    std::fill(front + first, front + end, kNoPixel);
+    layers.add(front, 4, first, end);
     std::uint32_t* behind = nullptr;
     if (blending) {
       // The OBJ behind the nearest one joins the layers too, so that an OBJ
       // never blends with another.
       behind = columns(buffers.obj_behind);
-      std::fill_n(behind, L.width, kNoPixel);
-      layers.add(behind, 4);
+      std::fill(behind + first, behind + end, kNoPixel);
+      layers.add(behind, 4, first, end);
     }
-    draw_objects(L, buffers.objs, front, behind);
+    draw_objects(L, objs, front, behind);
   }
-  write_layered_line(L, layers, windows ? &buffers.window : nullptr, out);
+  write_layered_line(L, layers, window, shown, out);
 }
 
 } // namespace
@@ -129,7 +134,7 @@ void render_scanline_margins(std::uint8_t* out, int line, const ScanlineSources&
   if (windows) {
     build_window_mask(L, buffers.window);
   }
-  render_layered(L, windows, blending, buffers, out);
+  render_layered(L, windows ? &buffers.window : nullptr, blending, buffers, out);
 }
 
 } // namespace gba
