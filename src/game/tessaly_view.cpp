@@ -484,7 +484,7 @@ void TessalyView::render_margin_row(int canvas_row, const LineState& state) {
     place_sprites(world_row, world_left, end - first);
     const gba::ScanlineSources sources{dispcnt, io.data(), private_vram_.data(), private_oam_.data(),
                                        palette_.data()};
-    gba::render_scanline_margins(row_.data() + first * 3, 0, sources, end - first, 0, false);
+    gba::render_line(row_.data() + first * 3, 0, sources, end - first, 0, false);
   }
 }
 

@@ -113,8 +113,8 @@ void GbaPpu::render_into(std::uint8_t* frame, std::uint32_t line, std::uint16_t 
   }
   const bool margins = margin_left_ + margin_right_ + margin_top_ + margin_bottom_ != 0;
   std::uint8_t* row = frame + std::size_t{frame_width()} * 3 * (line + margin_top_);
-  render_scanline_margins(row, static_cast<int>(line), src, static_cast<int>(frame_width()),
-                          static_cast<int>(margin_left_), margins);
+  gba::render_line(row, static_cast<int>(line), src, static_cast<int>(frame_width()),
+                   static_cast<int>(margin_left_), margins);
 }
 
 const ObjLines& GbaPpu::obj_lines() {

@@ -111,8 +111,8 @@ void render_layered(const LineContext& L, const WindowMask* window, bool blendin
 
 } // namespace
 
-void render_scanline_margins(std::uint8_t* out, int line, const ScanlineSources& src, int width,
-                             int margin_left, bool margins) {
+void render_line(std::uint8_t* out, int line, const ScanlineSources& src, int width, int margin_left,
+                 bool margins) {
   if (src.dispcnt & 0x80) { // forced blank
     std::memset(out, 0xFF, static_cast<std::size_t>(width) * 3);
     return;

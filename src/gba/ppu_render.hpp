@@ -30,12 +30,12 @@ struct ScanlineSources {
 // Renders GBA line `line` (0-159) into `out` (width x 3 bytes), columns
 // -margin_left .. width - margin_left - 1 of the GBA screen. With a margin
 // mosaic is not applied.
-void render_scanline_margins(std::uint8_t* out, int line, const ScanlineSources& src, int width,
-                             int margin_left, bool margins);
+void render_line(std::uint8_t* out, int line, const ScanlineSources& src, int width, int margin_left,
+                 bool margins);
 
 // The line of a 240-pixel frame without margins.
 inline void render_scanline(std::uint8_t* out, int line, const ScanlineSources& src) {
-  render_scanline_margins(out, line, src, 240, 0, false);
+  render_line(out, line, src, 240, 0, false);
 }
 
 // BGR555 to RGB24 channel widening.

@@ -48,7 +48,7 @@ protected:
     std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * 3);
     const ScanlineSources src{static_cast<std::uint16_t>(io[0] | (io[1] << 8)), io.data(), vram.data(),
                               oam.data(), pal.data()};
-    render_scanline_margins(out.data(), line, src, width, margin_left, width != 240);
+    render_line(out.data(), line, src, width, margin_left, width != 240);
     const std::size_t at = static_cast<std::size_t>(x + margin_left) * 3;
     return {out[at], out[at + 1], out[at + 2]};
   }
