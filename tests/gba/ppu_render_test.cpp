@@ -253,6 +253,57 @@ TEST_F(RenderTest, BrightenAndDarkenUseSixBitGreen) {
   EXPECT_EQ(pixel(0, 0)[1], widen5(5));
 }
 
+// Which effect a column takes, decided per line from BLDCNT and the
+// window: window 0 (columns 0-119) allows effects as WININ says, outside
+// them WINOUT rules, so one line has columns of either kind.
+TEST_F(RenderTest, EffectsFollowTargetsAndTheWindowsEffectBit) {
+  constexpr std::uint16_t kFront = 16 | 8 << 5 | 4 << 10;      // BG0
+  constexpr std::uint16_t kBack = 4 | 20 << 5 | 31 << 10;      // BG1
+  constexpr std::uint16_t kBlend = 10 | 14 << 5 | 18 << 10;    // (front + back) / 2
+  constexpr std::uint16_t kBrighter = 24 | 20 << 5 | 18 << 10; // EVY 8, six-bit green
+  constexpr std::uint16_t kDarker = 8 | 4 << 5 | 2 << 10;
+  constexpr std::uint16_t kBackOverBackdrop = 2 | 10 << 5 | 16 << 10; // half of BG1 over black
+  struct Case {
+    std::uint16_t bldcnt, winin, winout;
+    std::uint16_t inside, outside; // colours at x 10 and x 200
+  };
+  const Case cases[] = {
+      {0x0241, 0x003F, 0x001F, kBlend, kFront},            // alpha where the window allows it
+      {0x0241, 0x001F, 0x003F, kFront, kBlend},            // and only there
+      {0x0142, 0x003F, 0x003F, kFront, kFront},            // the front layer is no first target
+      {0x0441, 0x003F, 0x003F, kFront, kFront},            // the layer behind is no second target
+      {0x2041, 0x003F, 0x003F, kFront, kFront},            // the backdrop is hidden behind BG1
+      {0x0081, 0x003F, 0x001F, kBrighter, kFront},         // brighten
+      {0x00C1, 0x003F, 0x003F, kDarker, kDarker},          // darken everywhere
+      {0x00C2, 0x003F, 0x003F, kFront, kFront},            // darken a layer that is behind
+      {0x0241, 0x003E, 0x003E, kBack, kBack},              // BG0 hidden on the whole line
+      {0x2242, 0x003E, 0x003F, kBackOverBackdrop, kFront}, // BG1 blends where BG0 is hidden
+  };
+  reg(0x000, 0x2300); // BG0, BG1, window 0
+  solid_tile(32, 1);
+  solid_tile(64, 2);
+  color(1, kFront);
+  color(2, kBack);
+  for (std::uint32_t i = 0; i < 32 * 32; ++i) {
+    put16(vram, 0x0800 + 2 * i, 1);
+    put16(vram, 0x1000 + 2 * i, 2);
+  }
+  reg(0x008, 0x0100); // BG0 map block 1, priority 0
+  reg(0x00A, 0x0201); // BG1 map block 2, priority 1
+  reg(0x040, 120);    // window 0: columns 0-119, lines 0-159
+  reg(0x044, 160);
+  reg(0x052, 0x0808); // EVA = EVB = 8
+  reg(0x054, 8);      // EVY = 8
+  for (const Case& c : cases) {
+    reg(0x050, c.bldcnt);
+    reg(0x048, c.winin);
+    reg(0x04A, c.winout);
+    EXPECT_EQ(pixel(5, 10), rgb(c.inside)) << std::hex << c.bldcnt << " " << c.winin << " " << c.winout;
+    EXPECT_EQ(pixel(5, 200), rgb(c.outside)) << std::hex << c.bldcnt << " " << c.winin << " " << c.winout;
+    EXPECT_EQ(pixel(5, 239), rgb(c.outside)) << "last column";
+  }
+}
+
 TEST_F(RenderTest, MarginsExtendLayersButNotWindows) {
   reg(0x000, 0x1100); // BG0 and OBJ
   solid_tile(32, 1);
