@@ -1,6 +1,7 @@
 // Nanoseconds per 160-line frame of the scanline renderer on a few typical
 // scenes: two scrolling 16-colour text layers under 64 sprites, one rotated
-// affine layer, a 15-bit bitmap, and alpha blending inside a window.
+// affine layer, a 15-bit bitmap, alpha blending inside a window, and two
+// layers blended over the whole screen under 96 sprites.
 
 #include <benchmark/benchmark.h>
 
@@ -151,6 +152,33 @@ void BM_AlphaBlendInWindow(benchmark::State& state) {
   run(state, scene);
 }
 BENCHMARK(BM_AlphaBlendInWindow);
+
+// Two text layers blended over the whole screen under 96 sprites, a quarter
+// of them semi-transparent: the layered composition on every line.
+void BM_BlendedLayersAndManySprites(benchmark::State& state) {
+  Scene scene;
+  scene.reg(0x000, 0x1340);        // mode 0, BG0, BG1, OBJ, 1-D mapping
+  scene.reg(0x008, 0x0800);        // BG0 over BG1
+  scene.reg(0x00A, 0x0901 | 0x04); // BG1: priority 1
+  scene.reg(0x010, 13);
+  scene.reg(0x014, 203);
+  scene.text_map(8);
+  scene.text_map(9);
+  for (int n = 0; n < 96; ++n) {
+    const auto y = static_cast<std::uint16_t>((n * 29) % 160);
+    const auto x = static_cast<std::uint16_t>((n * 71) % 240);
+    const std::uint16_t semi = n % 4 == 0 ? 0x0400 : 0;
+    const std::uint16_t colors256 = n % 3 == 0 ? 0x2000 : 0;
+    const std::uint16_t flips = static_cast<std::uint16_t>((n % 4) << 12);
+    scene.obj(n, static_cast<std::uint16_t>(semi | colors256 | y),
+              static_cast<std::uint16_t>(0x4000 | flips | x),
+              static_cast<std::uint16_t>(((n % 4) << 10) | (n % 16) << 12 | (n * 8)));
+  }
+  scene.reg(0x050, 0x3E41); // BG0 first target, every other layer second, alpha
+  scene.reg(0x052, 0x0A06);
+  run(state, scene);
+}
+BENCHMARK(BM_BlendedLayersAndManySprites);
 
 } // namespace
 
