@@ -38,6 +38,8 @@ public:
 private:
   static constexpr std::uint32_t kBase = 0x100;
   static constexpr std::uint32_t kPrescale[4] = {1, 64, 256, 1024};
+  // The same as powers of two: the catch-up divides by them at every step.
+  static constexpr std::uint32_t kPrescaleShift[4] = {0, 6, 8, 10};
 
   IoPage& page_;
   std::uint16_t reload_[4] = {};
@@ -56,10 +58,10 @@ template <typename Overflowed> void GbaTimers::advance(std::uint32_t cycles, Ove
       if (i > 0 && (control & 0x04)) {
         ticks = previous_overflows;
       } else {
-        const std::uint32_t prescale = kPrescale[control & 3];
+        const std::uint32_t shift = kPrescaleShift[control & 3];
         const std::uint64_t acc = std::uint64_t{prescale_acc_[i]} + cycles;
-        ticks = static_cast<std::uint32_t>(acc / prescale);
-        prescale_acc_[i] = static_cast<std::uint32_t>(acc % prescale);
+        ticks = static_cast<std::uint32_t>(acc >> shift);
+        prescale_acc_[i] = static_cast<std::uint32_t>(acc & ((std::uint64_t{1} << shift) - 1));
       }
       while (ticks > 0) {
         const std::uint32_t to_overflow = 0x10000u - counter_[i];

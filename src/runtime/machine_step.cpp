@@ -17,12 +17,13 @@ namespace velmora {
 namespace {
 
 // While halted, time jumps from one hardware event to the next until an
-// interrupt ends the halt or a frame's worth of cycles has passed.
+// interrupt ends the halt or a frame's worth of cycles has passed. Only the
+// events that can raise an interrupt end a jump: the sound unit's blocks
+// are caught up on the way.
 void fast_forward_halt(gba::GbaBus& bus) {
   std::uint64_t remaining = gba::kCyclesPerFrame;
   while (bus.io.halt && remaining > 0) {
-    const HardwareEvents next = next_hardware_events();
-    const std::uint64_t d = std::max<std::uint64_t>(std::min({remaining, next.sound, next.others}), 1);
+    const std::uint64_t d = std::max<std::uint64_t>(std::min(remaining, next_hardware_events().others), 1);
     runtime_tick(static_cast<std::uint32_t>(d));
     remaining -= d;
   }
