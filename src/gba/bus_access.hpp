@@ -10,14 +10,14 @@ namespace gba {
 struct BusRuntimeHooks {
   // Advances the hardware by any pending cycles; called before I/O accesses.
   void (*catch_up)() = nullptr;
-  // The same before a read of DISPSTAT or VCOUNT, which may skip it while
-  // no hardware event lies in the pending cycles. Null: `catch_up`.
-  void (*catch_up_for_display_read)() = nullptr;
   // After an I/O write: applies DMA cycles the write charged and recomputes
   // the next-event deadline.
   void (*resync_after_io_write)() = nullptr;
   // The guest cycle count, for the I/O write capture.
   std::uint64_t (*cycle_count)() = nullptr;
+  // `catch_up` before a read of DISPSTAT or VCOUNT, which may skip it while
+  // no hardware event lies in the pending cycles. Null: `catch_up`.
+  void (*catch_up_for_display_read)() = nullptr;
 };
 
 extern BusRuntimeHooks g_bus_runtime_hooks;

@@ -66,6 +66,35 @@ TEST_F(BusAccessTest, HardwareCatchesUpOnlyAroundIo) {
   EXPECT_EQ(g_last_io_read.pc, 0x08000000u);
 }
 
+// Reads of DISPSTAT and VCOUNT, of any width, go to the display read's
+// catch-up when there is one; every other I/O access catches up fully.
+TEST_F(BusAccessTest, DisplayStatusReadsHaveTheirOwnCatchUp) {
+  static int display_catch_ups = 0;
+  display_catch_ups = 0;
+  g_bus_runtime_hooks.catch_up_for_display_read = [] { ++display_catch_ups; };
+  const struct {
+    std::uint32_t address;
+    int width;
+    bool display;
+  } reads[] = {{0x04000004, 2, true},  {0x04000006, 2, true},  {0x04000004, 4, true},
+               {0x04000007, 1, true},  {0x04000003, 1, false}, {0x04000008, 2, false},
+               {0x04000000, 4, false}, {0x04000130, 2, false}};
+  for (const auto& r : reads) {
+    const int display_before = display_catch_ups, full_before = g_catch_ups;
+    if (r.width == 1) {
+      bus_read_u8(r.address);
+    } else if (r.width == 2) {
+      bus_read_u16(r.address);
+    } else {
+      bus_read_u32(r.address);
+    }
+    EXPECT_EQ(display_catch_ups - display_before, r.display ? 1 : 0) << std::hex << r.address;
+    EXPECT_EQ(g_catch_ups - full_before, r.display ? 0 : 1) << std::hex << r.address;
+  }
+  bus_write_u16(0x04000004, 0x0008); // a write always catches up fully
+  EXPECT_EQ(display_catch_ups, 4);
+}
+
 TEST_F(BusAccessTest, IdleCounterIgnoresRamBiosAndPlainRom) {
   const std::pair<std::uint32_t, bool> reads[] = {
       {0x02000000, false}, {0x03000000, false}, {0x00000000, false}, {0x08000100, false},
