@@ -103,7 +103,7 @@ std::uint64_t hardware_catch_up(std::uint64_t cycles);
 // catch-up steps from event to event, the run loop's deadline is the next
 // non-sound event (a block changes nothing the CPU sees until a read of
 // the sound registers, which catches up first), and the HALT fast-forward
-// jumps to the nearest non-sound event too (only those raise interrupts).
+// jumps to the nearest of all.
 struct HardwareEvents {
   std::uint64_t sound = 0xFFFFFFFFu;
   std::uint64_t others = 0xFFFFFFFFu;

@@ -10,6 +10,7 @@
 #include "gba/bus_access.hpp"
 #include "gba/fast_pages.hpp"
 #include "gba/gba_bus.hpp"
+#include "runtime/clock.hpp"
 #include "runtime/fast_insn.hpp"
 #include "runtime/runtime_bus.hpp"
 
@@ -76,6 +77,17 @@ template <armv4t::InsnKind K> inline void page_store(std::uint8_t* page, u32 add
 template <armv4t::InsnKind K> inline u32 load(u32 addr, u32& events) {
   if (const std::uint8_t* page = read_page(addr)) {
     return page_load<K>(page, addr);
+  }
+  if ((addr & ~3u) == 0x04000004u) {
+    // DISPSTAT or VCOUNT: a read that had no hardware to catch up changed
+    // nothing outside the CPU, so a waiting loop polling it runs on.
+    const std::uint64_t hardware = g_runtime_clock.hardware_cycles;
+    RuntimeBus view(*g_fast.bus);
+    const u32 value = armv4t::load_value(view, K, addr);
+    if (g_runtime_clock.hardware_cycles != hardware) {
+      events |= kEventAttention;
+    }
+    return value;
   }
   events |= slow_access_event(addr);
   RuntimeBus view(*g_fast.bus);

@@ -39,10 +39,6 @@ struct LoopSite {
   std::uint64_t cycles;
   std::uint64_t accesses;
   std::uint64_t instructions;
-  // The previous iteration, when it was idle; 0 cycles when it was not.
-  std::uint64_t idle_cycles = 0;
-  std::uint64_t idle_instructions = 0;
-  std::uint64_t idle_accesses = 0;
   std::uint32_t busy_visits = 0; // in a row
 };
 
@@ -152,10 +148,17 @@ LoopSkip interpreter_idle_backedge(std::uint32_t branch_pc, std::uint32_t head,
   const bool vcount_spin = vcount_spins && accessed == 1 && read.access == accesses &&
                            read.address == 0x04000006 && read.pc >= head && read.pc <= branch_pc + 8;
   const bool idle = site.seen && same_state(site) && (accessed == 0 || vcount_spin);
-  if (idle && cycles > 0 && cycles == site.idle_cycles && instructions == site.idle_instructions &&
-      accessed == site.idle_accesses && cycles_to_event > 1) {
-    std::uint64_t n = (cycles_to_event - 1) / cycles;
-    n = std::min(n, instructions > 0 ? budget_left / instructions : 0);
+  // The next event as the hardware counts it: the deadline can lie past it
+  // while the hardware trails the CPU (a catch-up that stopped at a VBlank).
+  const std::uint64_t pending = pending_cycles(g_runtime_clock);
+  const std::uint64_t hardware_next = next_hardware_events().others;
+  const std::uint64_t to_event =
+      hardware_next > pending ? std::min(cycles_to_event, hardware_next - pending) : 0;
+  // The state decides the pass: one that starts where the last one started
+  // takes as long and does the same, up to the next event.
+  if (idle && cycles > 0 && instructions > 0 && to_event > 1) {
+    std::uint64_t n = (to_event - 1) / cycles;
+    n = std::min(n, budget_left / instructions);
     if (n > 0) {
       skip = {n, n * cycles, n * instructions, false};
       gba::g_bus_access_counter += n * accessed;
@@ -166,9 +169,6 @@ LoopSkip interpreter_idle_backedge(std::uint32_t branch_pc, std::uint32_t head,
       g_sites[branch_pc].elided = true;
     }
   }
-  site.idle_cycles = idle ? cycles : 0;
-  site.idle_instructions = idle ? instructions : 0;
-  site.idle_accesses = idle ? accessed : 0;
   site.busy_visits = idle ? 0 : site.busy_visits + 1;
   skip.give_up = site.busy_visits >= kBusyVisitsToGiveUp;
   remember(site, now + skip.cycles, accesses + skip.iterations * accessed,

@@ -17,13 +17,15 @@ namespace velmora {
 namespace {
 
 // While halted, time jumps from one hardware event to the next until an
-// interrupt ends the halt or a frame's worth of cycles has passed. Only the
-// events that can raise an interrupt end a jump: the sound unit's blocks
-// are caught up on the way.
+// interrupt ends the halt or a frame's worth of cycles has passed. The
+// jumps are measured from the hardware's time, which trails the CPU's by
+// the halting instruction's cycles until the first one ends: so where that
+// one ends (the sound unit's blocks included) decides when the CPU wakes.
 void fast_forward_halt(gba::GbaBus& bus) {
   std::uint64_t remaining = gba::kCyclesPerFrame;
   while (bus.io.halt && remaining > 0) {
-    const std::uint64_t d = std::max<std::uint64_t>(std::min(remaining, next_hardware_events().others), 1);
+    const HardwareEvents next = next_hardware_events();
+    const std::uint64_t d = std::max<std::uint64_t>(std::min({remaining, next.sound, next.others}), 1);
     runtime_tick(static_cast<std::uint32_t>(d));
     remaining -= d;
   }
