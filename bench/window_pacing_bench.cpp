@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/host_window.hpp"
+#include "host/host_devices.hpp"
 #include "launch/frame_loop.hpp"
 #include "launch/frame_pacer.hpp"
 #include "runtime/minimal_bios.hpp"
@@ -81,8 +81,8 @@ BENCHMARK(BM_WindowPacing)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The program's own loop: the demo ROM emulated, presented and paced.
 void BM_FrameLoopPacing(benchmark::State& state) {
-  velmora::HostWindow window;
-  if (!open_window(state, window)) {
+  velmora::HostDevices host; // the window only: the loop plays into an audio output left closed
+  if (!open_window(state, host.window)) {
     return;
   }
   std::vector<std::uint8_t> rom;
@@ -124,8 +124,7 @@ void BM_FrameLoopPacing(benchmark::State& state) {
     velmora::FrameLoopSettings settings;
     settings.present_in_place = true;
     settings.completed_image_pacing = true;
-    velmora::run_frame_loop(machine, options, window, velmora::default_input_config(true, 4), settings,
-                            hooks);
+    velmora::run_frame_loop(machine, options, host, velmora::default_input_config(true, 4), settings, hooks);
   }
   report(state, times_us);
 }
