@@ -257,8 +257,18 @@ void write_layered_line(const LineContext& L, const LayerRows& layers, const Win
   if (effects.none() || (window != nullptr && !((shown.any >> kEffectsBit) & 1))) {
     write_columns(L.width, out, plain);
   } else if (window == nullptr || ((shown.all >> kEffectsBit) & 1)) {
+    // Flat areas give runs of the same two pixels: a column like the one
+    // before takes that one's colour.
+    std::uint32_t last_front = kNoPixel, last_behind = kNoPixel;
+    std::uint8_t last_px[4] = {};
     write_columns(L.width, out, [&](std::uint8_t* px, int column) {
-      effects.write4(px, table, front[column], behind[column]);
+      const std::uint32_t f = front[column], b = behind[column];
+      if (f != last_front || b != last_behind) {
+        effects.write4(last_px, table, f, b);
+        last_front = f;
+        last_behind = b;
+      }
+      std::memcpy(px, last_px, 4);
     });
   } else {
     write_columns(L.width, out, [&](std::uint8_t* px, int column) {
