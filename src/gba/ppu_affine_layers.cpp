@@ -86,7 +86,9 @@ template <Put how> void draw_bitmap(const LineContext& L, std::uint32_t* row) {
 } // namespace
 
 void draw_affine_layer(const LineContext& L, int n, Put how, std::uint32_t* row) {
-  if (how == Put::Store) {
+  if (how == Put::KeepTwoNearest) {
+    draw_affine<Put::KeepTwoNearest>(L, n, row);
+  } else if (how == Put::Store) {
     draw_affine<Put::Store>(L, n, row);
   } else {
     draw_affine<Put::KeepNearest>(L, n, row);
@@ -94,7 +96,9 @@ void draw_affine_layer(const LineContext& L, int n, Put how, std::uint32_t* row)
 }
 
 void draw_bitmap_layer(const LineContext& L, Put how, std::uint32_t* row) {
-  if (how == Put::Store) {
+  if (how == Put::KeepTwoNearest) {
+    draw_bitmap<Put::KeepTwoNearest>(L, row);
+  } else if (how == Put::Store) {
     draw_bitmap<Put::Store>(L, row);
   } else {
     draw_bitmap<Put::KeepNearest>(L, row);

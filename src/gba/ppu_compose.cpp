@@ -237,17 +237,14 @@ void write_nearest_line(const LineContext& L, const std::uint32_t* front, std::u
 }
 
 void write_layered_line(const LineContext& L, const LayerRows& layers, const WindowMask* window,
-                        WindowSummary shown, std::uint8_t* out) {
-  std::array<std::uint32_t, kMaxLineWidth> front, behind;
-  std::fill_n(front.begin(), L.width, backdrop_key(L));
-  std::fill_n(behind.begin(), L.width, kNoPixel);
+                        WindowSummary shown, std::uint32_t* front, std::uint8_t* out) {
+  std::uint32_t* behind = front + kBehindRow;
   for (int i = 0; i < layers.count; ++i) {
     const int bit = layers.window_bit[i];
     if (window == nullptr || ((shown.all >> bit) & 1)) {
-      add_layer(layers.first[i], layers.end[i], layers.row[i], front.data(), behind.data());
+      add_layer(layers.first[i], layers.end[i], layers.row[i], front, behind);
     } else if ((shown.any >> bit) & 1) {
-      add_shown_layer(layers.first[i], layers.end[i], layers.row[i], *window, bit, front.data(),
-                      behind.data());
+      add_shown_layer(layers.first[i], layers.end[i], layers.row[i], *window, bit, front, behind);
     }
   }
   const ColorTable& table = color_table();

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "gba/ppu_render.hpp"
@@ -84,14 +85,26 @@ struct LineContext {
 using LayerRow = std::array<std::uint32_t, kRowPad + kMaxLineWidth + kRowPad>;
 inline std::uint32_t* columns(LayerRow& row) { return row.data() + kRowPad; }
 
-// How a layer puts its pixels: into a row of its own, or into the shared
-// row of nearest pixels, where the nearer (smaller) key stays.
-enum class Put { Store, KeepNearest };
+// How a layer puts its pixels: into a row of its own; into the shared row
+// of nearest pixels, where the nearer (smaller) key stays; or into the
+// shared rows of nearest pixels and of the pixels behind them (NearestRows),
+// where the two nearest keys stay.
+enum class Put { Store, KeepNearest, KeepTwoNearest };
+
+// The row of nearest pixels with, one LayerRow further on, the row of the
+// pixels behind them: a layer's put reaches both from one pointer.
+using NearestRows = std::array<std::uint32_t, 2 * (kRowPad + kMaxLineWidth + kRowPad)>;
+inline constexpr std::ptrdiff_t kBehindRow = kRowPad + kMaxLineWidth + kRowPad;
+inline std::uint32_t* columns(NearestRows& rows) { return rows.data() + kRowPad; }
 
 template <Put how> void put(std::uint32_t& dst, std::uint32_t key) {
   if constexpr (how == Put::Store) {
     dst = key;
+  } else if constexpr (how == Put::KeepNearest) {
+    dst = std::min(dst, key);
   } else {
+    std::uint32_t& behind = (&dst)[kBehindRow];
+    behind = std::min(behind, std::max(dst, key));
     dst = std::min(dst, key);
   }
 }
@@ -153,8 +166,10 @@ struct LayerRows {
 
 // RGB24 of the layers' rows, clipped by `window` (null when no window is
 // enabled; `shown` summarises it), with the nearest pixel of each column
-// blending with the one behind it.
+// blending with the one behind it. The layers join `front` (NearestRows:
+// the pixels behind follow at kBehindRow), which holds what was put there
+// already: at least the backdrop and nothing behind it.
 void write_layered_line(const LineContext& L, const LayerRows& layers, const WindowMask* window,
-                        WindowSummary shown, std::uint8_t* out);
+                        WindowSummary shown, std::uint32_t* front, std::uint8_t* out);
 
 } // namespace gba::render

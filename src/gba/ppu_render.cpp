@@ -38,6 +38,7 @@ bool obj_enabled(const LineContext& L) { return (L.dispcnt() >> 12) & 1; }
 // The rows and lists of one line; each is written before it is read.
 struct LineBuffers {
   LayerRow bg[4];
+  NearestRows nearest;
   CoverageRow covered;
   LayerRow obj;
   LayerRow obj_behind; // the OBJ pixel behind the nearest OBJ pixel
@@ -81,10 +82,18 @@ void render_direct(const LineContext& L, LineBuffers& buffers, std::uint8_t* out
 void render_layered(const LineContext& L, const WindowMask* window, bool blending, LineBuffers& buffers,
                     std::uint8_t* out) {
   const WindowSummary shown = window != nullptr ? summarize_window(*window, L.width) : WindowSummary{};
+  std::uint32_t* front = columns(buffers.nearest);
+  const auto padded = static_cast<std::size_t>(kRowPad + L.width + kRowPad);
+  std::fill_n(front - kRowPad, padded, backdrop_key(L));
+  std::fill_n(front + kBehindRow - kRowPad, padded, kNoPixel);
   LayerRows layers;
   for (int n = 0; n < 4; ++n) {
-    std::uint32_t* row = columns(buffers.bg[n]);
-    if (bg_enabled(L, n) && ((shown.any >> n) & 1) && draw_bg(L, n, Put::Store, row)) {
+    if (!bg_enabled(L, n) || !((shown.any >> n) & 1)) {
+      continue;
+    }
+    if (window == nullptr) {
+      draw_bg(L, n, Put::KeepTwoNearest, front); // no window to clip it: straight into the nearest pixels
+    } else if (std::uint32_t* row = columns(buffers.bg[n]); draw_bg(L, n, Put::Store, row)) {
       layers.add(row, n, 0, L.width);
     }
   }
@@ -93,9 +102,9 @@ void render_layered(const LineContext& L, const WindowMask* window, bool blendin
   const ObjList& objs = buffers.objs;
   if (obj_enabled(L) && objs.count > 0 && ((shown.any >> 4) & 1)) {
     const int first = objs.first_column, end = objs.end_column;
-    std::uint32_t* front = columns(buffers.obj);
-    std::fill(front + first, front + end, kNoPixel);
-    layers.add(front, 4, first, end);
+    std::uint32_t* obj_front = columns(buffers.obj);
+    std::fill(obj_front + first, obj_front + end, kNoPixel);
+    layers.add(obj_front, 4, first, end);
     std::uint32_t* behind = nullptr;
     if (blending) {
       // The OBJ behind the nearest one joins the layers too, so that an OBJ
@@ -104,9 +113,9 @@ void render_layered(const LineContext& L, const WindowMask* window, bool blendin
       std::fill(behind + first, behind + end, kNoPixel);
       layers.add(behind, 4, first, end);
     }
-    draw_objects(L, objs, front, behind);
+    draw_objects(L, objs, obj_front, behind);
   }
-  write_layered_line(L, layers, window, shown, out);
+  write_layered_line(L, layers, window, shown, front, out);
 }
 
 } // namespace

@@ -195,7 +195,9 @@ void draw_text_layer(const LineContext& L, int n, Put how, std::uint32_t* row, s
     draw_tiles_over(layer, L.x0, L.width, row, covered);
     return;
   }
-  if (how == Put::Store) {
+  if (how == Put::KeepTwoNearest) {
+    draw<Put::KeepTwoNearest>(layer, L, row);
+  } else if (how == Put::Store) {
     draw<Put::Store>(layer, L, row);
   } else {
     draw<Put::KeepNearest>(layer, L, row);
