@@ -2,56 +2,10 @@
 
 #include <cstdio>
 
+#include "launch/environment_rules.hpp"
 #include "launch/number_text.hpp"
-#include "platform/environment.hpp"
 
 namespace velmora {
-
-namespace {
-
-bool starts_with_zero(const std::string& value) { return !value.empty() && value.front() == '0'; }
-
-// On unless the first character is '0'; unset is on.
-bool env_on_unless_zero(const char* name) {
-  const auto value = platform::get_environment(name);
-  return !value || !starts_with_zero(*value);
-}
-
-} // namespace
-
-std::optional<bool> env_truthy(const char* name) {
-  const auto value = platform::get_environment(name);
-  if (!value) {
-    return std::nullopt;
-  }
-  return !value->empty() && !starts_with_zero(*value);
-}
-
-std::optional<bool> env_not_zero(const char* name) {
-  const auto value = platform::get_environment(name);
-  if (!value) {
-    return std::nullopt;
-  }
-  return !starts_with_zero(*value);
-}
-
-std::optional<bool> env_is_one(const char* name) {
-  const auto value = platform::get_environment(name);
-  if (!value) {
-    return std::nullopt;
-  }
-  return !value->empty() && value->front() == '1';
-}
-
-std::optional<std::string> env_non_empty(const char* name) {
-  auto value = platform::get_environment(name);
-  if (!value || value->empty()) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-std::optional<std::string> env_set(const char* name) { return platform::get_environment(name); }
 
 StartupEnvironment read_startup_environment() {
   StartupEnvironment env;
@@ -99,15 +53,14 @@ StartupEnvironment read_startup_environment() {
   if (const auto count = env_set("VELMORA_FRAMEDUMP_COUNT")) {
     env.framedump_count = read_leading_decimal(*count);
   }
-  env.present_in_place = env_on_unless_zero("VELMORA_PRESENT_IN_PLACE");
-  env.tessaly_pacing = env_on_unless_zero("VELMORA_TESSALY_PACING");
+  env.present_in_place = env_not_zero("VELMORA_PRESENT_IN_PLACE").value_or(true);
+  env.tessaly_pacing = env_not_zero("VELMORA_TESSALY_PACING").value_or(true);
   env.demo_input = env_set("VELMORA_DEMO_INPUT");
   if (auto strategy = env_set("VELMORA_BOSS_STRATEGY")) {
     env.boss_strategy = *strategy;
   }
   env.frame_phase = env_non_empty("VELMORA_FRAME_PHASE");
-  const auto prof = env_set("VELMORA_PHASE_PROF");
-  env.phase_prof = prof && *prof != "0";
+  env.phase_prof = env_not_exactly_zero("VELMORA_PHASE_PROF").value_or(false);
   env.diagnostic_trace = env_non_empty("TESSALY_DIAGNOSTIC_TRACE");
   env.mmio_dump = env_non_empty("VELMORA_MMIO_DUMP");
   env.miss_frag = env_set("VELMORA_MISS_FRAG");

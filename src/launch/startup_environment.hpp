@@ -1,6 +1,6 @@
 #pragma once
 // The environment variables the start-up reads, each read once with its
-// own rule.
+// own rule (launch/environment_rules.hpp).
 
 #include <cstdint>
 #include <optional>
@@ -9,18 +9,6 @@
 #include "launch/launch_options.hpp"
 
 namespace velmora {
-
-// Set, non-empty and not starting with '0' is on; set but empty or starting
-// with '0' is off; unset is nothing (the earlier layers stand).
-std::optional<bool> env_truthy(const char* name);
-// Set and not starting with '0' (an empty value is on); unset is nothing.
-std::optional<bool> env_not_zero(const char* name);
-// Set and starting with '1'; unset is nothing.
-std::optional<bool> env_is_one(const char* name);
-// The value when set and not empty.
-std::optional<std::string> env_non_empty(const char* name);
-// The value when set, even when empty.
-std::optional<std::string> env_set(const char* name);
 
 struct StartupEnvironment {
   std::optional<bool> bios_hle;                // VELMORA_BIOS_HLE

@@ -6,6 +6,7 @@
 
 #include "captured_output.hpp"
 #include "environment.hpp"
+#include "launch/environment_rules.hpp"
 #include "launch/startup_environment.hpp"
 
 namespace velmora {
@@ -18,17 +19,18 @@ constexpr const char* kVar = "TESSALY_TEST_READING";
 TEST(EnvReadings, EachRuleReadsItsOwnWay) {
   struct Case {
     std::optional<std::string> value;
-    std::optional<bool> truthy, not_zero, is_one;
+    std::optional<bool> truthy, not_zero, is_one, not_exactly_zero;
     std::optional<std::string> non_empty;
   };
   const Case cases[] = {
-      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-      {"", false, true, false, std::nullopt},
-      {"0", false, false, false, "0"},
-      {"00", false, false, false, "00"},
-      {"1", true, true, true, "1"},
-      {"yes", true, true, false, "yes"},
-      {"10", true, true, true, "10"},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"", false, true, false, true, std::nullopt},
+      {"0", false, false, false, false, "0"},
+      {"00", false, false, false, true, "00"},
+      {"0 ", false, false, false, true, "0 "},
+      {"1", true, true, true, true, "1"},
+      {"yes", true, true, false, true, "yes"},
+      {"10", true, true, true, true, "10"},
   };
   for (const Case& c : cases) {
     ScopedEnv env(kVar, c.value);
@@ -36,7 +38,9 @@ TEST(EnvReadings, EachRuleReadsItsOwnWay) {
     EXPECT_EQ(env_truthy(kVar), c.truthy) << label;
     EXPECT_EQ(env_not_zero(kVar), c.not_zero) << label;
     EXPECT_EQ(env_is_one(kVar), c.is_one) << label;
+    EXPECT_EQ(env_not_exactly_zero(kVar), c.not_exactly_zero) << label;
     EXPECT_EQ(env_non_empty(kVar), c.non_empty) << label;
+    EXPECT_EQ(env_set(kVar), c.value) << label;
   }
 }
 
