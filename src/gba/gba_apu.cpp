@@ -2,17 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace gba {
 namespace {
-
-// VELMORA_AUDIO_FIFO_TRACE set and not starting with '0'.
-bool fifo_trace_requested() {
-  const char* value = std::getenv("VELMORA_AUDIO_FIFO_TRACE");
-  return value != nullptr && value[0] != '\0' && value[0] != '0';
-}
 
 std::int16_t clamp16(int v) { return static_cast<std::int16_t>(std::clamp(v, -32767, 32767)); }
 
@@ -24,7 +17,7 @@ void load_envelope(Envelope& e, std::uint8_t value) {
 
 } // namespace
 
-GbaApu::GbaApu() : ring_(kOutputRing), capture_(kCaptureRing), trace_on_(fifo_trace_requested()) {}
+GbaApu::GbaApu() : ring_(kOutputRing), capture_(kCaptureRing) {}
 
 void GbaApu::set_soundbias(std::uint16_t value) {
   soundbias_ = value;

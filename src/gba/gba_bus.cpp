@@ -1,7 +1,6 @@
 #include "gba/gba_bus.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "gba/bus_access.hpp"
@@ -62,7 +61,6 @@ bool gpio_window(std::uint32_t offset, std::uint32_t size) { return offset >= 0x
 GbaBus::GbaBus() {
   io.attach(nullptr, this, &backup, &apu);
   reset_runtime_waits(own_waits_);
-  log_unmapped_ = std::getenv("VELMORA_LOG_UNMAPPED") != nullptr;
 }
 
 GbaBus::~GbaBus() {
@@ -77,11 +75,12 @@ void GbaBus::set_rom(const std::uint8_t* rom, std::uint64_t size) {
   fast_layout_dirty_ = true;
 }
 
-void GbaBus::attach_cartridge_devices(bool solar_requested) {
+void GbaBus::attach_cartridge_devices(bool solar_requested, const CartridgeDeviceOverrides& overrides) {
   const std::size_t size = static_cast<std::size_t>(mapper.rom_size());
-  rtc.detect(rom_, size);
+  rtc.detect(rom_, size, overrides.rtc);
   gyro.detect(rom_, size);
-  solar.enable(solar_requested);
+  gyro.set_test_input(overrides.gyro_test);
+  solar.enable(solar_requested, overrides.solar);
   fast_layout_dirty_ = true;
   for (GpioDevice* device :
        {static_cast<GpioDevice*>(&rtc), static_cast<GpioDevice*>(&gyro), static_cast<GpioDevice*>(&solar)}) {
@@ -89,6 +88,12 @@ void GbaBus::attach_cartridge_devices(bool solar_requested) {
       gpio.attach(device);
     }
   }
+}
+
+void GbaBus::set_diagnostics(const BusDiagnostics& diagnostics) {
+  log_unmapped_ = diagnostics.log_unmapped;
+  io.set_verbose_warnings(diagnostics.verbose_io_warnings);
+  apu.set_fifo_trace(diagnostics.audio_fifo_trace);
 }
 
 bool GbaBus::is_active() const { return g_active_bus == this; }

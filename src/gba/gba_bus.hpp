@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -34,6 +35,20 @@ inline constexpr std::uint32_t kOamSize = 0x400;
 struct BiosImage {
   bool loaded = false;
   std::uint8_t data[kBiosBytes] = {};
+};
+
+// What the start-up asks of the cartridge's devices, whatever the ROM says.
+struct CartridgeDeviceOverrides {
+  RtcOverrides rtc;
+  SolarOverrides solar;
+  std::optional<GyroTestInput> gyro_test;
+};
+
+// The reports the bus and its units print or keep, off unless asked for.
+struct BusDiagnostics {
+  bool log_unmapped = false;        // each unmapped access on standard error
+  bool verbose_io_warnings = false; // each distinct unhandled I/O access, once
+  bool audio_fifo_trace = false;    // the sound FIFOs' pops recorded
 };
 
 class GbaBus final : public MemoryBus {
@@ -114,7 +129,9 @@ public:
 
   // Decides which cartridge devices are present for this ROM and puts them
   // on the GPIO port.
-  void attach_cartridge_devices(bool solar_requested);
+  void attach_cartridge_devices(bool solar_requested, const CartridgeDeviceOverrides& overrides = {});
+  // The bus's own reports, chosen at start-up.
+  void set_diagnostics(const BusDiagnostics& diagnostics);
 
   // The direct page pointers of the interpreter's fast accesses, rebuilt
   // first when the ROM, the save medium or the cartridge devices changed

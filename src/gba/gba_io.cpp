@@ -1,7 +1,6 @@
 #include "gba/gba_io.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "armv4t/cpu_state.hpp"
@@ -50,11 +49,7 @@ std::uint64_t cycles_now() {
 
 } // namespace
 
-GbaIo::GbaIo() {
-  const char* verbose = std::getenv("VELMORA_VERBOSE_IO_WARNINGS");
-  verbose_warnings_ = verbose != nullptr && verbose[0] != '0';
-  reset();
-}
+GbaIo::GbaIo() { reset(); }
 
 void GbaIo::reset() {
   std::memset(page_.bytes, 0, sizeof page_.bytes);

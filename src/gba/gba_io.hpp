@@ -77,6 +77,8 @@ public:
   std::uint32_t reg32(std::uint32_t offset) const { return page_.reg32(offset); }
   void set_reg16(std::uint32_t offset, std::uint16_t value) { page_.set_reg16(offset, value); }
   std::uint64_t unhandled_count() const { return io_unhandled_; }
+  // Each distinct unhandled access reported on standard error, up to 64.
+  void set_verbose_warnings(bool on) { verbose_warnings_ = on; }
 
   // HALT requested by the guest; cleared when an interrupt wakes the CPU.
   bool halt = false;
@@ -96,7 +98,6 @@ private:
   std::uint16_t host_keys_ = 0x3FF;
   std::uint16_t aux_keys_ = 0x3FF;
   std::uint64_t io_unhandled_ = 0;
-  // VELMORA_VERBOSE_IO_WARNINGS, read when the page is created.
   bool verbose_warnings_ = false;
   std::set<std::tuple<std::uint32_t, std::uint32_t, bool>> reported_unhandled_;
   bool warnings_suppressed_ = false;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -52,11 +51,11 @@ void civil_from_days(std::int64_t z, std::int64_t& year, unsigned& month, unsign
   year = static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2);
 }
 
-void GbaRtc::detect(const std::uint8_t* rom, std::size_t size) {
+void GbaRtc::detect(const std::uint8_t* rom, std::size_t size, const RtcOverrides& overrides) {
   static constexpr char kSignature[] = "SIIRTC_V";
   const std::size_t n = sizeof kSignature - 1;
   present_ = false;
-  if (std::getenv("RECOMP_RTC_OFF") != nullptr || rom == nullptr) {
+  if (overrides.off || rom == nullptr) {
     return;
   }
   for (std::size_t i = 0; i + n <= size && !present_; ++i) {
@@ -65,13 +64,9 @@ void GbaRtc::detect(const std::uint8_t* rom, std::size_t size) {
   if (!present_) {
     return;
   }
-  trace_ = std::getenv("RECOMP_TRACE_RTC") != nullptr;
-  if (const char* epoch = std::getenv("RECOMP_RTC_EPOCH")) {
-    char* end = nullptr;
-    const long long value = std::strtoll(epoch, &end, 10);
-    if (end != epoch && *end == '\0') {
-      epoch_ = value;
-    }
+  trace_ = overrides.trace;
+  if (overrides.epoch) {
+    epoch_ = overrides.epoch;
   }
   if (epoch_) {
     base_ = *epoch_;

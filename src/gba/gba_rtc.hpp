@@ -10,11 +10,19 @@
 
 namespace gba {
 
+// What the start-up asks of the clock (RECOMP_RTC_OFF, RECOMP_TRACE_RTC,
+// RECOMP_RTC_EPOCH).
+struct RtcOverrides {
+  bool off = false;                  // never present
+  bool trace = false;                // a line for each time the game sets the clock
+  std::optional<std::int64_t> epoch; // a fixed start instead of the host's time
+};
+
 class GbaRtc final : public GpioDevice {
 public:
-  // Detection: present when the ROM holds "SIIRTC_V" and RECOMP_RTC_OFF is
-  // not set. Starts the clock at RECOMP_RTC_EPOCH or the host's local time.
-  void detect(const std::uint8_t* rom, std::size_t size);
+  // Detection: present when the ROM holds "SIIRTC_V" unless switched off.
+  // Starts the clock at the given epoch or the host's local time.
+  void detect(const std::uint8_t* rom, std::size_t size, const RtcOverrides& overrides = {});
   // For tests: a present clock at a fixed time.
   void start_fixed(std::int64_t epoch_seconds);
 

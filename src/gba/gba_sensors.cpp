@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace gba {
@@ -20,17 +19,16 @@ void GbaGyro::detect(const std::uint8_t* rom, std::size_t size) {
 void GbaGyro::set_gyro_value(std::int32_t value) { value_ = std::clamp(value, -1792, 2303); }
 
 std::int32_t GbaGyro::next_sample() {
-  static const char* test = std::getenv("VELMORA_GYRO_TEST");
-  if (test == nullptr) {
+  if (!test_input_) {
     return value_;
   }
-  if (std::strcmp(test, "sweep") == 0) {
+  if (test_input_->sweep) {
     // A triangle wave over -1280..1280 with a period of 240 samples.
     const auto phase = static_cast<std::int32_t>(sweep_counter_++ % 240);
     const std::int32_t up = phase < 120 ? phase : 240 - phase;
     return -1280 + up * 2560 / 120;
   }
-  return static_cast<std::int32_t>(std::strtol(test, nullptr, 0));
+  return test_input_->value;
 }
 
 void GbaGyro::write_pins(std::uint8_t pins) {
@@ -47,13 +45,13 @@ void GbaGyro::write_pins(std::uint8_t pins) {
   last_clock_ = clock;
 }
 
-void GbaSolarSensor::enable(bool requested) {
-  present_ = requested && std::getenv("RECOMP_SOLAR_OFF") == nullptr;
+void GbaSolarSensor::enable(bool requested, const SolarOverrides& overrides) {
+  present_ = requested && !overrides.off;
   if (!present_) {
     return;
   }
-  if (const char* fixed = std::getenv("RECOMP_SOLAR_FIXED")) {
-    pinned_ = static_cast<std::uint8_t>(std::clamp(std::strtol(fixed, nullptr, 0), 0L, 255L));
+  if (overrides.level) {
+    pinned_ = overrides.level;
   }
   std::printf("solar_sensor=ENABLED%s\n", pinned_ ? " (RECOMP_SOLAR_FIXED pinned)" : "");
 }

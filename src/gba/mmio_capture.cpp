@@ -1,18 +1,11 @@
 #include "gba/mmio_capture.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace gba {
 
 MmioCapture& MmioCapture::instance() {
-  static MmioCapture capture = [] {
-    MmioCapture c;
-    const char* cap = std::getenv("VELMORA_MMIO_CAP");
-    const char* dump = std::getenv("VELMORA_MMIO_DUMP");
-    c.enabled_ = (cap != nullptr && cap[0] != '0') || (dump != nullptr && dump[0] != '\0');
-    return c;
-  }();
+  static MmioCapture capture;
   return capture;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A ring of the most recent I/O register writes, kept when
-// VELMORA_MMIO_CAP (not starting with '0') or VELMORA_MMIO_DUMP asks for it.
+// A ring of the most recent I/O register writes, kept once the start-up
+// switches it on (VELMORA_MMIO_CAP or VELMORA_MMIO_DUMP).
 
 #include <cstdint>
 #include <vector>
@@ -19,7 +19,7 @@ class MmioCapture {
 public:
   static constexpr std::size_t kCapacity = 262144;
 
-  // Reads the switches from the environment.
+  // The process's one capture; off until switched on.
   static MmioCapture& instance();
 
   bool enabled() const { return enabled_; }

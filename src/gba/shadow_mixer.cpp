@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "gba/gba_apu.hpp"
 #include "gba/gba_bus.hpp"
@@ -270,16 +268,12 @@ ShadowOutput shadow_sample(ShadowMixer& m, std::int8_t fifo_a, std::int8_t fifo_
   return out;
 }
 
-bool shadow_mode_on(const char* environment_value, bool config_default) {
-  if (environment_value == nullptr) {
-    return config_default;
-  }
-  return std::strcmp(environment_value, "0") != 0;
+bool shadow_mode_on(std::optional<bool> environment, bool config_default) {
+  return environment.value_or(config_default);
 }
 
-bool arm_shadow(GbaApu& apu, std::span<const Mp2kDetection> detections, const Mp2kMemory& memory,
-                bool config_default) {
-  if (detections.empty() || !shadow_mode_on(std::getenv("VELMORA_AUDIO_SHADOW"), config_default)) {
+bool arm_shadow(GbaApu& apu, std::span<const Mp2kDetection> detections, const Mp2kMemory& memory, bool on) {
+  if (detections.empty() || !on) {
     return false;
   }
   apu.attach_shadow(make_shadow_mixer(detections, memory, apu.cycles_per_sample()));
@@ -289,8 +283,8 @@ bool arm_shadow(GbaApu& apu, std::span<const Mp2kDetection> detections, const Mp
   return true;
 }
 
-bool arm_shadow(GbaBus& bus, std::span<const Mp2kDetection> detections, bool config_default) {
-  return arm_shadow(bus.apu, detections, mp2k_memory(bus), config_default);
+bool arm_shadow(GbaBus& bus, std::span<const Mp2kDetection> detections, bool on) {
+  return arm_shadow(bus.apu, detections, mp2k_memory(bus), on);
 }
 
 } // namespace gba

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -88,14 +89,13 @@ struct EnvelopeStep {
 };
 EnvelopeStep advance_envelope(const EnvelopeFields& c);
 
-// VELMORA_AUDIO_SHADOW set and not exactly "0" turns the mixer on, "0"
-// turns it off, unset leaves the game configuration's choice.
-bool shadow_mode_on(const char* environment_value, bool config_default);
+// The start-up's choice (VELMORA_AUDIO_SHADOW) when it made one, otherwise
+// the game configuration's.
+bool shadow_mode_on(std::optional<bool> environment, bool config_default);
 
 // Arms the sound unit's mixer when a driver was detected and shadow mode
 // is on; prints the ARMED line. True when armed.
-bool arm_shadow(GbaApu& apu, std::span<const Mp2kDetection> detections, const Mp2kMemory& memory,
-                bool config_default);
-bool arm_shadow(GbaBus& bus, std::span<const Mp2kDetection> detections, bool config_default);
+bool arm_shadow(GbaApu& apu, std::span<const Mp2kDetection> detections, const Mp2kMemory& memory, bool on);
+bool arm_shadow(GbaBus& bus, std::span<const Mp2kDetection> detections, bool on);
 
 } // namespace gba

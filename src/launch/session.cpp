@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 #include "armv4t/cpu_state.hpp"
+#include "gba/mmio_capture.hpp"
 #include "gba/mp2k_driver.hpp"
 #include "gba/shadow_mixer.hpp"
 #include "launch/image_writers.hpp"
@@ -76,6 +76,8 @@ bool Machine::create(const SessionInputs& in) {
   bus_ = std::make_unique<gba::GbaBus>();
   ppu_ = std::make_unique<gba::GbaPpu>();
   bus_->set_bios(&in.bios.image);
+  bus_->set_diagnostics(in.env.devices.bus);
+  gba::MmioCapture::instance().set_enabled(in.env.devices.mmio_capture);
   exit_dumps_ = exit_dump_paths(in.env);
   game_code_ = in.header.game_code;
   trace_init();
@@ -96,11 +98,11 @@ bool Machine::create(const SessionInputs& in) {
   report_view_geometry(in);
 
   bus_->set_rom(in.rom.data(), in.rom.size());
-  bus_->attach_cartridge_devices(in.solar_sensor_requested);
+  bus_->attach_cartridge_devices(in.solar_sensor_requested, in.env.devices.cartridge);
   // The driver search reads the whole ROM; only the shadow mixer needs it
   // at start-up ("m4a_detect" searches when asked).
-  if (gba::shadow_mode_on(std::getenv("VELMORA_AUDIO_SHADOW"), o.audio_shadow)) {
-    gba::arm_shadow(*bus_, gba::find_mp2k(in.rom.data(), in.rom.size()), o.audio_shadow);
+  if (gba::shadow_mode_on(in.env.devices.audio_shadow, o.audio_shadow)) {
+    gba::arm_shadow(*bus_, gba::find_mp2k(in.rom.data(), in.rom.size()), true);
   }
   if (bus_->solar.present()) {
     solar_light_ = SolarLightControl(in.light_level_hook);

@@ -69,6 +69,7 @@ StartupEnvironment read_startup_environment() {
   env.irq_log = env_set("VELMORA_IRQ_LOG");
   env.swi_log = env_set("VELMORA_SWI_LOG");
   env.iwram_dump = env_set("VELMORA_IWRAM_DUMP");
+  env.devices = read_device_environment();
   return env;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "launch/device_environment.hpp"
 #include "launch/launch_options.hpp"
 
 namespace velmora {
@@ -55,6 +56,7 @@ struct StartupEnvironment {
   std::optional<std::string> irq_log;          // VELMORA_IRQ_LOG
   std::optional<std::string> swi_log;          // VELMORA_SWI_LOG
   std::optional<std::string> iwram_dump;       // VELMORA_IWRAM_DUMP
+  DeviceEnvironment devices;                   // the machine's devices and reports
 };
 
 StartupEnvironment read_startup_environment();

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "captured_output.hpp"
-#include "environment.hpp"
 #include "gba/gba_bus.hpp"
 
 namespace gba {
@@ -237,14 +236,47 @@ TEST_F(GbaBusTest, SnapshotRoundTripAndShortStreams) {
 }
 
 TEST(GbaBusLog, UnmappedAccessesAreReportedWhenAsked) {
-  velmora::test::set_env("VELMORA_LOG_UNMAPPED", "1");
   GbaBus bus;
-  velmora::test::unset_env("VELMORA_LOG_UNMAPPED");
+  const auto silent = velmora::test::capture_output([&] {
+    bus.write16(0x01000002, 0xBEEF);
+    return 0;
+  });
+  EXPECT_EQ(silent.err, "");
+  BusDiagnostics diagnostics;
+  diagnostics.log_unmapped = true;
+  bus.set_diagnostics(diagnostics);
   const auto captured = velmora::test::capture_output([&] {
     bus.write16(0x01000002, 0xBEEF);
     return 0;
   });
   EXPECT_EQ(captured.err, "[gba:bus] UNMAPPED W2 @ 0x01000002 = 0xbeef\n");
+  EXPECT_EQ(bus.unmapped_count(), 2u); // counted either way
+}
+
+// Each diagnostic switch reaches its own unit and no other.
+TEST(GbaBusLog, EachDiagnosticReachesItsUnit) {
+  struct Case {
+    BusDiagnostics diagnostics;
+    bool unmapped_line, io_line, fifo_trace;
+  };
+  const Case cases[] = {
+      {{false, false, false}, false, false, false},
+      {{true, false, false}, true, false, false},
+      {{false, true, false}, false, true, false},
+      {{false, false, true}, false, false, true},
+  };
+  for (const Case& c : cases) {
+    GbaBus bus;
+    bus.set_diagnostics(c.diagnostics);
+    const auto captured = velmora::test::capture_output([&] {
+      bus.write16(0x01000002, 0xBEEF);
+      bus.write16(0x04000500, 0xBEEF);
+      return 0;
+    });
+    EXPECT_EQ(captured.err.find("UNMAPPED") != std::string::npos, c.unmapped_line) << captured.err;
+    EXPECT_EQ(captured.err.find("unhandled") != std::string::npos, c.io_line) << captured.err;
+    EXPECT_EQ(bus.apu.fifo_trace_on(), c.fifo_trace);
+  }
 }
 
 TEST(GbaMatrixMapper, ActiveOnlyForLargeRomsWithTheCode) {

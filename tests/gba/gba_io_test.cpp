@@ -4,7 +4,6 @@
 
 #include "armv4t/cpu_state.hpp"
 #include "captured_output.hpp"
-#include "environment.hpp"
 #include "gba/gba_bus.hpp"
 #include "gba/gba_ppu.hpp"
 
@@ -323,8 +322,8 @@ TEST_F(GbaIoTest, SnapshotRoundTrip) {
 }
 
 TEST(GbaIoWarnings, DistinctUnhandledAccessesAreReportedOnce) {
-  velmora::test::set_env("VELMORA_VERBOSE_IO_WARNINGS", "1");
   GbaIo io;
+  io.set_verbose_warnings(true);
   armv4t::g_cpu.R[15] = 0x08000123;
   const auto captured = velmora::test::capture_output([&] {
     io.write16(0x500, 0xBEEF);
@@ -332,7 +331,6 @@ TEST(GbaIoWarnings, DistinctUnhandledAccessesAreReportedOnce) {
     io.read8(0x600);
     return 0;
   });
-  velmora::test::unset_env("VELMORA_VERBOSE_IO_WARNINGS");
   EXPECT_EQ(captured.err, "[gba:io] unhandled W2 @ 0x04000500 = 0xbeef pc=0x08000123 cycles=0\n"
                           "[gba:io] unhandled R1 @ 0x04000600 = 0x0 pc=0x08000123 cycles=0\n");
   EXPECT_EQ(io.unhandled_count(), 3u);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "environment.hpp"
+#include "captured_output.hpp"
 #include "gba/gba_bus.hpp"
 #include "gba/gba_rtc.hpp"
 #include "gba/gba_sensors.hpp"
@@ -121,10 +121,24 @@ TEST(GbaRtcDetection, NeedsTheLibrarySignature) {
   std::memcpy(rom.data() + 0x301, "SIIRTC_V001", 11);
   rtc.detect(rom.data(), rom.size());
   EXPECT_TRUE(rtc.present());
-  velmora::test::set_env("RECOMP_RTC_OFF", "1");
-  rtc.detect(rom.data(), rom.size());
-  velmora::test::unset_env("RECOMP_RTC_OFF");
+  RtcOverrides off;
+  off.off = true;
+  rtc.detect(rom.data(), rom.size(), off);
   EXPECT_FALSE(rtc.present());
+}
+
+TEST(GbaRtcDetection, AFixedEpochStopsTheClockThere) {
+  std::vector<std::uint8_t> rom(0x400, 0);
+  std::memcpy(rom.data() + 0x301, "SIIRTC_V001", 11);
+  GbaRtc rtc;
+  RtcOverrides fixed;
+  fixed.epoch = 1'000'000'000;
+  rtc.detect(rom.data(), rom.size(), fixed);
+  ASSERT_TRUE(rtc.present());
+  EXPECT_EQ(rtc.now_seconds(), 1'000'000'000);
+  GbaRtc host_time;
+  host_time.detect(rom.data(), rom.size());
+  EXPECT_GT(host_time.now_seconds(), 1'600'000'000); // the host's date, after 2020
 }
 
 TEST(GbaGpioPort, ReadsNeedTheEnableBitAndPinsFollowDirection) {
@@ -166,6 +180,62 @@ TEST(GbaGyroSensor, ShiftsTheSampleOutOnFallingClocks) {
   }
   EXPECT_EQ(ones, 12);
   EXPECT_EQ(gyro.read_pin(0), -1);
+}
+
+// The bits the sensor shifts out after a start pulse: the sample + 1792.
+std::int32_t shifted_sample(GbaGyro& gyro) {
+  gyro.write_pins(0b0001);
+  std::int32_t bits = 0;
+  for (int i = 0; i < 16; ++i) {
+    bits = (bits << 1) | gyro.read_pin(2);
+    gyro.write_pins(0b0010);
+    gyro.write_pins(0b0000);
+  }
+  return bits - 1792;
+}
+
+TEST(GbaGyroSensor, ATestInputReplacesTheHostsRotation) {
+  GbaGyro gyro;
+  gyro.set_present(true);
+  gyro.set_gyro_value(300);
+  EXPECT_EQ(shifted_sample(gyro), 300);
+  gyro.set_test_input(GyroTestInput{false, -40});
+  EXPECT_EQ(shifted_sample(gyro), -40);
+  gyro.set_test_input(GyroTestInput{true, 0});
+  std::vector<std::int32_t> sweep;
+  for (int i = 0; i < 241; ++i) {
+    sweep.push_back(shifted_sample(gyro));
+  }
+  EXPECT_EQ(sweep[0], -1280);
+  EXPECT_EQ(sweep[60], 0);
+  EXPECT_EQ(sweep[120], 1280);
+  EXPECT_EQ(sweep[180], 0);
+  EXPECT_EQ(sweep[240], -1280); // a period of 240 samples
+  gyro.set_test_input(std::nullopt);
+  EXPECT_EQ(shifted_sample(gyro), 300);
+}
+
+TEST(GbaSolar, OverridesSwitchItOffOrPinTheLevel) {
+  GbaSolarSensor off;
+  off.enable(true, {true, std::nullopt});
+  EXPECT_FALSE(off.present());
+  EXPECT_EQ(off.read_pin(3), -1);
+
+  GbaSolarSensor pinned;
+  const auto line = velmora::test::capture_output([&] {
+    pinned.enable(true, {false, 250});
+    return 0;
+  });
+  EXPECT_EQ(line.out, "solar_sensor=ENABLED (RECOMP_SOLAR_FIXED pinned)\n");
+  pinned.set_light_provider([] { return std::uint8_t{0}; }); // dark, but the pinned level wins
+  pinned.write_pins(0b0010);
+  int clocks = 0;
+  while (pinned.read_pin(3) == 0 && clocks < 300) {
+    pinned.write_pins(0b0001);
+    pinned.write_pins(0b0000);
+    ++clocks;
+  }
+  EXPECT_EQ(clocks, 5);
 }
 
 TEST(GbaSolar, CountsClocksUpToTheLightThreshold) {

@@ -6,10 +6,10 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "captured_output.hpp"
-#include "environment.hpp"
 #include "gba/gba_apu.hpp"
 #include "gba/gba_bus.hpp"
 #include "gba/shadow_mixer.hpp"
@@ -364,22 +364,21 @@ TEST_F(ShadowMixerTest, StartVariantBeginsAtTheCount) {
 
 TEST(ShadowArming, EnvironmentThenConfiguration) {
   struct Case {
-    const char* value;
+    std::optional<bool> environment;
     bool config;
     bool on;
   };
-  const Case cases[] = {{nullptr, false, false}, {nullptr, true, true}, {"0", true, false},
-                        {"1", false, true},      {"", false, true},     {"00", false, true},
-                        {"0 ", false, true},     {"no", false, true}};
+  const Case cases[] = {{std::nullopt, false, false}, {std::nullopt, true, true}, {false, true, false},
+                        {true, false, true},          {true, true, true},         {false, false, false}};
   for (const Case& c : cases) {
-    EXPECT_EQ(shadow_mode_on(c.value, c.config), c.on) << (c.value ? c.value : "(unset)") << " " << c.config;
+    EXPECT_EQ(shadow_mode_on(c.environment, c.config), c.on)
+        << (c.environment ? (*c.environment ? "on" : "off") : "(unset)") << " " << c.config;
   }
 }
 
 TEST(ShadowArming, ArmsOnlyWithADriverAndPrintsOnce) {
   auto bus = std::make_unique<GbaBus>();
   const Mp2kDetection found{0x100, 0x03000C00};
-  velmora::test::unset_env("VELMORA_AUDIO_SHADOW");
   auto run = velmora::test::capture_output([&] { return arm_shadow(*bus, {}, true) ? 1 : 0; });
   EXPECT_EQ(run.result, 0);
   EXPECT_EQ(bus->apu.shadow(), nullptr);
@@ -387,10 +386,9 @@ TEST(ShadowArming, ArmsOnlyWithADriverAndPrintsOnce) {
       [&] { return arm_shadow(*bus, std::span<const Mp2kDetection>(&found, 1), false) ? 1 : 0; });
   EXPECT_EQ(run.result, 0);
   EXPECT_EQ(run.out, "");
-  velmora::test::set_env("VELMORA_AUDIO_SHADOW", "1");
+  EXPECT_EQ(bus->apu.shadow(), nullptr);
   run = velmora::test::capture_output(
-      [&] { return arm_shadow(*bus, std::span<const Mp2kDetection>(&found, 1), false) ? 1 : 0; });
-  velmora::test::unset_env("VELMORA_AUDIO_SHADOW");
+      [&] { return arm_shadow(*bus, std::span<const Mp2kDetection>(&found, 1), true) ? 1 : 0; });
   EXPECT_EQ(run.result, 1);
   EXPECT_EQ(
       run.out,

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "captured_output.hpp"
 #include "environment.hpp"
@@ -13,6 +16,20 @@ namespace velmora {
 namespace {
 
 using test::ScopedEnv;
+
+// Several variables set or unset together.
+using Variables = std::vector<std::pair<const char*, std::optional<std::string>>>;
+class ScopedVariables {
+public:
+  explicit ScopedVariables(const Variables& variables) {
+    for (const auto& [name, value] : variables) {
+      scoped_.emplace_back(name, value);
+    }
+  }
+
+private:
+  std::deque<ScopedEnv> scoped_;
+};
 
 constexpr const char* kVar = "TESSALY_TEST_READING";
 
@@ -128,6 +145,89 @@ TEST(StartupEnvironment, DefaultsAndSpecialReadings) {
   EXPECT_EQ(env.save_type, "");
   EXPECT_EQ(env.boss_strategy, "golem_attempt");
   EXPECT_FALSE(env.input_record);
+}
+
+TEST(DeviceEnvironment, CartridgeOverridesReadTheirNumbersAsBefore) {
+  const struct {
+    const char* epoch;
+    std::optional<std::int64_t> expected_epoch;
+    const char* level;
+    std::optional<int> expected_level;
+    const char* gyro;
+    bool expected_sweep;
+    std::int32_t expected_gyro;
+  } cases[] = {
+      {"86400", 86400, "0x40", 64, "sweep", true, 0},
+      {"12x", std::nullopt, "300", 255, "0x10", false, 16},
+      {"", std::nullopt, "-1", 0, "-20", false, -20},
+      {"-5", -5, "dark", 0, "sweeps", false, 0},
+  };
+  for (const auto& c : cases) {
+    ScopedVariables set(
+        {{"RECOMP_RTC_EPOCH", c.epoch}, {"RECOMP_SOLAR_FIXED", c.level}, {"VELMORA_GYRO_TEST", c.gyro}});
+    const gba::CartridgeDeviceOverrides o = read_device_environment().cartridge;
+    EXPECT_EQ(o.rtc.epoch, c.expected_epoch) << c.epoch;
+    ASSERT_TRUE(o.solar.level) << c.level;
+    EXPECT_EQ(*o.solar.level, *c.expected_level) << c.level;
+    ASSERT_TRUE(o.gyro_test) << c.gyro;
+    EXPECT_EQ(o.gyro_test->sweep, c.expected_sweep) << c.gyro;
+    EXPECT_EQ(o.gyro_test->value, c.expected_gyro) << c.gyro;
+  }
+  ScopedVariables unset({{"RECOMP_RTC_EPOCH", std::nullopt},
+                         {"RECOMP_SOLAR_FIXED", std::nullopt},
+                         {"VELMORA_GYRO_TEST", std::nullopt},
+                         {"RECOMP_RTC_OFF", ""},
+                         {"RECOMP_TRACE_RTC", std::nullopt},
+                         {"RECOMP_SOLAR_OFF", "0"}});
+  const gba::CartridgeDeviceOverrides o = read_device_environment().cartridge;
+  EXPECT_FALSE(o.rtc.epoch);
+  EXPECT_FALSE(o.solar.level);
+  EXPECT_FALSE(o.gyro_test);
+  EXPECT_TRUE(o.rtc.off); // set at all, even empty
+  EXPECT_FALSE(o.rtc.trace);
+  EXPECT_TRUE(o.solar.off); // set at all, even "0"
+}
+
+TEST(DeviceEnvironment, EachSwitchKeepsItsRule) {
+  const struct {
+    const char* name;
+    const char* value;
+    bool log_unmapped, verbose_io, fifo_trace, mmio_capture;
+    std::optional<bool> shadow;
+  } cases[] = {
+      {"VELMORA_LOG_UNMAPPED", "0", true, false, false, false, std::nullopt},
+      {"VELMORA_VERBOSE_IO_WARNINGS", "", false, true, false, false, std::nullopt},
+      {"VELMORA_VERBOSE_IO_WARNINGS", "0", false, false, false, false, std::nullopt},
+      {"VELMORA_AUDIO_FIFO_TRACE", "", false, false, false, false, std::nullopt},
+      {"VELMORA_AUDIO_FIFO_TRACE", "1", false, false, true, false, std::nullopt},
+      {"VELMORA_MMIO_CAP", "", false, false, false, true, std::nullopt},
+      {"VELMORA_MMIO_CAP", "0", false, false, false, false, std::nullopt},
+      {"VELMORA_MMIO_DUMP", "", false, false, false, false, std::nullopt},
+      {"VELMORA_MMIO_DUMP", "io.csv", false, false, false, true, std::nullopt},
+      {"VELMORA_AUDIO_SHADOW", "0", false, false, false, false, false},
+      {"VELMORA_AUDIO_SHADOW", "", false, false, false, false, true},
+      {"VELMORA_AUDIO_SHADOW", "00", false, false, false, false, true},
+      {"VELMORA_AUDIO_SHADOW", "0 ", false, false, false, false, true},
+      {"VELMORA_AUDIO_SHADOW", "no", false, false, false, false, true},
+  };
+  Variables all;
+  for (const auto& c : cases) {
+    all.emplace_back(c.name, std::nullopt);
+  }
+  ScopedVariables cleared(all);
+  const DeviceEnvironment none = read_device_environment();
+  EXPECT_FALSE(none.bus.log_unmapped || none.bus.verbose_io_warnings || none.bus.audio_fifo_trace ||
+               none.mmio_capture || none.audio_shadow);
+  for (const auto& c : cases) {
+    ScopedEnv one(c.name, c.value);
+    const DeviceEnvironment env = read_device_environment();
+    const std::string label = std::string(c.name) + "=\"" + c.value + '"';
+    EXPECT_EQ(env.bus.log_unmapped, c.log_unmapped) << label;
+    EXPECT_EQ(env.bus.verbose_io_warnings, c.verbose_io) << label;
+    EXPECT_EQ(env.bus.audio_fifo_trace, c.fifo_trace) << label;
+    EXPECT_EQ(env.mmio_capture, c.mmio_capture) << label;
+    EXPECT_EQ(env.audio_shadow, c.shadow) << label;
+  }
 }
 
 } // namespace

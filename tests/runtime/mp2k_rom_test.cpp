@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "captured_output.hpp"
-#include "environment.hpp"
 #include "gba/mp2k_driver.hpp"
 #include "gba/shadow_mixer.hpp"
 #include "mp2k_stream.hpp"
@@ -88,7 +87,6 @@ TEST_F(Mp2kRom, ShadowVerifiesStandsInAndDegradesOnDivergence) {
   }
 
   test::TestMachine m{rom, minimal_bios_image()};
-  test::unset_env("VELMORA_AUDIO_SHADOW");
   const auto armed = test::capture_output(
       [&] { return gba::arm_shadow(*m.bus, gba::find_mp2k(rom.data(), rom.size()), true) ? 1 : 0; });
   ASSERT_EQ(armed.result, 1);
