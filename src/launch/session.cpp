@@ -17,7 +17,6 @@
 #include "runtime/clock.hpp"
 #include "runtime/fatal_exit.hpp"
 #include "runtime/machine_step.hpp"
-#include "runtime/runtime_trace.hpp"
 #include "runtime/sampling_profiler.hpp"
 
 namespace velmora {
@@ -80,7 +79,7 @@ bool Machine::create(const SessionInputs& in) {
   gba::MmioCapture::instance().set_enabled(in.env.devices.mmio_capture);
   exit_dumps_ = exit_dump_paths(in.env);
   game_code_ = in.header.game_code;
-  trace_init();
+  configure_runtime(in.env.runtime);
 
   set_bios_backend(o.bios_hle ? kBiosHle : kBiosLle);
   if (!o.quiet) {
@@ -120,7 +119,9 @@ bool Machine::create(const SessionInputs& in) {
 
   runtime_attach(bus_.get(), ppu_.get());
   ppu_->set_scanline_timing(in.env.phase_prof);
-  sampling_profiler_start_from_environment();
+  if (in.env.runtime.sampling_live_seconds) {
+    sampling_profiler_start(*in.env.runtime.sampling_live_seconds);
+  }
   const bool skip = skip_intro(o) && o.load_state_path.empty();
   if (skip) {
     boot_direct(0x08000000);

@@ -70,6 +70,7 @@ StartupEnvironment read_startup_environment() {
   env.swi_log = env_set("VELMORA_SWI_LOG");
   env.iwram_dump = env_set("VELMORA_IWRAM_DUMP");
   env.devices = read_device_environment();
+  env.runtime = read_runtime_environment();
   return env;
 }
 

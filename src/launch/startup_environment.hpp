@@ -8,6 +8,7 @@
 
 #include "launch/device_environment.hpp"
 #include "launch/launch_options.hpp"
+#include "launch/runtime_environment.hpp"
 
 namespace velmora {
 
@@ -57,6 +58,7 @@ struct StartupEnvironment {
   std::optional<std::string> swi_log;          // VELMORA_SWI_LOG
   std::optional<std::string> iwram_dump;       // VELMORA_IWRAM_DUMP
   DeviceEnvironment devices;                   // the machine's devices and reports
+  RuntimeEnvironment runtime;                  // the runtime's switches and diagnostics
 };
 
 StartupEnvironment read_startup_environment();

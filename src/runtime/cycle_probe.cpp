@@ -1,7 +1,6 @@
 #include "runtime/cycle_probe.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "armv4t/cpu_state.hpp"
 #include "runtime/clock.hpp"
@@ -11,22 +10,7 @@ namespace velmora {
 
 namespace {
 
-CycleProbeConfig read_config() {
-  const char* lo = std::getenv("VELMORA_CYC_LO");
-  const char* hi = std::getenv("VELMORA_CYC_HI");
-  CycleProbeConfig c;
-  if (lo != nullptr && hi != nullptr) {
-    c.enabled = true;
-    c.lo = std::strtoull(lo, nullptr, 10);
-    c.hi = std::strtoull(hi, nullptr, 10);
-  }
-  return c;
-}
-
-CycleProbeConfig& config() {
-  static CycleProbeConfig c = read_config();
-  return c;
-}
+CycleProbeConfig g_config;
 
 const char* cause_label(CycleCharge cause) {
   switch (cause) {
@@ -44,16 +28,16 @@ const char* cause_label(CycleCharge cause) {
 
 } // namespace
 
-const CycleProbeConfig& cycle_probe_config() { return config(); }
+const CycleProbeConfig& cycle_probe_config() { return g_config; }
 
 void set_cycle_probe_config(const CycleProbeConfig& c) {
-  config() = c;
+  g_config = c;
   g_trace.cycle_probe = c.enabled;
   trace_switches_changed();
 }
 
 void cycle_probe_note(CycleCharge cause, std::uint32_t amount, std::uint64_t before) {
-  const CycleProbeConfig& c = config();
+  const CycleProbeConfig& c = g_config;
   const std::uint64_t after = g_runtime_clock.cycles_elapsed;
   if (!c.enabled || after < c.lo || before > c.hi) {
     return;

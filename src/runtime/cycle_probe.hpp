@@ -14,9 +14,9 @@ struct CycleProbeConfig {
   std::uint64_t lo = 0, hi = 0;
 };
 
-// Read from the environment the first time; both bounds must be given.
+// Off until set; the start-up sets it when both bounds are given.
 const CycleProbeConfig& cycle_probe_config();
-// Tests: replaces the bounds (and turns the probe on or off).
+// Replaces the bounds (and turns the probe on or off).
 void set_cycle_probe_config(const CycleProbeConfig& config);
 
 // The causes of a charge.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "armv4t/cpu_state.hpp"
 #include "gba/bus_access.hpp"
@@ -20,19 +19,7 @@ using namespace armv4t;
 namespace {
 
 HleSwiHandler g_hle_swi_handler = nullptr;
-
-std::uint32_t abort_depth() {
-  static const std::uint32_t depth = [] {
-    const char* value = std::getenv("VELMORA_ABORT_ON_IRQ_DEPTH");
-    return value != nullptr ? static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10)) : 0u;
-  }();
-  return depth;
-}
-
-bool swi_log_enabled() {
-  static const bool enabled = std::getenv("VELMORA_SWI_LOG") != nullptr;
-  return enabled;
-}
+ExceptionSwitches g_switches;
 
 // Switches to an exception mode the way the hardware does: ARM state,
 // interrupts masked, the old CPSR in the new mode's SPSR.
@@ -56,6 +43,8 @@ LogRing<SwiLogEntry>& swi_log() {
   return log;
 }
 
+void configure_exceptions(const ExceptionSwitches& switches) { g_switches = switches; }
+
 void set_hle_swi_handler(HleSwiHandler handler) { g_hle_swi_handler = handler; }
 
 void runtime_irq(std::uint32_t return_pc, bool from_halt) {
@@ -68,7 +57,7 @@ void runtime_irq(std::uint32_t return_pc, bool from_halt) {
   if (depth > counters.max_depth) {
     counters.max_depth = depth;
   }
-  const std::uint32_t limit = abort_depth();
+  const std::uint32_t limit = g_switches.abort_on_irq_depth;
   if (limit >= 1 && depth >= limit) {
     std::fprintf(stderr, "runtime_irq: nesting depth %u reached (entries=%llu) ret=0x%08X cpsr=0x%08X\n",
                  depth, static_cast<unsigned long long>(counters.entries), return_pc, g_cpu.cpsr);
@@ -125,7 +114,7 @@ void runtime_irq(std::uint32_t return_pc, bool from_halt) {
 void runtime_swi(std::uint32_t comment) {
   ++g_runtime_clock.swi_entries;
   const bool thumb = (g_cpu.cpsr & CPSR_T_BIT) != 0;
-  if (swi_log_enabled()) {
+  if (g_switches.swi_log) {
     const std::uint32_t handler_word = gba::bus_read_u32(0x03007FF8);
     swi_log().append({g_runtime_clock.cycles_elapsed, comment, g_cpu.R[15], g_cpu.R[0], g_cpu.R[1],
                       g_cpu.R[2], g_cpu.R[14], handler_word});

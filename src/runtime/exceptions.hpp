@@ -16,6 +16,16 @@ void runtime_irq(std::uint32_t return_pc, bool from_halt = false);
 // was moved past it.
 void runtime_swi(std::uint32_t comment);
 
+// The entries' diagnostic switches, set at start-up.
+struct ExceptionSwitches {
+  // Interrupt nesting this deep ends the program (VELMORA_ABORT_ON_IRQ_DEPTH);
+  // 0 never does.
+  std::uint32_t abort_on_irq_depth = 0;
+  // Software interrupts are kept in swi_log() (VELMORA_SWI_LOG).
+  bool swi_log = false;
+};
+void configure_exceptions(const ExceptionSwitches& switches);
+
 // A high-level BIOS service: returns true when it ran the service in place
 // of the BIOS code.
 using HleSwiHandler = bool (*)(std::uint32_t number);

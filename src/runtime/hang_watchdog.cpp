@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "armv4t/cpu_state.hpp"
@@ -21,22 +20,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kHangInsnSamples = 16384;
 
-struct WatchdogConfig {
-  bool enabled = false;
-  std::uint64_t seconds = 4;
-};
-
-WatchdogConfig read_config() {
-  WatchdogConfig c;
-  const char* on = std::getenv("VELMORA_HANG_WATCHDOG");
-  c.enabled = on != nullptr && on[0] != '0';
-  if (const char* seconds = std::getenv("VELMORA_HANG_SECONDS")) {
-    const long value = std::strtol(seconds, nullptr, 10);
-    c.seconds = value >= 1 ? static_cast<std::uint64_t>(value) : 4;
-  }
-  return c;
-}
-
 struct WatchdogState {
   Clock::time_point progress = Clock::now();
   std::uint64_t seen_vblanks = 0;
@@ -46,6 +29,7 @@ struct WatchdogState {
 };
 
 WatchdogState g_state;
+HangWatchdogConfig g_config;
 
 // Reads guest memory without the side effects of a CPU access.
 std::uint32_t peek32(std::uint32_t addr) {
@@ -109,15 +93,12 @@ void write_hang_dump(const char* reason) {
                static_cast<unsigned>(events));
 }
 
-// Read once, before the first instruction runs.
-const WatchdogConfig g_config = read_config();
-
-const WatchdogConfig& watchdog_config() { return g_config; }
+void configure_hang_watchdog(const HangWatchdogConfig& config) { g_config = config; }
 
 bool hang_watchdog_enabled() { return g_config.enabled; }
 
 void hang_watchdog_check() {
-  const WatchdogConfig& config = watchdog_config();
+  const HangWatchdogConfig& config = g_config;
   if (!config.enabled || g_state.dumped) {
     return;
   }

@@ -7,7 +7,15 @@
 
 namespace velmora {
 
-// Called before every instruction when VELMORA_HANG_WATCHDOG is on.
+// Off unless the start-up switched it on (VELMORA_HANG_WATCHDOG, with
+// VELMORA_HANG_SECONDS).
+struct HangWatchdogConfig {
+  bool enabled = false;
+  std::uint64_t seconds = 4; // without HALT or frame progress
+};
+void configure_hang_watchdog(const HangWatchdogConfig& config);
+
+// Called before every instruction while on.
 void hang_watchdog_check();
 bool hang_watchdog_enabled();
 

@@ -1,7 +1,6 @@
 #include "runtime/idle_elision.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -26,6 +25,7 @@ struct Visit {
 
 std::unordered_map<std::uint32_t, Visit> g_sites;
 IdleStats g_stats;
+IdleElisionSwitches g_switches;
 
 // The interpreter's loops, by back-edge: the state at the last visit and
 // what the iteration before it took.
@@ -47,11 +47,6 @@ constexpr std::size_t kLoopSlots = 64;
 // loop, not a waiting one.
 constexpr std::uint32_t kBusyVisitsToGiveUp = 64;
 LoopSite g_loops[kLoopSlots];
-
-bool switched_on(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr || std::strcmp(value, "0") != 0;
-}
 
 bool same_registers(const Visit& v) {
   return std::memcmp(v.regs, armv4t::g_cpu.R, sizeof v.regs) == 0 && v.cpsr == armv4t::g_cpu.cpsr;
@@ -78,12 +73,13 @@ void remember(LoopSite& site, std::uint64_t cycles, std::uint64_t accesses, std:
 
 } // namespace
 
+void configure_idle_elision(const IdleElisionSwitches& switches) { g_switches = switches; }
+
 void runtime_idle_backedge(std::uint32_t pc) {
-  static const bool enabled = switched_on("VELMORA_IDLE_ELISION");
-  static const bool vcount_spins = switched_on("VELMORA_VCOUNT_SPIN_ELISION");
-  if (!enabled) {
+  if (!g_switches.loops) {
     return;
   }
+  const bool vcount_spins = g_switches.vcount_spins;
   RuntimeClock& clock = g_runtime_clock;
   Visit& v = g_sites[pc];
   const std::uint64_t accesses = gba::g_bus_access_counter;
@@ -124,10 +120,9 @@ void runtime_idle_backedge(std::uint32_t pc) {
 LoopSkip interpreter_idle_backedge(std::uint32_t branch_pc, std::uint32_t head,
                                    std::uint64_t instructions_run, std::uint64_t budget_left,
                                    std::uint64_t cycles_to_event) {
-  static const bool enabled = switched_on("VELMORA_IDLE_ELISION");
-  static const bool vcount_spins = switched_on("VELMORA_VCOUNT_SPIN_ELISION");
+  const bool vcount_spins = g_switches.vcount_spins;
   LoopSkip skip;
-  if (!enabled) {
+  if (!g_switches.loops) {
     skip.give_up = true;
     return skip;
   }

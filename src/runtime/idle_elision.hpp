@@ -9,6 +9,14 @@ namespace velmora {
 
 void runtime_idle_backedge(std::uint32_t pc);
 
+// Both kinds of elision are on unless the start-up switched them off
+// (VELMORA_IDLE_ELISION, VELMORA_VCOUNT_SPIN_ELISION).
+struct IdleElisionSwitches {
+  bool loops = true;        // loops that touch nothing
+  bool vcount_spins = true; // loops that only read VCOUNT
+};
+void configure_idle_elision(const IdleElisionSwitches& switches);
+
 // The interpreter's side of the same rule, at a taken branch back to
 // `head` from `branch_pc` (after the branch was charged): how many whole
 // iterations to charge at once, each `cycles / iterations` long and of

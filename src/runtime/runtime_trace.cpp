@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <optional>
 
 #include "armv4t/cpu_state.hpp"
 #include "armv4t/symbols.hpp"
@@ -32,21 +30,6 @@ struct EventRing {
 
 EventRing g_ring;
 RuntimeTraceConfig g_config;
-
-std::optional<std::uint64_t> env_number(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) {
-    return std::nullopt;
-  }
-  return std::strtoull(value, nullptr, 0);
-}
-
-bool env_set(const char* name) { return std::getenv(name) != nullptr; }
-
-bool env_on(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && value[0] != '0';
-}
 
 std::string code_suffix(std::uint32_t pc) { return armv4t::symbol_suffix(armv4t::code_symbol(pc)); }
 
@@ -136,42 +119,9 @@ const char* runtime_trace_kind_name(std::uint32_t kind) {
   return kind >= 1 && kind <= 8 ? kNames[kind - 1] : "unknown";
 }
 
-RuntimeTraceConfig runtime_trace_config_from_environment() {
-  RuntimeTraceConfig c;
-  c.abort_on_bios_write = env_set("VELMORA_ABORT_ON_BIOS_WRITE");
-  if (const auto addr = env_number("VELMORA_ABORT_ON_MEM_WRITE_ADDR")) {
-    c.abort_on_mem_write = true;
-    c.mem_write_addr = static_cast<std::uint32_t>(*addr);
-  }
-  if (const auto value = env_number("VELMORA_ABORT_ON_MEM_WRITE_VALUE")) {
-    c.mem_write_value_given = true;
-    c.mem_write_value = static_cast<std::uint32_t>(*value);
-  }
-  c.mem_write_min_vblanks = env_number("VELMORA_ABORT_ON_MEM_WRITE_MIN_FRAME").value_or(0);
-  const std::uint64_t depth = env_number("VELMORA_TRACE_DUMP_DEPTH").value_or(160);
-  c.mem_write_dump_depth =
-      depth == 0 ? 160 : static_cast<std::uint32_t>(std::min<std::uint64_t>(depth, UINT32_MAX));
-  c.abort_on_mem_read_high = env_set("VELMORA_ABORT_ON_MEM_READ_HIGH");
-  if (const auto n = env_number("VELMORA_ABORT_AFTER_BRANCHES")) {
-    c.abort_after_branches = true;
-    c.branch_limit = *n;
-  }
-  if (const auto pc = env_number("VELMORA_ABORT_ON_BRANCH_PC")) {
-    c.abort_on_branch_pc = true;
-    c.branch_pc = static_cast<std::uint32_t>(*pc);
-  }
-  c.enabled = env_on("VELMORA_RUNTIME_TRACE") || env_set("VELMORA_TRACE_ON_DISPATCH_MISS") ||
-              c.abort_on_bios_write || c.abort_on_mem_write || c.abort_on_mem_read_high ||
-              c.abort_after_branches || c.abort_on_branch_pc;
-  return c;
-}
-
-void trace_init() {
-  static const RuntimeTraceConfig runtime = runtime_trace_config_from_environment();
-  static const bool instructions = env_on("VELMORA_INSN_TRACE");
-  apply_switches(runtime, instructions);
-  const char* watch = std::getenv("VELMORA_DMA_WATCH_ADDR");
-  dma_watch_configure(watch != nullptr ? static_cast<std::uint32_t>(std::strtoul(watch, nullptr, 0)) : 0u);
+void trace_init(const TraceStartup& startup) {
+  apply_switches(startup.runtime, startup.instructions);
+  dma_watch_configure(startup.dma_watch_addr);
 }
 
 void trace_configure(const RuntimeTraceConfig& runtime, bool instructions) {

@@ -39,7 +39,8 @@ struct RuntimeTraceEvent {
 
 inline constexpr std::size_t kRuntimeTraceCapacity = 4096;
 
-// The abort switches; an unset number is absent.
+// The event ring and its abort switches; an unset number is absent.
+// VELMORA_RUNTIME_TRACE or any abort switch turns the ring on.
 struct RuntimeTraceConfig {
   bool enabled = false;
   bool abort_on_bios_write = false;
@@ -55,10 +56,6 @@ struct RuntimeTraceConfig {
   bool abort_on_branch_pc = false;
   std::uint32_t branch_pc = 0;
 };
-
-// VELMORA_RUNTIME_TRACE (set, not starting with '0') or any abort switch
-// turns the trace on.
-RuntimeTraceConfig runtime_trace_config_from_environment();
 
 // What the per-instruction path tests: any trace or probe that must see
 // every instruction. False keeps the machine on its fast run loop.
@@ -78,10 +75,16 @@ inline void trace_switches_changed() {
   g_trace.per_instruction = g_trace.runtime || g_trace.instructions || g_trace.cycle_probe;
 }
 
-// Start-up: empties both rings and reads the switches (the environment
-// once, the first time).
-void trace_init();
-// Tests: the same with explicit switches.
+// The trace switches a run starts with.
+struct TraceStartup {
+  RuntimeTraceConfig runtime;
+  bool instructions = false;        // the instruction ring (VELMORA_INSN_TRACE)
+  std::uint32_t dma_watch_addr = 0; // DMA into this address reported (VELMORA_DMA_WATCH_ADDR); 0: none
+};
+
+// Start-up: empties both rings and sets the switches and the DMA watch.
+void trace_init(const TraceStartup& startup);
+// Empties both rings and sets the switches; the DMA watch stays.
 void trace_configure(const RuntimeTraceConfig& runtime, bool instructions);
 
 inline bool runtime_trace_enabled() { return g_trace.runtime; }

@@ -1,7 +1,6 @@
 #include "runtime/sampling_profiler.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,15 +133,12 @@ void SamplingProfiler::report(const char* label) const {
   std::fflush(out);
 }
 
-void sampling_profiler_start_from_environment() {
-  if (std::getenv("VELMORA_SAMPLE") == nullptr || process_profiler()) {
+void sampling_profiler_start(std::uint32_t live_seconds) {
+  if (process_profiler()) {
     return;
   }
   SamplingProfiler::Options options;
-  if (const char* live = std::getenv("VELMORA_SAMPLE_LIVE_SECONDS")) {
-    const long seconds = std::strtol(live, nullptr, 10);
-    options.live_seconds = seconds > 0 ? static_cast<std::uint32_t>(seconds) : 0;
-  }
+  options.live_seconds = live_seconds;
   process_profiler() = std::make_unique<SamplingProfiler>(options);
   process_profiler()->start();
 }

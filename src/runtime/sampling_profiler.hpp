@@ -1,7 +1,8 @@
 #pragma once
 // A wall-clock sampling profiler of the guest (VELMORA_SAMPLE): a thread
 // counts where the guest PC stands every 250 ms and reports the most
-// frequent addresses, live every VELMORA_SAMPLE_LIVE_SECONDS and at exit.
+// frequent addresses, live every few seconds when asked
+// (VELMORA_SAMPLE_LIVE_SECONDS) and at exit.
 
 #include <atomic>
 #include <chrono>
@@ -69,9 +70,10 @@ private:
   std::uint64_t samples_ = 0;
 };
 
-// VELMORA_SAMPLE set: starts the process's profiler (once the machine is
-// attached). Finishing stops it and prints the "exit" report.
-void sampling_profiler_start_from_environment();
+// Starts the process's profiler unless one runs (the start-up does, once the
+// machine is attached, when VELMORA_SAMPLE asks). Finishing stops it and
+// prints the "exit" report.
+void sampling_profiler_start(std::uint32_t live_seconds);
 void sampling_profiler_finish();
 
 } // namespace velmora

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "armv4t/cpu_state.hpp"
 #include "gba/gba_bus.hpp"
@@ -14,13 +13,9 @@ namespace velmora {
 
 namespace {
 
-bool yield_on_vblank() {
-  static const bool on = [] {
-    const char* value = std::getenv("VELMORA_YIELD_ON_VBLANK");
-    return value == nullptr || std::strcmp(value, "0") != 0;
-  }();
-  return on;
-}
+YieldSwitches g_switches;
+
+bool yield_on_vblank() { return g_switches.vblank_hand_off; }
 
 bool is_power_of_two(std::uint64_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
@@ -62,11 +57,9 @@ std::uint32_t parse_present_in_place_depth_limit(const char* value) {
   return n >= 1 && n <= 1023 ? static_cast<std::uint32_t>(n) : 512u;
 }
 
-std::uint32_t present_in_place_depth_limit() {
-  static const std::uint32_t limit =
-      parse_present_in_place_depth_limit(std::getenv("VELMORA_PRESENT_IN_PLACE_CALL_DEPTH"));
-  return limit;
-}
+void configure_yield(const YieldSwitches& switches) { g_switches = switches; }
+
+std::uint32_t present_in_place_depth_limit() { return g_switches.present_in_place_call_depth; }
 
 bool runtime_vblank_hand_off_pending() {
   return yield_on_vblank() && g_runtime_clock.vblank_starts != g_runtime_clock.last_yield_vblank;

@@ -19,8 +19,19 @@ bool runtime_yield_quiet();
 // hand-off is still to come. A restored machine starts without one.
 bool runtime_vblank_hand_off_pending();
 
-// VELMORA_PRESENT_IN_PLACE_CALL_DEPTH, 512 when unset or outside 1-1023.
+// The yield rules' switches, set at start-up; the defaults are those of a
+// run that asks for nothing.
+struct YieldSwitches {
+  // Control goes to the host at each VBlank (VELMORA_YIELD_ON_VBLANK).
+  bool vblank_hand_off = true;
+  // How deep native calls may nest while presenting in place before the
+  // hand-off unwinds them (VELMORA_PRESENT_IN_PLACE_CALL_DEPTH).
+  std::uint32_t present_in_place_call_depth = 512;
+};
+void configure_yield(const YieldSwitches& switches);
+
 std::uint32_t present_in_place_depth_limit();
+// The depth limit a text names: 512 when absent or outside 1-1023.
 std::uint32_t parse_present_in_place_depth_limit(const char* value);
 
 } // namespace velmora

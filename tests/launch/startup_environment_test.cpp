@@ -230,5 +230,76 @@ TEST(DeviceEnvironment, EachSwitchKeepsItsRule) {
   }
 }
 
+TEST(RuntimeEnvironment, UnsetIsTheRunThatAsksForNothing) {
+  ScopedVariables cleared({{"VELMORA_YIELD_ON_VBLANK", std::nullopt},
+                           {"VELMORA_PRESENT_IN_PLACE_CALL_DEPTH", std::nullopt},
+                           {"VELMORA_IDLE_ELISION", std::nullopt},
+                           {"VELMORA_VCOUNT_SPIN_ELISION", std::nullopt},
+                           {"VELMORA_ABORT_ON_IRQ_DEPTH", std::nullopt},
+                           {"VELMORA_SWI_LOG", std::nullopt},
+                           {"VELMORA_HANG_WATCHDOG", std::nullopt},
+                           {"VELMORA_HANG_SECONDS", std::nullopt},
+                           {"VELMORA_CYC_LO", std::nullopt},
+                           {"VELMORA_CYC_HI", "100"},
+                           {"VELMORA_RUNTIME_TRACE", "0"},
+                           {"VELMORA_INSN_TRACE", std::nullopt},
+                           {"VELMORA_DMA_WATCH_ADDR", std::nullopt},
+                           {"VELMORA_SAMPLE", std::nullopt},
+                           {"VELMORA_SAMPLE_LIVE_SECONDS", "5"}});
+  const RuntimeEnvironment env = read_runtime_environment();
+  EXPECT_TRUE(env.yield.vblank_hand_off);
+  EXPECT_EQ(env.yield.present_in_place_call_depth, 512u);
+  EXPECT_TRUE(env.idle.loops);
+  EXPECT_TRUE(env.idle.vcount_spins);
+  EXPECT_EQ(env.exceptions.abort_on_irq_depth, 0u);
+  EXPECT_FALSE(env.exceptions.swi_log);
+  EXPECT_FALSE(env.hang_watchdog.enabled);
+  EXPECT_EQ(env.hang_watchdog.seconds, 4u);
+  EXPECT_FALSE(env.cycle_probe.enabled); // both bounds are needed
+  EXPECT_FALSE(env.trace.runtime.enabled);
+  EXPECT_FALSE(env.trace.instructions);
+  EXPECT_EQ(env.trace.dma_watch_addr, 0u);
+  EXPECT_FALSE(env.sampling_live_seconds);
+}
+
+TEST(RuntimeEnvironment, SetSwitchesReachTheirRecords) {
+  ScopedVariables set({{"VELMORA_YIELD_ON_VBLANK", "0"},
+                       {"VELMORA_PRESENT_IN_PLACE_CALL_DEPTH", "64"},
+                       {"VELMORA_IDLE_ELISION", "00"},
+                       {"VELMORA_VCOUNT_SPIN_ELISION", "0"},
+                       {"VELMORA_ABORT_ON_IRQ_DEPTH", "3"},
+                       {"VELMORA_SWI_LOG", ""},
+                       {"VELMORA_HANG_WATCHDOG", ""},
+                       {"VELMORA_HANG_SECONDS", "-5"},
+                       {"VELMORA_CYC_LO", "10"},
+                       {"VELMORA_CYC_HI", "0x20"},
+                       {"VELMORA_RUNTIME_TRACE", std::nullopt},
+                       {"VELMORA_ABORT_ON_MEM_WRITE_ADDR", "0x03000100"},
+                       {"VELMORA_TRACE_DUMP_DEPTH", "0"},
+                       {"VELMORA_INSN_TRACE", "yes"},
+                       {"VELMORA_DMA_WATCH_ADDR", "0x03000010"},
+                       {"VELMORA_SAMPLE", ""},
+                       {"VELMORA_SAMPLE_LIVE_SECONDS", "-2"}});
+  const RuntimeEnvironment env = read_runtime_environment();
+  EXPECT_FALSE(env.yield.vblank_hand_off);
+  EXPECT_EQ(env.yield.present_in_place_call_depth, 64u);
+  EXPECT_TRUE(env.idle.loops); // only exactly "0" is off
+  EXPECT_FALSE(env.idle.vcount_spins);
+  EXPECT_EQ(env.exceptions.abort_on_irq_depth, 3u);
+  EXPECT_TRUE(env.exceptions.swi_log);
+  EXPECT_TRUE(env.hang_watchdog.enabled);
+  EXPECT_EQ(env.hang_watchdog.seconds, 4u);
+  EXPECT_TRUE(env.cycle_probe.enabled);
+  EXPECT_EQ(env.cycle_probe.lo, 10u);
+  EXPECT_EQ(env.cycle_probe.hi, 0u);      // decimal only: "0x20" reads as 0
+  EXPECT_TRUE(env.trace.runtime.enabled); // any abort switch turns the ring on
+  EXPECT_TRUE(env.trace.runtime.abort_on_mem_write);
+  EXPECT_EQ(env.trace.runtime.mem_write_addr, 0x03000100u);
+  EXPECT_EQ(env.trace.runtime.mem_write_dump_depth, 160u);
+  EXPECT_TRUE(env.trace.instructions);
+  EXPECT_EQ(env.trace.dma_watch_addr, 0x03000010u);
+  EXPECT_EQ(env.sampling_live_seconds, 0u);
+}
+
 } // namespace
 } // namespace velmora
