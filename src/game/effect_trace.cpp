@@ -3,7 +3,6 @@
 #include <unordered_set>
 
 #include "game/guest_addresses.hpp"
-#include "platform/environment.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmora {
@@ -17,11 +16,6 @@ constexpr std::uint32_t kFields[][2] = {{8, 1},   {12, 4},  {32, 4},  {36, 4},  
                                         {277, 1}, {284, 4}, {268, 4}, {272, 2}, {317, 1}, {318, 1}};
 
 } // namespace
-
-EffectTrace EffectTrace::from_environment() {
-  const auto path = platform::get_environment("TESSALY_EFFECT_TRACE_PATH");
-  return EffectTrace(path && !path->empty() ? *path : std::string());
-}
 
 std::string EffectTrace::line(std::uint64_t frame, std::uint32_t scene, const GuestSnapshot& guest,
                               std::uint16_t dispcnt, std::uint16_t bldcnt, std::uint16_t bldalpha,

@@ -17,8 +17,7 @@ public:
   static constexpr std::uint64_t kMaxBytes = 32ull << 20;
 
   EffectTrace() = default;
-  // The path from the environment; nothing happens without one.
-  static EffectTrace from_environment();
+  // Nothing happens without a path.
   explicit EffectTrace(std::string path) : path_(std::move(path)) {}
 
   // At each frame start, with the frame's snapshot and registers.

@@ -20,8 +20,9 @@ bool in_thumb_system() {
 
 } // namespace
 
-GameLayer::GameLayer(const GuestMemory& live, gba::GbaPpu& ppu, std::unique_ptr<GameStateProfile> profile)
-    : live_(live), ppu_(ppu), view_(live), profile_(std::move(profile)) {
+GameLayer::GameLayer(const GuestMemory& live, gba::GbaPpu& ppu, std::unique_ptr<GameStateProfile> profile,
+                     const ViewSwitches& view)
+    : live_(live), ppu_(ppu), view_(live, view), profile_(std::move(profile)) {
   g_layer = this;
   ppu_.set_observer(&view_);
   runtime_watch_code_site(kGuestDrawActor, kSiteStepIn);

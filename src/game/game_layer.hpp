@@ -25,7 +25,8 @@ inline constexpr std::uint32_t kGuestDrawActor = 0x08002240; // Thumb: R0 is an 
 class GameLayer {
 public:
   // `profile` (optional) records a row at every VBlank.
-  GameLayer(const GuestMemory& live, gba::GbaPpu& ppu, std::unique_ptr<GameStateProfile> profile = nullptr);
+  GameLayer(const GuestMemory& live, gba::GbaPpu& ppu, std::unique_ptr<GameStateProfile> profile = nullptr,
+            const ViewSwitches& view = {});
   ~GameLayer();
   GameLayer(const GameLayer&) = delete;
   GameLayer& operator=(const GameLayer&) = delete;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/environment.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmora {
@@ -26,20 +25,18 @@ using ull = unsigned long long;
 
 } // namespace
 
-std::unique_ptr<GameStateProfile> GameStateProfile::from_environment(bool supported) {
-  const auto path = platform::get_environment("VELMORA_TESSALY_PROFILE");
-  if (!path || path->empty()) {
+std::unique_ptr<GameStateProfile> GameStateProfile::open(const GameStateProfileRequest& request,
+                                                         bool supported) {
+  if (request.path.empty()) {
     return nullptr;
   }
   if (!supported) {
     std::fputs("[tessaly-profile] requires supported ROM and forced interpreter; disabled\n", stderr);
     return nullptr;
   }
-  const auto samples = platform::get_environment("VELMORA_TESSALY_PC_SAMPLES");
-  const bool pc_samples = !samples || samples->empty() || (*samples)[0] != '0';
   std::fprintf(stderr, "[tessaly-profile] v1 enabled; pc_samples=%d capacity=32768 -> %s\n",
-               pc_samples ? 1 : 0, path->c_str());
-  return std::make_unique<GameStateProfile>(*path, pc_samples);
+               request.pc_samples ? 1 : 0, request.path.c_str());
+  return std::make_unique<GameStateProfile>(request.path, request.pc_samples);
 }
 
 GameStateProfile::GameStateProfile(std::string path, bool pc_samples)

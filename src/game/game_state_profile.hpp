@@ -32,15 +32,22 @@ struct ProfileMachineCounters {
   std::uint64_t ppu_frame = 0, vblank = 0;
 };
 
+// The profile the start-up asks for (VELMORA_TESSALY_PROFILE,
+// VELMORA_TESSALY_PC_SAMPLES).
+struct GameStateProfileRequest {
+  std::string path;       // empty: no profile
+  bool pc_samples = true; // the PC buckets of every frame
+};
+
 class GameStateProfile {
 public:
   static constexpr std::size_t kCapacity = 32768;
   static constexpr std::size_t kBuckets = 1024;
   static constexpr std::uint32_t kStride = 1021;
 
-  // VELMORA_TESSALY_PROFILE and VELMORA_TESSALY_PC_SAMPLES. Refused (the line
-  // printed) unless the game layer runs on its game under the interpreter.
-  static std::unique_ptr<GameStateProfile> from_environment(bool supported);
+  // The profile the request asks for, if any. Refused (the line printed)
+  // unless the game layer runs on its game under the interpreter.
+  static std::unique_ptr<GameStateProfile> open(const GameStateProfileRequest& request, bool supported);
 
   GameStateProfile(std::string path, bool pc_samples);
 

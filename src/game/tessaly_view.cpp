@@ -7,7 +7,6 @@
 
 #include "game/guest_addresses.hpp"
 #include "gba/ppu_render.hpp"
-#include "platform/environment.hpp"
 
 namespace velmora {
 
@@ -54,15 +53,14 @@ bool windows_on(std::uint16_t dispcnt) { return (dispcnt & 0x6000) != 0; }
 
 } // namespace
 
-TessalyView::TessalyView(const GuestMemory& live)
-    : live_(live), private_vram_(0x18000), private_oam_(1024), row_(kCanvasWidth * 3),
-      guest_base_(std::size_t{kGuestWidth} * kGuestHeight * 3),
+TessalyView::TessalyView(const GuestMemory& live, const ViewSwitches& switches)
+    : live_(live), effect_trace_(switches.effect_trace_path), private_vram_(0x18000), private_oam_(1024),
+      row_(kCanvasWidth * 3), guest_base_(std::size_t{kGuestWidth} * kGuestHeight * 3),
       guest_hud_(std::size_t{kGuestWidth} * kGuestHeight), line_full_(kGuestWidth * 3),
       line_base_(kGuestWidth * 3), guest_behind_(guest_base_.size()), guest_silhouette_(guest_hud_.size()),
       canvas_(std::size_t{kCanvasWidth} * kCanvasHeight * 3), base_(canvas_.size()),
       hud_mask_(std::size_t{kCanvasWidth} * kCanvasHeight) {
-  const auto unit_motion = platform::get_environment("TESSALY_UNIT_MOTION");
-  unit_motion_on_ = !(unit_motion && !unit_motion->empty() && (*unit_motion)[0] == '0');
+  unit_motion_on_ = switches.unit_motion;
   for (std::size_t i = 0; i < private_oam_.size(); i += 8) {
     private_oam_[i + 1] = 0x02; // every OBJ disabled
   }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -30,11 +31,17 @@ enum CameraBlocked : std::uint32_t {
   kBlockedMosaic = 32,
 };
 
+// The view's start-up switches.
+struct ViewSwitches {
+  bool unit_motion = true;       // the walking unit lifted out (TESSALY_UNIT_MOTION)
+  std::string effect_trace_path; // the effect trace's file (TESSALY_EFFECT_TRACE_PATH); empty: none
+};
+
 class TessalyView final : public gba::GbaPpu::PresentationObserver {
 public:
   using Unsupported = ViewUnsupported;
 
-  explicit TessalyView(const GuestMemory& live);
+  explicit TessalyView(const GuestMemory& live, const ViewSwitches& switches = {});
   ~TessalyView() override;
 
   // The expanded_view setting: off, the view does nothing.
@@ -102,7 +109,7 @@ private:
 
   GuestMemory live_;
   bool enabled_ = false;
-  EffectTrace effect_trace_ = EffectTrace::from_environment();
+  EffectTrace effect_trace_;
   GuestSnapshot snapshot_;
   TileCache tiles_;
   MarginTileMap margin_map_;
@@ -154,7 +161,7 @@ private:
     std::uint8_t shape, size;
   };
   UnitMotion unit_motion_;
-  bool unit_motion_on_ = true; // TESSALY_UNIT_MOTION
+  bool unit_motion_on_ = true;
   bool unit_candidate_ = false;
   std::uint32_t unit_actor_ = 0;
   std::vector<UnitCell> unit_cells_;

@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/environment.hpp"
 #include "platform/system_fonts.hpp"
 #include "support/utf8_path.hpp"
 
@@ -37,7 +36,8 @@ std::string read_candidate(const std::string& path, std::vector<std::uint8_t>& b
 
 } // namespace
 
-std::vector<std::string> ui_font_candidates(const std::string& program_path) {
+std::vector<std::string> ui_font_candidates(const std::string& program_path,
+                                            const std::string& windows_directory) {
   std::vector<std::string> candidates;
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::absolute(path_from_utf8(program_path), ec);
@@ -49,9 +49,8 @@ std::vector<std::string> ui_font_candidates(const std::string& program_path) {
       candidates.push_back(path_to_utf8(own));
     }
   }
-  const auto windir = platform::get_environment("WINDIR");
   const std::filesystem::path fonts =
-      path_from_utf8(windir && !windir->empty() ? *windir : "C:/Windows") / "Fonts";
+      path_from_utf8(windows_directory.empty() ? "C:/Windows" : windows_directory) / "Fonts";
   candidates.push_back(path_to_utf8(fonts / "arial.ttf"));
   candidates.push_back(path_to_utf8(fonts / "segoeui.ttf"));
   for (std::string& system : platform::system_font_files()) {
@@ -81,12 +80,11 @@ UiFont load_first_font(const std::vector<std::string>& candidates, bool only) {
   throw std::runtime_error("No supported system TrueType font. Set TESSALY_FONT to a local TTF. " + reasons);
 }
 
-UiFont find_ui_font(const std::string& program_path) {
-  const auto forced = platform::get_environment("TESSALY_FONT");
-  if (forced && !forced->empty()) {
-    return load_first_font({*forced}, true);
+UiFont find_ui_font(const std::string& program_path, const UiFontSwitches& switches) {
+  if (!switches.forced_path.empty()) {
+    return load_first_font({switches.forced_path}, true);
   }
-  return load_first_font(ui_font_candidates(program_path), false);
+  return load_first_font(ui_font_candidates(program_path, switches.windows_directory), false);
 }
 
 } // namespace velmora

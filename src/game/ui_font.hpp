@@ -1,5 +1,5 @@
 #pragma once
-// Choosing the UI font at start-up: TESSALY_FONT alone when set, otherwise
+// Choosing the UI font at start-up: TESSALY_FONT alone when given, otherwise
 // the program's own font beside it, the usual Windows fonts and then the
 // system's sans-serif font; the first file that loads wins.
 
@@ -15,8 +15,15 @@ struct UiFont {
   FontFace face;
 };
 
-// The candidates tried without TESSALY_FONT, in order.
-std::vector<std::string> ui_font_candidates(const std::string& program_path);
+// What the start-up names for the font search.
+struct UiFontSwitches {
+  std::string forced_path;       // the only candidate (TESSALY_FONT); empty: none
+  std::string windows_directory; // where the Windows fonts are (WINDIR); empty: C:/Windows
+};
+
+// The candidates tried without a forced font, in order.
+std::vector<std::string> ui_font_candidates(const std::string& program_path,
+                                            const std::string& windows_directory = "");
 
 // Loads the first candidate that is a readable TrueType font of 12 bytes
 // to 8 MiB. Each rejected candidate is reported as "Font candidate
@@ -24,7 +31,7 @@ std::vector<std::string> ui_font_candidates(const std::string& program_path);
 // failure ends the search. Throws std::runtime_error naming every reason.
 UiFont load_first_font(const std::vector<std::string>& candidates, bool only);
 
-// TESSALY_FONT or the candidates above.
-UiFont find_ui_font(const std::string& program_path);
+// The forced font alone, or the candidates above.
+UiFont find_ui_font(const std::string& program_path, const UiFontSwitches& switches = {});
 
 } // namespace velmora

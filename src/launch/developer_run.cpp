@@ -275,10 +275,10 @@ int developer_run(int argc, const char* const* argv) {
     // The layer is opened for this ROM: it counts as the layer's game.
     game.emplace(GuestMemory{machine.bus().iwram(), machine.bus().ewram(), rom.data(),
                              static_cast<std::uint32_t>(rom.size())},
-                 machine.ppu(), GameStateProfile::from_environment(true));
+                 machine.ppu(), GameStateProfile::open(env.game.profile, true), env.game.view);
     game->set_expanded_view(true);
     try {
-      game->set_ui_font(find_ui_font(argc > 0 ? argv[0] : ""));
+      game->set_ui_font(find_ui_font(argc > 0 ? argv[0] : "", env.game.font));
       std::fprintf(stderr, "UI font: %s\n", game->ui_font().path.c_str());
     } catch (const std::runtime_error& e) {
       fail(e.what());

@@ -243,10 +243,12 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
   print_loaded(s);
   std::fflush(stdout);
 
+  const StartupEnvironment env = read_startup_environment();
+  const HostSwitchSet host_switches = read_host_switches();
   UiFont ui_font;
   try {
     check_release(s);
-    ui_font = find_ui_font(s.program_path);
+    ui_font = find_ui_font(s.program_path, env.game.font);
     std::fprintf(stderr, "UI font: %s\n", ui_font.path.c_str());
   } catch (const std::runtime_error& e) {
     std::fprintf(stderr, "Release setup failed: %s\n", e.what());
@@ -259,8 +261,6 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
     return kExitFailure;
   }
 
-  const StartupEnvironment env = read_startup_environment();
-  const HostSwitchSet host_switches = read_host_switches();
   apply_bios_environment(env, s.options);
   apply_view_environment(env, s.options);
   Machine machine;
@@ -294,7 +294,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
   // The game layer: the release check above has made this the supported game.
   GameLayer game_layer(GuestMemory{machine.bus().iwram(), machine.bus().ewram(), s.rom.data(),
                                    static_cast<std::uint32_t>(s.rom.size())},
-                       machine.ppu(), GameStateProfile::from_environment(true));
+                       machine.ppu(), GameStateProfile::open(env.game.profile, true), env.game.view);
   game_layer.set_ui_font(std::move(ui_font));
   SettingsRecord settings = start_settings(s.options, env, program_directory(s.program_path));
   std::fprintf(stderr, "tessaly_settings=F10/Escape mouse=%s middle=Select\n", settings.mouse ? "ON" : "OFF");

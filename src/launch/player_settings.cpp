@@ -10,7 +10,7 @@ namespace velmora {
 
 SettingsRecord start_settings(const LaunchOptions& options, const StartupEnvironment& env,
                               const std::string& program_directory) {
-  SettingsRecord s = settings_from_environment();
+  SettingsRecord s = starting_settings(env.game.settings);
   s.scale = std::clamp<std::int32_t>(options.scale, 1, 8);
   s.volume = static_cast<std::int32_t>(std::min<std::uint32_t>(options.volume, 100));
   s.fullscreen = options.fullscreen_mode != 0;

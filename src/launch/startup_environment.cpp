@@ -71,6 +71,7 @@ StartupEnvironment read_startup_environment() {
   env.iwram_dump = env_set("VELMORA_IWRAM_DUMP");
   env.devices = read_device_environment();
   env.runtime = read_runtime_environment();
+  env.game = read_game_environment();
   return env;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "launch/device_environment.hpp"
+#include "launch/game_environment.hpp"
 #include "launch/launch_options.hpp"
 #include "launch/runtime_environment.hpp"
 
@@ -59,6 +60,7 @@ struct StartupEnvironment {
   std::optional<std::string> iwram_dump;       // VELMORA_IWRAM_DUMP
   DeviceEnvironment devices;                   // the machine's devices and reports
   RuntimeEnvironment runtime;                  // the runtime's switches and diagnostics
+  GameEnvironment game;                        // the game layer, the font and the settings
 };
 
 StartupEnvironment read_startup_environment();

@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "persist/replace_file.hpp"
-#include "platform/environment.hpp"
 #include "support/file_bytes.hpp"
 #include "support/presentation_rate.hpp"
 #include "support/text.hpp"
@@ -162,15 +161,13 @@ SettingsRecord::SettingsRecord() {
   }
 }
 
-SettingsRecord settings_from_environment() {
+SettingsRecord starting_settings(const SettingsSwitches& switches) {
   SettingsRecord s;
-  const auto hz = platform::get_environment("TESSALY_PRESENT_HZ");
-  if (const std::optional<int> rate = hz ? parse_presentation_rate(*hz) : std::nullopt) {
+  if (switches.presentation_hz) {
     s.camera_smoothing = true;
-    s.presentation_hz = *rate;
+    s.presentation_hz = *switches.presentation_hz;
   }
-  const auto cache = platform::get_environment("TESSALY_DITHER_OAM_CACHE");
-  s.sprite_cache = cache && *cache == "1";
+  s.sprite_cache = switches.sprite_cache;
   return s;
 }
 

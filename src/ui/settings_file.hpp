@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace velmora {
@@ -66,10 +67,14 @@ struct SettingsRecord {
   SettingsRecord();
 };
 
-// The defaults with the start-up environment: camera smoothing on at the
-// TESSALY_PRESENT_HZ rate when it names one, the sprite cache when
-// TESSALY_DITHER_OAM_CACHE is exactly "1".
-SettingsRecord settings_from_environment();
+// What the start-up sets before the file is read.
+struct SettingsSwitches {
+  std::optional<int> presentation_hz; // camera smoothing on at this rate (TESSALY_PRESENT_HZ)
+  bool sprite_cache = false;          // TESSALY_DITHER_OAM_CACHE
+};
+
+// The defaults with the start-up's switches over them.
+SettingsRecord starting_settings(const SettingsSwitches& switches);
 
 // Reads `path` over the record (a missing file leaves it as it is); bad
 // lines and values are skipped one by one. Remembers the path, and whether

@@ -359,6 +359,26 @@ TEST_F(ExpandedView, LiftsTheWalkingUnitOutOfTheBase) {
   EXPECT_LE(view_.unit_layer().box_height, 16);
 }
 
+// Switched off, the unit motion lifts nothing: the walking unit stays in
+// the base image.
+TEST_F(ExpandedView, WithoutUnitMotionTheWalkingUnitStaysInTheBase) {
+  constexpr std::uint16_t kA = 0x001;
+  ViewSwitches switches;
+  switches.unit_motion = false;
+  TessalyView still(GuestMemory{m_.bus->iwram(), m_.bus->ewram(), fixture_game.data(),
+                                static_cast<std::uint32_t>(fixture_game.size())},
+                    switches);
+  still.set_enabled(true);
+  still.set_layering(true);
+  m_.ppu.set_observer(&still);
+  run_frames(20);
+  run_frames(3, kA);
+  EXPECT_GT(still.expanded_frames(), 0u) << "the view ran";
+  EXPECT_EQ(still.blocked() & kBlockedNotSeparable, 0u) << "and made its layers";
+  EXPECT_FALSE(still.unit_layer().present);
+  m_.ppu.set_observer(&view_);
+}
+
 TEST_F(ExpandedView, FramesItCannotReproduceAreShownCentredAndCounted) {
   run_frames(20);
   struct Case {

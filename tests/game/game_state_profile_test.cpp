@@ -9,7 +9,6 @@
 #include "captured_output.hpp"
 #include "csv_rows.hpp"
 #include "game/game_state_profile.hpp"
-#include "platform/environment.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {
@@ -87,15 +86,35 @@ TEST(GameStateProfile, IsRefusedOutsideItsGameAndReportsAFileItCannotWrite) {
   EXPECT_EQ(failed.result, 1);
   EXPECT_EQ(failed.err, "[tessaly-profile] cannot write " + dir.str("missing/dir/profile.csv") + "\n");
 
-  platform::set_environment("VELMORA_TESSALY_PROFILE", dir.str("p.csv").c_str());
   std::unique_ptr<GameStateProfile> refused;
   const test::Captured outside = test::capture_output([&] {
-    refused = GameStateProfile::from_environment(false);
+    refused = GameStateProfile::open({dir.str("p.csv")}, false);
     return 0;
   });
-  platform::set_environment("VELMORA_TESSALY_PROFILE", ""); // empty: off
   EXPECT_EQ(refused, nullptr);
   EXPECT_EQ(outside.err, "[tessaly-profile] requires supported ROM and forced interpreter; disabled\n");
+}
+
+TEST(GameStateProfile, OpensWhatTheRequestNames) {
+  test::TempDir dir;
+  std::unique_ptr<GameStateProfile> none;
+  const test::Captured quiet = test::capture_output([&] {
+    none = GameStateProfile::open({}, true);
+    return 0;
+  });
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(quiet.err, "");
+  for (const bool samples : {true, false}) {
+    std::unique_ptr<GameStateProfile> profile;
+    const test::Captured opened = test::capture_output([&] {
+      profile = GameStateProfile::open({dir.str("p.csv"), samples}, true);
+      return 0;
+    });
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->pc_samples(), samples);
+    EXPECT_EQ(opened.err, "[tessaly-profile] v1 enabled; pc_samples=" + std::string(samples ? "1" : "0") +
+                              " capacity=32768 -> " + dir.str("p.csv") + "\n");
+  }
 }
 
 } // namespace

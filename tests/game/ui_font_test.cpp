@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "captured_output.hpp"
-#include "environment.hpp"
 #include "game/ui_font.hpp"
 #include "support/utf8_path.hpp"
 #include "temp_dir.hpp"
@@ -44,17 +43,17 @@ TEST(UiFont, TakesTheFirstCandidateThatLoadsAndSaysWhyOthersFailed) {
 TEST(UiFont, TessalyFontIsTheOnlyCandidate) {
   test::TempDir dir;
   const std::string junk = write_bytes(dir, "junk.ttf", std::vector<std::uint8_t>(40, 7));
-  test::set_env("TESSALY_FONT", junk.c_str());
+  UiFontSwitches forced;
+  forced.forced_path = junk;
   std::string error;
   const auto captured = test::capture_output([&] {
     try {
-      find_ui_font("");
+      find_ui_font("", forced);
     } catch (const std::runtime_error& e) {
       error = e.what();
     }
     return 0;
   });
-  test::unset_env("TESSALY_FONT");
   EXPECT_EQ(error, "No supported system TrueType font. Set TESSALY_FONT to a local TTF. " + junk +
                        ": Expected bounded TrueType font; ");
   EXPECT_EQ(captured.err, ""); // no candidate lines with TESSALY_FONT
@@ -63,19 +62,19 @@ TEST(UiFont, TessalyFontIsTheOnlyCandidate) {
 TEST(UiFont, TheProgramsOwnFontComesFirstWhenItIsAPlainFile) {
   test::TempDir dir;
   const std::string program = dir.write_text("tessaly", "");
-  test::set_env("WINDIR", "D:/Win");
   const std::filesystem::path fonts = path_from_utf8("D:/Win") / "Fonts";
   const std::string arial = path_to_utf8(fonts / "arial.ttf"), segoe = path_to_utf8(fonts / "segoeui.ttf");
-  EXPECT_EQ(ui_font_candidates(program).at(0), arial); // no font beside it yet
+  EXPECT_EQ(ui_font_candidates(program, "D:/Win").at(0), arial); // no font beside it yet
+  EXPECT_EQ(ui_font_candidates(program, "").at(0),
+            path_to_utf8(path_from_utf8("C:/Windows") / "Fonts" / "arial.ttf")); // the usual folder
   std::filesystem::create_directories(dir.path() / "assets" / "fonts");
   const std::string own = dir.write_text("assets/fonts/quillmark.ttf", "x");
-  const std::vector<std::string> candidates = ui_font_candidates(program);
+  const std::vector<std::string> candidates = ui_font_candidates(program, "D:/Win");
   ASSERT_GE(candidates.size(), 3u);
   EXPECT_EQ(candidates[0], path_to_utf8(std::filesystem::absolute(path_from_utf8(program)).parent_path() /
                                         "assets" / "fonts" / "quillmark.ttf"));
   EXPECT_EQ(candidates[1], arial);
   EXPECT_EQ(candidates[2], segoe);
-  test::unset_env("WINDIR");
 #ifndef _WIN32
   std::filesystem::remove(own);
   std::filesystem::create_symlink(dir.str("tessaly"), own); // a link is not taken

@@ -301,5 +301,35 @@ TEST(RuntimeEnvironment, SetSwitchesReachTheirRecords) {
   EXPECT_EQ(env.sampling_live_seconds, 0u);
 }
 
+TEST(GameEnvironment, EachSwitchKeepsItsRule) {
+  ScopedVariables set({{"TESSALY_UNIT_MOTION", "0ff"},
+                       {"TESSALY_EFFECT_TRACE_PATH", ""},
+                       {"VELMORA_TESSALY_PROFILE", "p.csv"},
+                       {"VELMORA_TESSALY_PC_SAMPLES", ""},
+                       {"TESSALY_FONT", ""},
+                       {"WINDIR", "D:/Win"},
+                       {"TESSALY_PRESENT_HZ", "120"},
+                       {"TESSALY_DITHER_OAM_CACHE", "1"}});
+  const GameEnvironment env = read_game_environment();
+  EXPECT_FALSE(env.view.unit_motion);
+  EXPECT_EQ(env.view.effect_trace_path, "");
+  EXPECT_EQ(env.profile.path, "p.csv");
+  EXPECT_TRUE(env.profile.pc_samples); // empty counts as on
+  EXPECT_EQ(env.font.forced_path, "");
+  EXPECT_EQ(env.font.windows_directory, "D:/Win");
+  EXPECT_EQ(env.settings.presentation_hz, 120);
+  EXPECT_TRUE(env.settings.sprite_cache);
+
+  ScopedVariables other({{"TESSALY_UNIT_MOTION", ""},
+                         {"VELMORA_TESSALY_PC_SAMPLES", "0"},
+                         {"TESSALY_PRESENT_HZ", "121"},
+                         {"TESSALY_DITHER_OAM_CACHE", "10"}});
+  const GameEnvironment second = read_game_environment();
+  EXPECT_TRUE(second.view.unit_motion);
+  EXPECT_FALSE(second.profile.pc_samples);
+  EXPECT_FALSE(second.settings.presentation_hz);
+  EXPECT_FALSE(second.settings.sprite_cache); // only exactly "1"
+}
+
 } // namespace
 } // namespace velmora
