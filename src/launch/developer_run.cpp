@@ -255,7 +255,7 @@ int developer_run(int argc, const char* const* argv) {
   setup.rewind_seconds = options.rewind_seconds;
   setup.rewind_off_hint = "start velmora-run with --rewind SECONDS (1 to 600) to keep a history";
   SavestateServices savestates(std::move(setup));
-  InputAutomationRequest input_request = input_automation_from_environment(!options.window, o.quiet);
+  InputAutomationRequest input_request = input_automation_request(env, !options.window, o.quiet);
   if (options.record_path) {
     input_request.record = options.record_path;
   }
@@ -286,7 +286,7 @@ int developer_run(int argc, const char* const* argv) {
     }
   }
   if (options.tcp_port != 0) {
-    return run_tcp_debug_mode(machine, options.tcp_port, savestates);
+    return run_tcp_debug_mode(machine, options.tcp_port, savestates, env.memory_trace);
   }
   // "--save-state-at", the same in a window as without.
   std::function<void(std::uint64_t, std::uint64_t&)> save_state_at;
@@ -337,10 +337,9 @@ int developer_run(int argc, const char* const* argv) {
           },
           window_display_control(host.window));
     }
-    FrameLoopSettings loop;
+    FrameLoopSettings loop = frame_loop_settings(env);
     loop.gyro_sensitivity = o.gyro_sensitivity;
     loop.fullscreen_mode = o.fullscreen_mode;
-    loop.present_in_place = env.present_in_place;
     FrameLoopHooks hooks;
     hooks.sample_sink = sink;
     hooks.savestates = &savestates;

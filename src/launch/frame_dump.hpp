@@ -3,7 +3,6 @@
 // _COUNT): every presented frame from the start frame on, until the count.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace velmora {
@@ -13,9 +12,6 @@ struct FrameDumpSettings {
   std::uint64_t start = 0;
   std::uint64_t count = 200;
 };
-
-// Nothing when VELMORA_FRAMEDUMP_DIR is not set.
-std::optional<FrameDumpSettings> read_frame_dump_settings();
 
 class FrameDumper {
 public:

@@ -66,17 +66,19 @@ public:
     // rate when it has one.
     pacer_.set_idle_callback([this] { window_.present_again(); },
                              [this](std::int64_t) { return window_.presentation_period() != 0; });
-    if (auto dump = read_frame_dump_settings()) {
-      dumper_.emplace(std::move(*dump));
+    if (settings.frame_dump) {
+      dumper_.emplace(*settings.frame_dump);
     }
-    if (auto trace = read_memory_trace_settings()) {
+    if (const auto& trace = settings.memory_trace) {
       memory_trace_.emplace();
       if (!memory_trace_->open(*trace, machine.bus())) {
         std::fprintf(stderr, "[velmora:runtime] cannot write memory trace %s\n", trace->path.c_str());
         memory_trace_.reset();
       }
     }
-    phases_ = frame_phase_profiler_from_environment();
+    if (settings.frame_phase_path) {
+      phases_.emplace(*settings.frame_phase_path, settings.frame_phase_extended);
+    }
   }
 
   ~FrameLoop() {
@@ -509,6 +511,16 @@ RunCounters FrameLoop::run() {
 }
 
 } // namespace
+
+FrameLoopSettings frame_loop_settings(const StartupEnvironment& env) {
+  FrameLoopSettings settings;
+  settings.present_in_place = env.present_in_place;
+  settings.frame_dump = env.frame_dump;
+  settings.memory_trace = env.memory_trace;
+  settings.frame_phase_path = env.frame_phase;
+  settings.frame_phase_extended = env.phase_prof;
+  return settings;
+}
 
 std::optional<std::uint64_t> completed_frame(std::uint64_t frame_counter, std::uint32_t line,
                                              bool image_valid, bool completed_image_pacing) {

@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "host/host_devices.hpp"
 #include "host/host_input.hpp"
 #include "host/input_config.hpp"
+#include "launch/frame_dump.hpp"
 #include "launch/frame_pacer.hpp"
+#include "launch/memory_trace.hpp"
 #include "launch/session.hpp"
 
 namespace velmora {
@@ -35,7 +38,17 @@ struct FrameLoopSettings {
   int fullscreen_mode = 0;
   // The per-frame block runs from inside guest execution at VBlank.
   bool present_in_place = false;
+  // What the run writes beside it: per-frame PNG dumps, the memory change
+  // trace and the frame-phase CSV (with the extended columns).
+  std::optional<FrameDumpSettings> frame_dump;
+  std::optional<MemoryTraceSettings> memory_trace;
+  std::optional<std::string> frame_phase_path;
+  bool frame_phase_extended = false;
 };
+
+// The settings the start-up environment gives: presenting in place and the
+// outputs above.
+FrameLoopSettings frame_loop_settings(const StartupEnvironment& env);
 
 // Seams for tests: where input comes from and the pacer's clock.
 struct FrameLoopHooks {

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/environment.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmora {
@@ -60,15 +59,6 @@ bool FramePhaseProfiler::write() const {
   std::fprintf(stderr, "[frame-phase] dumped %llu frames -> %s\n", static_cast<unsigned long long>(kept),
                path_.c_str());
   return true;
-}
-
-std::optional<FramePhaseProfiler> frame_phase_profiler_from_environment() {
-  const auto path = platform::get_environment("VELMORA_FRAME_PHASE");
-  if (!path || path->empty()) {
-    return std::nullopt;
-  }
-  const auto prof = platform::get_environment("VELMORA_PHASE_PROF");
-  return FramePhaseProfiler(*path, prof && *prof != "0");
 }
 
 } // namespace velmora

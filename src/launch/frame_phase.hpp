@@ -3,7 +3,6 @@
 // as CSV at the end of the run (VELMORA_FRAME_PHASE).
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,9 +39,5 @@ private:
   std::vector<FramePhaseRecord> ring_;
   std::uint64_t count_ = 0;
 };
-
-// VELMORA_FRAME_PHASE names the file (non-empty); VELMORA_PHASE_PROF adds
-// the extended columns unless unset or exactly "0".
-std::optional<FramePhaseProfiler> frame_phase_profiler_from_environment();
 
 } // namespace velmora

@@ -5,29 +5,18 @@
 
 #include "debug/demo_input.hpp"
 #include "gba/gba_io.hpp"
-#include "platform/environment.hpp"
+#include "launch/startup_environment.hpp"
 #include "support/file_bytes.hpp"
 
 namespace velmora {
 
-namespace {
-
-std::optional<std::string> set_value(const char* name) {
-  auto value = platform::get_environment(name);
-  return value && !value->empty() ? value : std::nullopt;
-}
-
-} // namespace
-
-InputAutomationRequest input_automation_from_environment(bool headless, bool quiet) {
+InputAutomationRequest input_automation_request(const StartupEnvironment& env, bool headless, bool quiet) {
   InputAutomationRequest r;
-  r.record = set_value("VELMORA_INPUT_RECORD");
-  r.replay = set_value("VELMORA_INPUT_REPLAY");
-  r.assist_script = set_value("VELMORA_ASSIST_SCRIPT");
-  r.demo_mode = platform::get_environment("VELMORA_DEMO_INPUT");
-  if (auto strategy = platform::get_environment("VELMORA_BOSS_STRATEGY")) {
-    r.boss_strategy = *strategy;
-  }
+  r.record = env.input_record;
+  r.replay = env.input_replay;
+  r.assist_script = env.assist_script;
+  r.demo_mode = env.demo_input;
+  r.boss_strategy = env.boss_strategy;
   r.headless = headless;
   r.quiet = quiet;
   return r;

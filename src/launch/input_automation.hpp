@@ -1,9 +1,9 @@
 #pragma once
 // The input a run takes from files and scripts instead of a person: the
 // input recorder and replayer, the assist script and the scripted demo
-// input, set up at start-up from the environment (VELMORA_INPUT_RECORD,
-// VELMORA_INPUT_REPLAY, VELMORA_ASSIST_SCRIPT, VELMORA_DEMO_INPUT,
-// VELMORA_BOSS_STRATEGY) or velmora-run's options.
+// input, set up at start-up from what the environment asked for
+// (VELMORA_INPUT_RECORD, VELMORA_INPUT_REPLAY, VELMORA_ASSIST_SCRIPT,
+// VELMORA_DEMO_INPUT, VELMORA_BOSS_STRATEGY) or velmora-run's options.
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +18,8 @@ class GbaIo;
 
 namespace velmora {
 
+struct StartupEnvironment;
+
 struct InputAutomationRequest {
   std::optional<std::string> record, replay, assist_script, demo_mode;
   std::string boss_strategy = "golem_attempt";
@@ -25,9 +27,8 @@ struct InputAutomationRequest {
   bool quiet = false;
 };
 
-// The request the environment makes; an empty value counts as unset,
-// except for VELMORA_DEMO_INPUT, which is on when present at all.
-InputAutomationRequest input_automation_from_environment(bool headless, bool quiet);
+// The request the start-up environment makes.
+InputAutomationRequest input_automation_request(const StartupEnvironment& env, bool headless, bool quiet);
 
 struct InputAutomation {
   std::optional<InputRecorder> recorder;

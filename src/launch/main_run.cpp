@@ -281,7 +281,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
       "set seconds (1 to 600) under [rewind] in " + s.options.config_path + " to keep a history";
   SavestateServices savestates(std::move(setup));
   InputAutomation input;
-  if (!input.set_up(input_automation_from_environment(!s.options.windowed, s.options.quiet))) {
+  if (!input.set_up(input_automation_request(env, !s.options.windowed, s.options.quiet))) {
     return kExitFailure;
   }
   if (!s.options.load_state_path.empty()) {
@@ -300,7 +300,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
   std::fprintf(stderr, "tessaly_settings=F10/Escape mouse=%s middle=Select\n", settings.mouse ? "ON" : "OFF");
   game_layer.set_expanded_view(s.options.windowed && (settings.expanded_view || env.expanded_view));
   if (s.options.tcp_port >= 1) {
-    return run_tcp_debug_mode(machine, s.options.tcp_port, savestates);
+    return run_tcp_debug_mode(machine, s.options.tcp_port, savestates, env.memory_trace);
   }
   RunCounters counters;
   if (s.options.windowed) {
@@ -308,7 +308,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
     if (!open_host(s, machine, settings, host_switches, host)) {
       return kExitFailure;
     }
-    FrameLoopSettings loop;
+    FrameLoopSettings loop = frame_loop_settings(env);
     // This game always runs under the interpreter, which paces by completed images.
     loop.completed_image_pacing = env.tessaly_pacing;
     if (loop.completed_image_pacing) {
@@ -317,7 +317,6 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
     loop.throttle_host_services = true;
     loop.gyro_sensitivity = s.options.gyro_sensitivity * gyro_calibration(s);
     loop.fullscreen_mode = s.options.fullscreen_mode;
-    loop.present_in_place = env.present_in_place;
     FrameLoopHooks hooks;
     hooks.savestates = &savestates;
     hooks.input = &input;

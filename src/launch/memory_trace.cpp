@@ -5,8 +5,6 @@
 #include <iterator>
 
 #include "gba/gba_bus.hpp"
-#include "launch/number_text.hpp"
-#include "platform/environment.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmora {
@@ -19,27 +17,7 @@ struct RegionShape {
 constexpr RegionShape kRegions[] = {{0x02000000, 256 * 1024}, {0x03000000, 32 * 1024}, {0x04000000, 1024},
                                     {0x05000000, 1024},       {0x06000000, 96 * 1024}, {0x07000000, 1024}};
 
-std::uint32_t read_bound(const char* name, std::uint32_t fallback) {
-  const auto text = platform::get_environment(name);
-  if (!text) {
-    return fallback;
-  }
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(read_leading_u64(*text), 0xFFFFFFFF));
-}
-
 } // namespace
-
-std::optional<MemoryTraceSettings> read_memory_trace_settings() {
-  const auto path = platform::get_environment("VELMORA_WRAM_TRACE");
-  if (!path) {
-    return std::nullopt;
-  }
-  MemoryTraceSettings settings;
-  settings.path = path->empty() ? "velmora_trace.jsonl" : *path;
-  settings.low = read_bound("VELMORA_WRAM_TRACE_LO", 0);
-  settings.high = read_bound("VELMORA_WRAM_TRACE_HI", 0xFFFFFFFF);
-  return settings;
-}
 
 const std::uint8_t* MemoryTrace::live(gba::GbaBus& bus, std::size_t region) {
   switch (region) {

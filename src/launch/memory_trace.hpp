@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +17,6 @@ struct MemoryTraceSettings {
   std::string path;
   std::uint32_t low = 0, high = 0xFFFFFFFF;
 };
-
-// VELMORA_WRAM_TRACE (empty: "velmora_trace.jsonl") with
-// VELMORA_WRAM_TRACE_LO/_HI; nothing when unset.
-std::optional<MemoryTraceSettings> read_memory_trace_settings();
 
 class MemoryTrace {
 public:

@@ -1,11 +1,50 @@
 #include "launch/startup_environment.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "launch/environment_rules.hpp"
 #include "launch/number_text.hpp"
 
 namespace velmora {
+
+namespace {
+
+std::optional<MemoryTraceSettings> read_memory_trace_environment() {
+  const auto path = env_set("VELMORA_WRAM_TRACE");
+  if (!path) {
+    return std::nullopt;
+  }
+  const auto bound = [](const char* name, std::uint32_t fallback) {
+    const auto text = env_set(name);
+    return text ? static_cast<std::uint32_t>(std::min<std::uint64_t>(read_leading_u64(*text), 0xFFFFFFFF))
+                : fallback;
+  };
+  MemoryTraceSettings settings;
+  settings.path = path->empty() ? "velmora_trace.jsonl" : *path;
+  settings.low = bound("VELMORA_WRAM_TRACE_LO", 0);
+  settings.high = bound("VELMORA_WRAM_TRACE_HI", 0xFFFFFFFF);
+  return settings;
+}
+
+std::optional<FrameDumpSettings> read_frame_dump_environment() {
+  const auto directory = env_set("VELMORA_FRAMEDUMP_DIR");
+  if (!directory) {
+    return std::nullopt;
+  }
+  FrameDumpSettings settings;
+  settings.directory = *directory;
+  if (const auto start = env_set("VELMORA_FRAMEDUMP_START")) {
+    settings.start = read_leading_u64(*start);
+  }
+  if (const auto count = env_set("VELMORA_FRAMEDUMP_COUNT")) {
+    const std::int64_t n = read_leading_decimal(*count);
+    settings.count = n > 0 ? static_cast<std::uint64_t>(n) : 0;
+  }
+  return settings;
+}
+
+} // namespace
 
 StartupEnvironment read_startup_environment() {
   StartupEnvironment env;
@@ -34,25 +73,11 @@ StartupEnvironment read_startup_environment() {
   env.native_graphics = env_is_one("VELMORA_NATIVE_GRAPHICS").value_or(false);
   env.native_ai = env_is_one("VELMORA_NATIVE_AI").value_or(false);
   env.expanded_view = env_is_one("VELMORA_EXPANDED_VIEW").value_or(false);
-  if (auto trace = env_set("VELMORA_WRAM_TRACE")) {
-    env.wram_trace_path = trace->empty() ? "velmora_trace.jsonl" : *trace;
-  }
-  if (const auto lo = env_set("VELMORA_WRAM_TRACE_LO")) {
-    env.wram_trace_lo = read_leading_u64(*lo);
-  }
-  if (const auto hi = env_set("VELMORA_WRAM_TRACE_HI")) {
-    env.wram_trace_hi = read_leading_u64(*hi);
-  }
+  env.memory_trace = read_memory_trace_environment();
   env.input_record = env_non_empty("VELMORA_INPUT_RECORD");
   env.input_replay = env_non_empty("VELMORA_INPUT_REPLAY");
   env.assist_script = env_non_empty("VELMORA_ASSIST_SCRIPT");
-  env.framedump_dir = env_set("VELMORA_FRAMEDUMP_DIR");
-  if (const auto start = env_set("VELMORA_FRAMEDUMP_START")) {
-    env.framedump_start = read_leading_u64(*start);
-  }
-  if (const auto count = env_set("VELMORA_FRAMEDUMP_COUNT")) {
-    env.framedump_count = read_leading_decimal(*count);
-  }
+  env.frame_dump = read_frame_dump_environment();
   env.present_in_place = env_not_zero("VELMORA_PRESENT_IN_PLACE").value_or(true);
   env.tessaly_pacing = env_not_zero("VELMORA_TESSALY_PACING").value_or(true);
   env.demo_input = env_set("VELMORA_DEMO_INPUT");

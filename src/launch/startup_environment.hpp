@@ -1,49 +1,52 @@
 #pragma once
-// The environment variables the start-up reads, each read once with its
-// own rule (launch/environment_rules.hpp).
+// The one reader of the environment: every variable the program takes from
+// it is read once at start-up, each with its own rule, into plain records
+// that the launch code hands to the units that use them.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "launch/device_environment.hpp"
+#include "launch/frame_dump.hpp"
 #include "launch/game_environment.hpp"
 #include "launch/launch_options.hpp"
+#include "launch/memory_trace.hpp"
 #include "launch/runtime_environment.hpp"
 
 namespace velmora {
 
 struct StartupEnvironment {
-  std::optional<bool> bios_hle;                // VELMORA_BIOS_HLE
-  std::optional<bool> hle_keep_intro;          // VELMORA_BIOS_HLE_KEEP_INTRO
-  std::optional<bool> skip_intro;              // VELMORA_BIOS_SKIP_INTRO
-  bool strict_static = false;                  // VELMORA_STRICT_STATIC
-  bool ws_wip = false;                         // VELMORA_WS_WIP
-  std::optional<bool> resize_view;             // VELMORA_RESIZE_VIEW
-  std::optional<bool> touch_emulation;         // VELMORA_TOUCH_EMULATION
-  std::optional<bool> view_density;            // VELMORA_VIEW_DENSITY
-  std::optional<std::int64_t> tcp_observe;     // VELMORA_TCP_OBSERVE, leading decimal
-  std::optional<double> view_zoom;             // VELMORA_VIEW_ZOOM, leading float
-  std::optional<std::string> view_width;       // VELMORA_VIEW_WIDTH, raw text
-  std::optional<std::string> widescreen;       // VELMORA_WIDESCREEN, raw text
-  bool solar = false;                          // VELMORA_SOLAR
-  std::optional<std::string> save_type;        // VELMORA_SAVE_TYPE, even when empty
-  std::optional<bool> mouse;                   // VELMORA_MOUSE
-  std::optional<bool> frame_blend;             // VELMORA_FRAME_BLEND
-  std::optional<bool> skip_combat;             // VELMORA_SKIP_COMBAT
-  bool fast_path = false;                      // VELMORA_FAST_PATH
-  bool native_graphics = false;                // VELMORA_NATIVE_GRAPHICS
-  bool native_ai = false;                      // VELMORA_NATIVE_AI
-  bool expanded_view = false;                  // VELMORA_EXPANDED_VIEW
-  std::optional<std::string> wram_trace_path;  // VELMORA_WRAM_TRACE
-  std::uint64_t wram_trace_lo = 0;             // VELMORA_WRAM_TRACE_LO
-  std::uint64_t wram_trace_hi = 0xFFFFFFFFu;   // VELMORA_WRAM_TRACE_HI
-  std::optional<std::string> input_record;     // VELMORA_INPUT_RECORD
-  std::optional<std::string> input_replay;     // VELMORA_INPUT_REPLAY
-  std::optional<std::string> assist_script;    // VELMORA_ASSIST_SCRIPT
-  std::optional<std::string> framedump_dir;    // VELMORA_FRAMEDUMP_DIR
-  std::uint64_t framedump_start = 0;           // VELMORA_FRAMEDUMP_START
-  std::int64_t framedump_count = 200;          // VELMORA_FRAMEDUMP_COUNT
+  std::optional<bool> bios_hle;            // VELMORA_BIOS_HLE
+  std::optional<bool> hle_keep_intro;      // VELMORA_BIOS_HLE_KEEP_INTRO
+  std::optional<bool> skip_intro;          // VELMORA_BIOS_SKIP_INTRO
+  bool strict_static = false;              // VELMORA_STRICT_STATIC
+  bool ws_wip = false;                     // VELMORA_WS_WIP
+  std::optional<bool> resize_view;         // VELMORA_RESIZE_VIEW
+  std::optional<bool> touch_emulation;     // VELMORA_TOUCH_EMULATION
+  std::optional<bool> view_density;        // VELMORA_VIEW_DENSITY
+  std::optional<std::int64_t> tcp_observe; // VELMORA_TCP_OBSERVE, leading decimal
+  std::optional<double> view_zoom;         // VELMORA_VIEW_ZOOM, leading float
+  std::optional<std::string> view_width;   // VELMORA_VIEW_WIDTH, raw text
+  std::optional<std::string> widescreen;   // VELMORA_WIDESCREEN, raw text
+  bool solar = false;                      // VELMORA_SOLAR
+  std::optional<std::string> save_type;    // VELMORA_SAVE_TYPE, even when empty
+  std::optional<bool> mouse;               // VELMORA_MOUSE
+  std::optional<bool> frame_blend;         // VELMORA_FRAME_BLEND
+  std::optional<bool> skip_combat;         // VELMORA_SKIP_COMBAT
+  bool fast_path = false;                  // VELMORA_FAST_PATH
+  bool native_graphics = false;            // VELMORA_NATIVE_GRAPHICS
+  bool native_ai = false;                  // VELMORA_NATIVE_AI
+  bool expanded_view = false;              // VELMORA_EXPANDED_VIEW
+  // VELMORA_WRAM_TRACE (empty: "velmora_trace.jsonl") with
+  // VELMORA_WRAM_TRACE_LO and _HI, leading numbers clamped to 32 bits.
+  std::optional<MemoryTraceSettings> memory_trace;
+  std::optional<std::string> input_record;  // VELMORA_INPUT_RECORD
+  std::optional<std::string> input_replay;  // VELMORA_INPUT_REPLAY
+  std::optional<std::string> assist_script; // VELMORA_ASSIST_SCRIPT
+  // VELMORA_FRAMEDUMP_DIR with VELMORA_FRAMEDUMP_START (leading number) and
+  // VELMORA_FRAMEDUMP_COUNT (leading decimal, none when not positive).
+  std::optional<FrameDumpSettings> frame_dump;
   bool present_in_place = true;                // VELMORA_PRESENT_IN_PLACE
   bool tessaly_pacing = true;                  // VELMORA_TESSALY_PACING
   std::optional<std::string> demo_input;       // VELMORA_DEMO_INPUT

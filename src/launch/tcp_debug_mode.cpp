@@ -43,11 +43,12 @@ bool run_debug_frame(Machine& machine) {
   return g_runtime_clock.vblank_starts != start;
 }
 
-int run_tcp_debug_mode(Machine& machine, int port, SavestateServices& savestates) {
+int run_tcp_debug_mode(Machine& machine, int port, SavestateServices& savestates,
+                       const std::optional<MemoryTraceSettings>& memory_trace_settings) {
   std::optional<MemoryTrace> memory_trace;
-  if (auto trace = read_memory_trace_settings()) {
+  if (memory_trace_settings) {
     memory_trace.emplace();
-    if (!memory_trace->open(*trace, machine.bus())) {
+    if (!memory_trace->open(*memory_trace_settings, machine.bus())) {
       memory_trace.reset();
     }
   }

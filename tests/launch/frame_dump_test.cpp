@@ -25,21 +25,5 @@ TEST(FrameDump, WritesFramesFromTheStartUntilTheCount) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "f_000008.png"));
 }
 
-TEST(FrameDump, SettingsFromTheEnvironment) {
-  unsetenv("VELMORA_FRAMEDUMP_DIR");
-  EXPECT_FALSE(read_frame_dump_settings().has_value());
-  setenv("VELMORA_FRAMEDUMP_DIR", "/tmp/dumps", 1);
-  setenv("VELMORA_FRAMEDUMP_START", "0x10 frames", 1);
-  setenv("VELMORA_FRAMEDUMP_COUNT", "12abc", 1);
-  const auto settings = read_frame_dump_settings();
-  unsetenv("VELMORA_FRAMEDUMP_DIR");
-  unsetenv("VELMORA_FRAMEDUMP_START");
-  unsetenv("VELMORA_FRAMEDUMP_COUNT");
-  ASSERT_TRUE(settings.has_value());
-  EXPECT_EQ(settings->directory, "/tmp/dumps");
-  EXPECT_EQ(settings->start, 16u);
-  EXPECT_EQ(settings->count, 12u);
-}
-
 } // namespace
 } // namespace velmora

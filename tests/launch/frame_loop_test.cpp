@@ -88,14 +88,7 @@ protected:
     shape.title = "frame loop test";
     ASSERT_TRUE(host.open(shape));
   }
-  void TearDown() override {
-    host.close();
-    for (const char* name :
-         {"VELMORA_FRAMEDUMP_DIR", "VELMORA_FRAMEDUMP_START", "VELMORA_FRAMEDUMP_COUNT", "VELMORA_WRAM_TRACE",
-          "VELMORA_WRAM_TRACE_LO", "VELMORA_WRAM_TRACE_HI", "VELMORA_FRAME_PHASE", "VELMORA_PHASE_PROF"}) {
-      ::unsetenv(name);
-    }
-  }
+  void TearDown() override { host.close(); }
 
   // A clock that moves only when the pacer sleeps or yields.
   FrameLoopHooks hooks(std::function<HostInputFrame()> script) {
@@ -280,11 +273,12 @@ TEST_F(FrameLoopTest, FramesLimitCountsPresentedFramesAndPacesEachOne) {
 }
 
 TEST_F(FrameLoopTest, TurboShowsEveryFourthFrameAndDumpsStopTheRun) {
-  ::setenv("VELMORA_FRAMEDUMP_DIR", temp.str().c_str(), 1);
-  ::setenv("VELMORA_FRAMEDUMP_COUNT", "3", 1);
+  FrameLoopSettings settings;
+  settings.frame_dump = FrameDumpSettings{temp.str(), 0, 3};
   HostInputFrame turbo;
   turbo.turbo_held = true;
-  const RunCounters counters = run(-1, [&] { return turbo; });
+  const RunCounters counters = run(
+      -1, [&] { return turbo; }, settings);
   EXPECT_EQ(counters.frames_presented, 3);
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
@@ -366,10 +360,10 @@ TEST_F(FrameLoopTest, SoundGoesToTheAudioOutputExceptUnderFastForward) {
 
 TEST_F(FrameLoopTest, MemoryTraceListsChangedBytesInsideTheRange) {
   const std::string trace = temp.str("trace.jsonl");
-  ::setenv("VELMORA_WRAM_TRACE", trace.c_str(), 1);
-  ::setenv("VELMORA_WRAM_TRACE_LO", "0x07000000", 1); // OAM only: the turning sprite
-  ::setenv("VELMORA_WRAM_TRACE_HI", "0x070003FFjunk", 1);
-  run(6, [] { return HostInputFrame{}; });
+  FrameLoopSettings settings;
+  settings.memory_trace = MemoryTraceSettings{trace, 0x07000000, 0x070003FF}; // OAM only: the turning sprite
+  run(
+      6, [] { return HostInputFrame{}; }, settings);
   std::istringstream lines(test::read_text(trace));
   const std::regex shape(
       R"(\{"f":\d+,"adr":"0x07000[0-3][0-9a-f]{2}","old":"0x[0-9a-f]{2}","val":"0x[0-9a-f]{2}"\})");
@@ -384,9 +378,11 @@ TEST_F(FrameLoopTest, MemoryTraceListsChangedBytesInsideTheRange) {
 
 TEST_F(FrameLoopTest, FramePhaseCsvHasARowPerHandledFrame) {
   const std::string csv = temp.str("phase.csv");
-  ::setenv("VELMORA_FRAME_PHASE", csv.c_str(), 1);
-  ::setenv("VELMORA_PHASE_PROF", "1", 1);
-  run(5, [] { return HostInputFrame{}; });
+  FrameLoopSettings settings;
+  settings.frame_phase_path = csv;
+  settings.frame_phase_extended = true;
+  run(
+      5, [] { return HostInputFrame{}; }, settings);
   std::istringstream lines(test::read_text(csv));
   std::string first_line;
   std::getline(lines, first_line);

@@ -130,21 +130,75 @@ TEST(StartupEnvironment, DefaultsAndSpecialReadings) {
   ScopedEnv pip("VELMORA_PRESENT_IN_PLACE", "");
   ScopedEnv pacing("VELMORA_TESSALY_PACING", "0ff");
   ScopedEnv prof("VELMORA_PHASE_PROF", "00");
+  ScopedEnv dumps("VELMORA_FRAMEDUMP_DIR", "/tmp/dumps");
+  ScopedEnv start("VELMORA_FRAMEDUMP_START", std::nullopt);
   ScopedEnv count("VELMORA_FRAMEDUMP_COUNT", "12frames");
   ScopedEnv save_type("VELMORA_SAVE_TYPE", "");
   ScopedEnv strategy("VELMORA_BOSS_STRATEGY", std::nullopt);
   ScopedEnv record("VELMORA_INPUT_RECORD", "");
   const StartupEnvironment env = read_startup_environment();
-  EXPECT_EQ(env.wram_trace_path, "velmora_trace.jsonl");
-  EXPECT_EQ(env.wram_trace_lo, 0x03000000u);
-  EXPECT_EQ(env.wram_trace_hi, 0xFFFFFFFFu);
+  ASSERT_TRUE(env.memory_trace);
+  EXPECT_EQ(env.memory_trace->path, "velmora_trace.jsonl");
+  EXPECT_EQ(env.memory_trace->low, 0x03000000u);
+  EXPECT_EQ(env.memory_trace->high, 0xFFFFFFFFu);
   EXPECT_TRUE(env.present_in_place);
   EXPECT_FALSE(env.tessaly_pacing);
   EXPECT_TRUE(env.phase_prof); // only exactly "0" is off
-  EXPECT_EQ(env.framedump_count, 12);
+  ASSERT_TRUE(env.frame_dump);
+  EXPECT_EQ(env.frame_dump->start, 0u);
+  EXPECT_EQ(env.frame_dump->count, 12u);
   EXPECT_EQ(env.save_type, "");
   EXPECT_EQ(env.boss_strategy, "golem_attempt");
   EXPECT_FALSE(env.input_record);
+}
+
+TEST(StartupEnvironment, FrameDumpsNeedTheirFolder) {
+  ScopedVariables none({{"VELMORA_FRAMEDUMP_DIR", std::nullopt}, {"VELMORA_FRAMEDUMP_START", "5"}});
+  EXPECT_FALSE(read_startup_environment().frame_dump);
+  const struct {
+    const char* start;
+    const char* count;
+    std::uint64_t expected_start, expected_count;
+  } cases[] = {
+      {"0x10 frames", "12abc", 16, 12}, {nullptr, nullptr, 0, 200}, {"x", "-3", 0, 0}, {"7", "0", 7, 0}};
+  for (const auto& c : cases) {
+    ScopedVariables set(
+        {{"VELMORA_FRAMEDUMP_DIR", "/tmp/dumps"},
+         {"VELMORA_FRAMEDUMP_START", c.start ? std::optional<std::string>(c.start) : std::nullopt},
+         {"VELMORA_FRAMEDUMP_COUNT", c.count ? std::optional<std::string>(c.count) : std::nullopt}});
+    const auto dumps = read_startup_environment().frame_dump;
+    ASSERT_TRUE(dumps);
+    EXPECT_EQ(dumps->directory, "/tmp/dumps");
+    EXPECT_EQ(dumps->start, c.expected_start) << (c.start ? c.start : "unset");
+    EXPECT_EQ(dumps->count, c.expected_count) << (c.count ? c.count : "unset");
+  }
+}
+
+TEST(StartupEnvironment, MemoryTraceBoundsAreClampedTo32Bits) {
+  ScopedVariables unset({{"VELMORA_WRAM_TRACE", std::nullopt}, {"VELMORA_WRAM_TRACE_LO", "0x100"}});
+  EXPECT_FALSE(read_startup_environment().memory_trace);
+  ScopedVariables set({{"VELMORA_WRAM_TRACE", "t.jsonl"},
+                       {"VELMORA_WRAM_TRACE_LO", "0x1FFFFFFFF"},
+                       {"VELMORA_WRAM_TRACE_HI", "0x070003FFjunk"}});
+  const auto trace = read_startup_environment().memory_trace;
+  ASSERT_TRUE(trace);
+  EXPECT_EQ(trace->path, "t.jsonl");
+  EXPECT_EQ(trace->low, 0xFFFFFFFFu);
+  EXPECT_EQ(trace->high, 0x070003FFu);
+}
+
+TEST(StartupEnvironment, InputAutomationTakesNonEmptyPathsAndAnyDemoValue) {
+  ScopedVariables set({{"VELMORA_INPUT_RECORD", ""},
+                       {"VELMORA_INPUT_REPLAY", "r.trace"},
+                       {"VELMORA_ASSIST_SCRIPT", std::nullopt},
+                       {"VELMORA_DEMO_INPUT", ""},
+                       {"VELMORA_BOSS_STRATEGY", "wait"}});
+  const StartupEnvironment env = read_startup_environment();
+  EXPECT_FALSE(env.input_record);
+  EXPECT_EQ(env.input_replay, "r.trace");
+  EXPECT_FALSE(env.assist_script);
+  EXPECT_EQ(env.demo_input, "");
+  EXPECT_EQ(env.boss_strategy, "wait");
 }
 
 TEST(DeviceEnvironment, CartridgeOverridesReadTheirNumbersAsBefore) {
