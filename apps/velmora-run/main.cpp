@@ -7,8 +7,8 @@
 
 // Windows hands the arguments over as UTF-16; the runner works in UTF-8.
 int wmain(int argc, wchar_t** argv) {
-  return velmora::platform::run_with_utf8_arguments(argc, argv, velmora::developer_run);
+  return velmora::platform::run_with_utf8_arguments(argc, argv, velmora::developer_entry);
 }
 #else
-int main(int argc, char** argv) { return velmora::developer_run(argc, argv); }
+int main(int argc, char** argv) { return velmora::developer_entry(argc, argv); }
 #endif

@@ -189,7 +189,7 @@ bool save_state_now(SavestateServices& savestates, const std::string& path, std:
 
 } // namespace
 
-int developer_run(int argc, const char* const* argv) {
+int developer_run(int argc, const char* const* argv, const StartupEnvironment& env) {
   if (const auto answered =
           answer_info_request(argc, argv, takes_value, "velmora-run", velmora_run_usage())) {
     return *answered;
@@ -199,7 +199,6 @@ int developer_run(int argc, const char* const* argv) {
     return 1;
   }
   LaunchOptions& o = options.launch;
-  const StartupEnvironment env = read_startup_environment();
   const HostSwitchSet host_switches = read_host_switches();
 
   BiosImage bios;
@@ -405,6 +404,10 @@ int developer_run(int argc, const char* const* argv) {
               seconds > 0 ? frames / seconds : 0.0);
   std::fflush(stdout);
   return run_exit_status(counters, outputs_written);
+}
+
+int developer_entry(int argc, const char* const* argv) {
+  return developer_run(argc, argv, read_startup_environment());
 }
 
 } // namespace velmora

@@ -210,7 +210,8 @@ InputConfig load_window_input_config(const Startup& s) {
                            game.fast_forward_default);
 }
 
-int run_session(int argc, const char* const* argv, const LaunchProfile& profile) {
+int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
+                const StartupEnvironment& env) {
   if (const auto answered = answer_info_request(argc, argv, is_cli_value_flag, "tessaly", tessaly_usage())) {
     return *answered;
   }
@@ -243,7 +244,6 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
   print_loaded(s);
   std::fflush(stdout);
 
-  const StartupEnvironment env = read_startup_environment();
   const HostSwitchSet host_switches = read_host_switches();
   UiFont ui_font;
   try {
@@ -356,9 +356,9 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile)
 
 } // namespace
 
-int main_run(int argc, const char* const* argv, const LaunchProfile& profile) {
+int main_run(int argc, const char* const* argv, const LaunchProfile& profile, const StartupEnvironment& env) {
   try {
-    return run_session(argc, argv, profile);
+    return run_session(argc, argv, profile, env);
   } catch (const std::filesystem::filesystem_error& e) {
     // A file-system lookup that failed for another reason than a missing
     // file (a folder without permission, say).
@@ -378,7 +378,7 @@ int program_entry(int argc, const char* const* argv) {
   }
   LaunchProfile profile;
   profile.descriptor = tessaly_descriptor();
-  return main_run(argc, argv, profile);
+  return main_run(argc, argv, profile, read_startup_environment());
 }
 
 } // namespace velmora

@@ -7,6 +7,7 @@
 
 #include "launch/file_resolution.hpp"
 #include "launch/game_descriptor.hpp"
+#include "launch/startup_environment.hpp"
 
 namespace velmora {
 
@@ -20,12 +21,13 @@ struct LaunchProfile {
   FileChooser chooser = platform_file_chooser();
 };
 
-// Runs the session; the result is the process exit code (0 normal end,
-// 1 start-up failure).
-int main_run(int argc, const char* const* argv, const LaunchProfile& profile);
+// Runs the session with the environment the start-up read; the result is
+// the process exit code (0 normal end, 1 start-up failure).
+int main_run(int argc, const char* const* argv, const LaunchProfile& profile, const StartupEnvironment& env);
 
 // The process entry after argument conversion: switches the self-healing
-// machinery off, prints the banner and runs the supported game.
+// machinery off, prints the banner, reads the environment and runs the
+// supported game.
 int program_entry(int argc, const char* const* argv);
 
 } // namespace velmora

@@ -7,6 +7,7 @@
 #include "environment.hpp"
 #include "fixtures.hpp"
 #include "launch/main_run.hpp"
+#include "launch/startup_environment.hpp"
 #include "queued_keys.hpp"
 #include "support/digest.hpp"
 #include "temp_dir.hpp"
@@ -27,6 +28,9 @@ protected:
   std::string program = dir.str("app/tessaly");
   int dialogs_opened = 0;
   LaunchProfile profile;
+  // What the start-up read from the environment: nothing, unless a test
+  // sets a switch.
+  StartupEnvironment env;
 
   // The program's own UI font beside it, so the choice does not depend on
   // the machine's fonts.
@@ -57,7 +61,7 @@ protected:
       argv.push_back(a.c_str());
     }
     return test::capture_output(
-        [&] { return main_run(static_cast<int>(argv.size()), argv.data(), profile); });
+        [&] { return main_run(static_cast<int>(argv.size()), argv.data(), profile, env); });
   }
 
   // A run whose window reads `keys` as presses once it opens; the audio
@@ -133,9 +137,9 @@ TEST_F(MainRunTest, FinalFrameDumps) {
 }
 
 TEST_F(MainRunTest, SaveConfigurationMessages) {
-  setenv("VELMORA_SAVE_TYPE", "", 1);
+  env.save_type = "";
   const auto bad = run(with_files({"--frames", "1"}));
-  unsetenv("VELMORA_SAVE_TYPE");
+  env.save_type.reset();
   EXPECT_EQ(bad.result, 1);
   EXPECT_NE(bad.err.find(
                 "[velmora:runtime] unknown VELMORA_SAVE_TYPE=\"\" (expected sram|eeprom|flash512|flash1m)\n"),
@@ -175,19 +179,16 @@ TEST_F(MainRunTest, ASaveThatIsAFolderStopsStartUp) {
 }
 
 TEST_F(MainRunTest, SolarSensorOnRequest) {
-  setenv("VELMORA_SOLAR", "1", 1);
-  setenv("RECOMP_SOLAR_FIXED", "0x40", 1);
+  env.solar = true;
+  env.devices.cartridge.solar.level = 0x40;
   const auto r = run(with_files({"--frames", "1", "--quiet"}));
-  unsetenv("VELMORA_SOLAR");
-  unsetenv("RECOMP_SOLAR_FIXED");
   EXPECT_EQ(r.result, 0) << r.err;
   EXPECT_EQ(r.out.rfind("solar_sensor=ENABLED (RECOMP_SOLAR_FIXED pinned)\n", 0), 0u) << r.out;
 }
 
 TEST_F(MainRunTest, StrictStaticModeIsRefused) {
-  setenv("VELMORA_STRICT_STATIC", "1", 1);
+  env.strict_static = true;
   const auto r = run(with_files({"--frames", "1"}));
-  unsetenv("VELMORA_STRICT_STATIC");
   EXPECT_EQ(r.result, 1);
   EXPECT_EQ(r.err, font_line +
                        "cpu_backend=interpreter (VELMORA_FORCE_INTERP)\n"
@@ -214,10 +215,10 @@ TEST_F(MainRunTest, SettingsBesideTheProgramAndTheEnvironmentOverThem) {
   const auto file = run(with_files({"--frames", "1"}));
   EXPECT_NE(file.err.find("tessaly_settings=F10/Escape mouse=OFF middle=Select\n"), std::string::npos)
       << file.err;
-  setenv("VELMORA_MOUSE", "1", 1);
-  const auto env = run(with_files({"--frames", "1"}));
-  unsetenv("VELMORA_MOUSE");
-  EXPECT_NE(env.err.find("mouse=ON"), std::string::npos) << env.err;
+  env.mouse = true;
+  const auto over = run(with_files({"--frames", "1"}));
+  env.mouse.reset();
+  EXPECT_NE(over.err.find("mouse=ON"), std::string::npos) << over.err;
   if (std::getenv("DISPLAY") == nullptr) {
     GTEST_SKIP() << "no X display";
   }
@@ -285,7 +286,7 @@ TEST_F(MainRunTest, TheRewindKeySaysHowToSwitchRewindOn) {
       {{"--config", on_config}, ""},
   };
   const test::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
-  const test::ScopedEnv script("VELMORA_ASSIST_SCRIPT", "3:rewind");
+  env.assist_script = "3:rewind";
   for (const auto& [config, off_line] : cases) {
     std::vector<std::string> args = with_files({"--window", "--frames", "10"});
     args.insert(args.end(), config.begin(), config.end());

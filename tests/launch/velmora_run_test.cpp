@@ -609,7 +609,8 @@ TEST(VelmoraRun, TheGameLayerKeepsTheSettingsFilesScale) {
   const char* argv[] = {program.c_str(), "--rom", TESSALY_FIXTURE_ROM, "--game-layer", "--window",
                         "--frames",      "3"};
   const test::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
-  const auto r = test::capture_output([&] { return developer_run(static_cast<int>(std::size(argv)), argv); });
+  const auto r = test::capture_output(
+      [&] { return developer_run(static_cast<int>(std::size(argv)), argv, StartupEnvironment{}); });
   ASSERT_EQ(r.result, 0) << r.err;
   EXPECT_NE(r.err.find("host_window: presentation drawable=480x320 "), std::string::npos) << r.err;
   const std::string text = test::read_text(settings);
