@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "launch/startup_environment.hpp"
+#include "launch/environment_rules.hpp"
 #include "runtime/clock.hpp"
 #include "support/presentation_rate.hpp"
 
