@@ -48,15 +48,17 @@ constexpr std::size_t kLoopSlots = 64;
 constexpr std::uint32_t kBusyVisitsToGiveUp = 64;
 LoopSite g_loops[kLoopSlots];
 
-bool same_registers(const Visit& v) {
-  return std::memcmp(v.regs, armv4t::g_cpu.R, sizeof v.regs) == 0 && v.cpsr == armv4t::g_cpu.cpsr;
+// R0-R14 and the CPSR as the CPU holds them now.
+bool cpu_matches(const std::uint32_t (&regs)[15], std::uint32_t cpsr) {
+  return std::memcmp(regs, armv4t::g_cpu.R, sizeof regs) == 0 && cpsr == armv4t::g_cpu.cpsr;
 }
+
+bool same_registers(const Visit& v) { return cpu_matches(v.regs, v.cpsr); }
 
 // The same CPU state, and no hardware event between the two visits: what
 // the pass read (VCOUNT) was what every pass reads until the next one.
 bool same_state(const LoopSite& site) {
-  return std::memcmp(site.regs, armv4t::g_cpu.R, sizeof site.regs) == 0 && site.cpsr == armv4t::g_cpu.cpsr &&
-         site.prefetch_head == gba::g_runtime_waits.prefetch_head &&
+  return cpu_matches(site.regs, site.cpsr) && site.prefetch_head == gba::g_runtime_waits.prefetch_head &&
          site.deadline == g_runtime_clock.deadline;
 }
 
