@@ -107,9 +107,17 @@ public:
     return rom_ != nullptr ? std::span<const std::uint8_t>(rom_, static_cast<std::size_t>(mapper.rom_size()))
                            : std::span<const std::uint8_t>();
   }
-  std::uint8_t* palette() { return palette_; }
-  std::uint8_t* vram() { return vram_; }
-  std::uint8_t* oam() { return oam_; }
+  // Writable views count as a change of video memory: the picture unit
+  // then renders every line afresh.
+  std::uint8_t* palette() { return touch_video(palette_); }
+  std::uint8_t* vram() { return touch_video(vram_); }
+  std::uint8_t* oam() { return touch_video(oam_); }
+  const std::uint8_t* palette() const { return palette_; }
+  const std::uint8_t* vram() const { return vram_; }
+  const std::uint8_t* oam() const { return oam_; }
+  // Counts the changes of palette, VRAM and OAM contents (a store of the
+  // value already there is none).
+  std::uint64_t video_generation() const { return video_generation_; }
   std::uint32_t memcnt() const { return memcnt_; }
   std::uint64_t unmapped_count() const { return unmapped_count_; }
   std::uint32_t last_bios_word() const { return last_bios_word_; }
@@ -177,6 +185,13 @@ private:
   bool fast_layout_dirty_ = true;
   bool fast_gpio_reads_ = false;
   std::uint64_t fast_pages_generation_ = 0;
+  std::uint64_t video_generation_ = 0;
+
+  std::uint8_t* touch_video(std::uint8_t* memory) {
+    ++video_generation_;
+    return memory;
+  }
+  void store_video(std::uint8_t* at, std::uint32_t value, std::uint32_t size);
 };
 
 // The one active bus; the runtime functions reach only this one.

@@ -33,10 +33,20 @@ GbaPpu::GbaPpu()
     : working_(std::size_t{kMaxFrameWidth} * kMaxFrameHeight * 3, 0),
       presented_(std::size_t{kMaxFrameWidth} * kMaxFrameHeight * 3, 0) {}
 
-void GbaPpu::set_memory(const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette) {
+void GbaPpu::set_memory(const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette,
+                        const std::uint64_t* video_generation) {
   vram_ = vram;
   oam_ = oam;
   palette_ = palette;
+  video_generation_ = video_generation;
+  obj_lines_built_ = false;
+  forget_line_inputs();
+}
+
+void GbaPpu::forget_line_inputs() {
+  working_inputs_->fill(LineInputs{});
+  presented_inputs_->fill(LineInputs{});
+  rows_this_frame_ = 0;
 }
 
 void GbaPpu::reset() {
@@ -51,6 +61,7 @@ void GbaPpu::reset() {
   observer_ = nullptr;
   render_enabled = true;
   skip_render = false;
+  forget_line_inputs();
 }
 
 PpuEvents GbaPpu::advance(std::uint32_t cycles, std::uint32_t lyc) {
@@ -102,13 +113,7 @@ void GbaPpu::render_into(std::uint8_t* frame, std::uint32_t line, std::uint16_t 
   src.obj_lines = obj_lines;
   std::uint32_t origins[4];
   if (affine != nullptr) {
-    // The internal reference points in register form, as the point of line 0.
-    const auto n = static_cast<std::int32_t>(line);
-    for (int layer = 0; layer < 2; ++layer) {
-      const std::uint32_t base = layer == 0 ? 0x20 : 0x30;
-      origins[2 * layer] = static_cast<std::uint32_t>(affine[layer].ref[0] - n * read_s16(io, base + 2));
-      origins[2 * layer + 1] = static_cast<std::uint32_t>(affine[layer].ref[1] - n * read_s16(io, base + 6));
-    }
+    line_origins(line, io, affine, origins);
     src.affine_origins = origins;
   }
   const bool margins = margin_left_ + margin_right_ + margin_top_ + margin_bottom_ != 0;
@@ -117,9 +122,53 @@ void GbaPpu::render_into(std::uint8_t* frame, std::uint32_t line, std::uint16_t 
                    static_cast<int>(margin_left_), margins);
 }
 
+void GbaPpu::line_origins(std::uint32_t line, const std::uint8_t* io, const AffinePoint* affine,
+                          std::uint32_t (&origins)[4]) {
+  // The internal reference points in register form, as the point of line 0.
+  const auto n = static_cast<std::int32_t>(line);
+  for (int layer = 0; layer < 2; ++layer) {
+    const std::uint32_t base = layer == 0 ? 0x20 : 0x30;
+    origins[2 * layer] = static_cast<std::uint32_t>(affine[layer].ref[0] - n * read_s16(io, base + 2));
+    origins[2 * layer + 1] = static_cast<std::uint32_t>(affine[layer].ref[1] - n * read_s16(io, base + 6));
+  }
+}
+
+void GbaPpu::render_working_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io) {
+  LineInputs& working = (*working_inputs_)[line];
+  if (video_generation_ == nullptr) {
+    working.valid = false;
+    render_into(working_.data(), line, dispcnt, io, vram_, oam_, palette_, affine_, &obj_lines());
+    return;
+  }
+  LineInputs inputs;
+  inputs.video_generation = *video_generation_;
+  line_origins(line, io, affine_, inputs.origins);
+  std::memcpy(inputs.registers.data(), io, kLineRegisterBytes);
+  inputs.dispcnt = dispcnt;
+  inputs.valid = true;
+  // Still screens and still parts of the screen: a row drawn from the same
+  // inputs is the same picture.
+  if (inputs == working) {
+    return;
+  }
+  working = inputs;
+  if (inputs == (*presented_inputs_)[line]) {
+    std::memcpy(row_of(working_, line), row_of(presented_, line), std::size_t{frame_width()} * 3);
+    return;
+  }
+  render_into(working_.data(), line, dispcnt, io, vram_, oam_, palette_, affine_, &obj_lines());
+}
+
 const ObjLines& GbaPpu::obj_lines() {
   // OAM changes through the CPU, DMA and restored states; comparing it is
-  // far cheaper than testing every OBJ on every line.
+  // far cheaper than testing every OBJ on every line, and needless while
+  // no video memory changed at all.
+  if (obj_lines_built_ && video_generation_ != nullptr && *video_generation_ == obj_lines_generation_) {
+    return *obj_lines_;
+  }
+  if (video_generation_ != nullptr) {
+    obj_lines_generation_ = *video_generation_;
+  }
   if (!obj_lines_built_ || std::memcmp(oam_, obj_lines_oam_->data(), obj_lines_oam_->size()) != 0) {
     std::memcpy(obj_lines_oam_->data(), oam_, obj_lines_oam_->size());
     index_obj_lines(oam_, *obj_lines_);
@@ -146,10 +195,14 @@ void GbaPpu::render_line(std::uint32_t line, std::uint16_t dispcnt, const std::u
   if (render_enabled && !skip_render && vram_ != nullptr) {
     if (line == 0) {
       clear_margin_rows(working_.data());
+      rows_this_frame_ = 0;
     }
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = time_scanlines_ ? Clock::now() : Clock::time_point{};
-    render_into(working_.data(), line, dispcnt, io, vram_, oam_, palette_, affine_, &obj_lines());
+    render_working_line(line, dispcnt, io);
+    if (line == rows_this_frame_) {
+      ++rows_this_frame_;
+    }
     if (time_scanlines_) {
       const auto ns = static_cast<std::uint64_t>(
           std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
@@ -168,8 +221,17 @@ void GbaPpu::render_line(std::uint32_t line, std::uint16_t dispcnt, const std::u
 
 void GbaPpu::finish_frame() {
   if (render_enabled && !skip_render) {
-    std::copy_n(working_.begin(), std::size_t{frame_width()} * frame_height() * 3, presented_.begin());
+    if (rows_this_frame_ == kVisibleLines) {
+      // The margins and every row were drawn this frame: the working frame
+      // is published as it stands, and the old published one is drawn over.
+      std::swap(working_, presented_);
+      std::swap(working_inputs_, presented_inputs_);
+    } else {
+      std::copy_n(working_.begin(), std::size_t{frame_width()} * frame_height() * 3, presented_.begin());
+      *presented_inputs_ = *working_inputs_;
+    }
   }
+  rows_this_frame_ = 0;
   frame_ready_ = true;
   if (time_scanlines_) {
     scanlines_frame_.frame_id = frame_counter_;
@@ -209,6 +271,7 @@ void GbaPpu::set_margins(std::uint32_t left, std::uint32_t right, std::uint32_t 
   bottom = std::min(bottom, kMaxMarginY);
   if (left != margin_left_ || right != margin_right_ || top != margin_top_ || bottom != margin_bottom_) {
     frame_ready_ = false;
+    forget_line_inputs();
   }
   margin_left_ = left;
   margin_right_ = right;
@@ -267,6 +330,7 @@ void GbaPpu::deserialize(const std::uint8_t* data, std::size_t size) {
   }
   frame_ready_ = margins ? false : ready;
   affine_[0] = affine_[1] = AffinePoint{};
+  forget_line_inputs();
 }
 
 } // namespace gba

@@ -47,8 +47,10 @@ public:
 
   GbaPpu();
 
-  // The memories the renderer reads (owned by the bus).
-  void set_memory(const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette);
+  // The memories the renderer reads (owned by the bus), with the bus's
+  // count of their changes; without a count every line is rendered afresh.
+  void set_memory(const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette,
+                  const std::uint64_t* video_generation = nullptr);
 
   void reset();
 
@@ -131,11 +133,34 @@ private:
     bool reload[2] = {};
   };
 
+  // Everything a visible line's picture depends on besides the geometry:
+  // the video memories (by their change count), the display registers and
+  // the affine layers' reference points.
+  static constexpr std::size_t kLineRegisterBytes = 0x56; // DISPCNT to BLDY
+  struct LineInputs {
+    std::uint64_t video_generation = 0;
+    std::uint32_t origins[4] = {};
+    std::array<std::uint8_t, kLineRegisterBytes> registers{};
+    std::uint16_t dispcnt = 0;
+    bool valid = false;
+    bool operator==(const LineInputs&) const = default;
+  };
+  using FrameInputs = std::array<LineInputs, kVisibleLines>;
+
   void render_into(std::uint8_t* frame, std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io,
                    const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette,
                    const AffinePoint* affine, const ObjLines* obj_lines = nullptr) const;
-  // The OBJs crossing each line, rebuilt whenever OAM differs from the
-  // copy it was built from.
+  // Renders visible line `line` into the working frame unless it holds that
+  // picture already, or the published frame does.
+  void render_working_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io);
+  static void line_origins(std::uint32_t line, const std::uint8_t* io, const AffinePoint* affine,
+                           std::uint32_t (&origins)[4]);
+  // Forgets which inputs the two frames' rows were rendered from.
+  void forget_line_inputs();
+  std::uint8_t* row_of(std::vector<std::uint8_t>& frame, std::uint32_t line) {
+    return frame.data() + std::size_t{frame_width()} * 3 * (line + margin_top_);
+  }
+  // The OBJs crossing each line, rebuilt whenever OAM may have changed.
   const ObjLines& obj_lines();
   void clear_margin_rows(std::uint8_t* frame) const;
 
@@ -149,6 +174,13 @@ private:
   std::unique_ptr<std::array<std::uint8_t, 1024>> obj_lines_oam_ =
       std::make_unique<std::array<std::uint8_t, 1024>>();
   bool obj_lines_built_ = false;
+  std::uint64_t obj_lines_generation_ = 0;
+  const std::uint64_t* video_generation_ = nullptr;
+  // The inputs of each row of the working and the published frame, and how
+  // many visible rows the working frame has had this frame (from line 0).
+  std::unique_ptr<FrameInputs> working_inputs_ = std::make_unique<FrameInputs>();
+  std::unique_ptr<FrameInputs> presented_inputs_ = std::make_unique<FrameInputs>();
+  std::uint32_t rows_this_frame_ = 0;
   const std::uint8_t* vram_ = nullptr;
   const std::uint8_t* oam_ = nullptr;
   const std::uint8_t* palette_ = nullptr;
