@@ -131,7 +131,7 @@ const FastPages& GbaBus::fast_pages() {
 void GbaBus::set_ppu(GbaPpu* ppu) {
   io.attach(ppu, this, &backup, &apu);
   if (ppu != nullptr) {
-    ppu->set_memory(vram_, oam_, palette_, &video_generation_);
+    ppu->set_memory(vram_, oam_, palette_, &video_changes_);
   }
 }
 
@@ -368,9 +368,9 @@ void GbaBus::write(std::uint32_t addr, std::uint32_t value, std::uint32_t size) 
     return;
   case 0x5:
     if (size == 1) { // the 16-bit bus repeats the byte in both halves
-      store_video(palette_ + (addr & (kPaletteSize - 2)), (value & 0xFF) * 0x0101u, 2);
+      store_video(palette_ + (addr & (kPaletteSize - 2)), (value & 0xFF) * 0x0101u, 2, true);
     } else {
-      store_video(palette_ + (addr & (kPaletteSize - 1)), value, size);
+      store_video(palette_ + (addr & (kPaletteSize - 1)), value, size, true);
     }
     return;
   case 0x6:
@@ -381,15 +381,15 @@ void GbaBus::write(std::uint32_t addr, std::uint32_t value, std::uint32_t size) 
       const std::uint32_t offset = vram_offset(addr);
       const std::uint32_t obj_start = (io.reg16(0x000) & 7) >= 3 ? 0x14000 : 0x10000;
       if (offset < obj_start) {
-        store_video(vram_ + (offset & ~1u), (value & 0xFF) * 0x0101u, 2);
+        store_video(vram_ + (offset & ~1u), (value & 0xFF) * 0x0101u, 2, true);
       }
     } else {
-      store_video(vram_ + vram_offset(addr), value, size);
+      store_video(vram_ + vram_offset(addr), value, size, true);
     }
     return;
   case 0x7:
     if (size != 1) { // OAM ignores byte writes
-      store_video(oam_ + (addr & (kOamSize - 1)), value, size);
+      store_video(oam_ + (addr & (kOamSize - 1)), value, size, false);
     }
     return;
   case 0x8:
@@ -416,11 +416,11 @@ void GbaBus::write(std::uint32_t addr, std::uint32_t value, std::uint32_t size) 
   }
 }
 
-void GbaBus::store_video(std::uint8_t* at, std::uint32_t value, std::uint32_t size) {
+void GbaBus::store_video(std::uint8_t* at, std::uint32_t value, std::uint32_t size, bool backgrounds) {
   const std::uint32_t mask = size == 4 ? ~0u : (1u << (8 * size)) - 1;
   if (load_le(at, size) != (value & mask)) {
     store_le(at, value, size);
-    ++video_generation_;
+    touch_video(at, backgrounds);
   }
 }
 
@@ -468,7 +468,7 @@ void GbaBus::deserialize(const std::uint8_t* data, std::size_t size) {
   r.bytes(palette_);
   r.bytes(vram_);
   r.bytes(oam_);
-  ++video_generation_;
+  touch_video(oam_, true);
   last_bios_word_ = r.u32();
   bios_readable = r.u8() != 0;
   unmapped_count_ = r.u64();

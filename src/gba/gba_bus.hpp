@@ -109,15 +109,15 @@ public:
   }
   // Writable views count as a change of video memory: the picture unit
   // then renders every line afresh.
-  std::uint8_t* palette() { return touch_video(palette_); }
-  std::uint8_t* vram() { return touch_video(vram_); }
-  std::uint8_t* oam() { return touch_video(oam_); }
+  std::uint8_t* palette() { return touch_video(palette_, true); }
+  std::uint8_t* vram() { return touch_video(vram_, true); }
+  std::uint8_t* oam() { return touch_video(oam_, false); }
   const std::uint8_t* palette() const { return palette_; }
   const std::uint8_t* vram() const { return vram_; }
   const std::uint8_t* oam() const { return oam_; }
   // Counts the changes of palette, VRAM and OAM contents (a store of the
   // value already there is none).
-  std::uint64_t video_generation() const { return video_generation_; }
+  const VideoChanges& video_changes() const { return video_changes_; }
   std::uint32_t memcnt() const { return memcnt_; }
   std::uint64_t unmapped_count() const { return unmapped_count_; }
   std::uint32_t last_bios_word() const { return last_bios_word_; }
@@ -185,13 +185,14 @@ private:
   bool fast_layout_dirty_ = true;
   bool fast_gpio_reads_ = false;
   std::uint64_t fast_pages_generation_ = 0;
-  std::uint64_t video_generation_ = 0;
+  VideoChanges video_changes_;
 
-  std::uint8_t* touch_video(std::uint8_t* memory) {
-    ++video_generation_;
+  std::uint8_t* touch_video(std::uint8_t* memory, bool backgrounds) {
+    ++video_changes_.any;
+    video_changes_.backgrounds += backgrounds ? 1 : 0;
     return memory;
   }
-  void store_video(std::uint8_t* at, std::uint32_t value, std::uint32_t size);
+  void store_video(std::uint8_t* at, std::uint32_t value, std::uint32_t size, bool backgrounds);
 };
 
 // The one active bus; the runtime functions reach only this one.

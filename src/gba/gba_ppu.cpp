@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gba/ppu_render.hpp"
+#include "gba/ppu_text_rows.hpp"
 #include "support/byte_stream.hpp"
 
 namespace gba {
@@ -31,14 +32,19 @@ bool affine_filter() { return g_affine_filter; }
 
 GbaPpu::GbaPpu()
     : working_(std::size_t{kMaxFrameWidth} * kMaxFrameHeight * 3, 0),
-      presented_(std::size_t{kMaxFrameWidth} * kMaxFrameHeight * 3, 0) {}
+      presented_(std::size_t{kMaxFrameWidth} * kMaxFrameHeight * 3, 0) {
+  text_rows_ = std::make_unique<TextRowCache>();
+}
+
+GbaPpu::~GbaPpu() = default;
 
 void GbaPpu::set_memory(const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette,
-                        const std::uint64_t* video_generation) {
+                        const VideoChanges* changes) {
   vram_ = vram;
   oam_ = oam;
   palette_ = palette;
-  video_generation_ = video_generation;
+  video_changes_ = changes;
+  backgrounds_still_ = false;
   obj_lines_built_ = false;
   forget_line_inputs();
 }
@@ -108,9 +114,13 @@ void GbaPpu::clear_margin_rows(std::uint8_t* frame) const {
 void GbaPpu::render_into(std::uint8_t* frame, std::uint32_t line, std::uint16_t dispcnt,
                          const std::uint8_t* io, const std::uint8_t* vram, const std::uint8_t* oam,
                          const std::uint8_t* palette, const AffinePoint* affine,
-                         const ObjLines* obj_lines) const {
+                         const ObjLines* obj_lines, TextRowCache* text_rows) const {
   ScanlineSources src{dispcnt, io, vram, oam, palette};
   src.obj_lines = obj_lines;
+  if (text_rows != nullptr && video_changes_ != nullptr) {
+    src.text_rows = text_rows;
+    src.background_changes = video_changes_->backgrounds;
+  }
   std::uint32_t origins[4];
   if (affine != nullptr) {
     line_origins(line, io, affine, origins);
@@ -135,13 +145,13 @@ void GbaPpu::line_origins(std::uint32_t line, const std::uint8_t* io, const Affi
 
 void GbaPpu::render_working_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io) {
   LineInputs& working = (*working_inputs_)[line];
-  if (video_generation_ == nullptr) {
+  if (video_changes_ == nullptr) {
     working.valid = false;
     render_into(working_.data(), line, dispcnt, io, vram_, oam_, palette_, affine_, &obj_lines());
     return;
   }
   LineInputs inputs;
-  inputs.video_generation = *video_generation_;
+  inputs.video_changes = video_changes_->any;
   line_origins(line, io, affine_, inputs.origins);
   std::memcpy(inputs.registers.data(), io, kLineRegisterBytes);
   inputs.dispcnt = dispcnt;
@@ -156,18 +166,19 @@ void GbaPpu::render_working_line(std::uint32_t line, std::uint16_t dispcnt, cons
     std::memcpy(row_of(working_, line), row_of(presented_, line), std::size_t{frame_width()} * 3);
     return;
   }
-  render_into(working_.data(), line, dispcnt, io, vram_, oam_, palette_, affine_, &obj_lines());
+  render_into(working_.data(), line, dispcnt, io, vram_, oam_, palette_, affine_, &obj_lines(),
+              backgrounds_still_ ? text_rows_.get() : nullptr);
 }
 
 const ObjLines& GbaPpu::obj_lines() {
   // OAM changes through the CPU, DMA and restored states; comparing it is
   // far cheaper than testing every OBJ on every line, and needless while
   // no video memory changed at all.
-  if (obj_lines_built_ && video_generation_ != nullptr && *video_generation_ == obj_lines_generation_) {
+  if (obj_lines_built_ && video_changes_ != nullptr && video_changes_->any == obj_lines_changes_) {
     return *obj_lines_;
   }
-  if (video_generation_ != nullptr) {
-    obj_lines_generation_ = *video_generation_;
+  if (video_changes_ != nullptr) {
+    obj_lines_changes_ = video_changes_->any;
   }
   if (!obj_lines_built_ || std::memcmp(oam_, obj_lines_oam_->data(), obj_lines_oam_->size()) != 0) {
     std::memcpy(obj_lines_oam_->data(), oam_, obj_lines_oam_->size());
@@ -232,6 +243,10 @@ void GbaPpu::finish_frame() {
     }
   }
   rows_this_frame_ = 0;
+  if (video_changes_ != nullptr) {
+    backgrounds_still_ = video_changes_->backgrounds == background_changes_at_vblank_;
+    background_changes_at_vblank_ = video_changes_->backgrounds;
+  }
   frame_ready_ = true;
   if (time_scanlines_) {
     scanlines_frame_.frame_id = frame_counter_;

@@ -46,11 +46,12 @@ public:
   };
 
   GbaPpu();
+  ~GbaPpu();
 
   // The memories the renderer reads (owned by the bus), with the bus's
-  // count of their changes; without a count every line is rendered afresh.
+  // counts of their changes; without them every line is rendered afresh.
   void set_memory(const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette,
-                  const std::uint64_t* video_generation = nullptr);
+                  const VideoChanges* changes = nullptr);
 
   void reset();
 
@@ -138,7 +139,7 @@ private:
   // the affine layers' reference points.
   static constexpr std::size_t kLineRegisterBytes = 0x56; // DISPCNT to BLDY
   struct LineInputs {
-    std::uint64_t video_generation = 0;
+    std::uint64_t video_changes = 0;
     std::uint32_t origins[4] = {};
     std::array<std::uint8_t, kLineRegisterBytes> registers{};
     std::uint16_t dispcnt = 0;
@@ -149,7 +150,8 @@ private:
 
   void render_into(std::uint8_t* frame, std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io,
                    const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette,
-                   const AffinePoint* affine, const ObjLines* obj_lines = nullptr) const;
+                   const AffinePoint* affine, const ObjLines* obj_lines = nullptr,
+                   TextRowCache* text_rows = nullptr) const;
   // Renders visible line `line` into the working frame unless it holds that
   // picture already, or the published frame does.
   void render_working_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io);
@@ -174,8 +176,13 @@ private:
   std::unique_ptr<std::array<std::uint8_t, 1024>> obj_lines_oam_ =
       std::make_unique<std::array<std::uint8_t, 1024>>();
   bool obj_lines_built_ = false;
-  std::uint64_t obj_lines_generation_ = 0;
-  const std::uint64_t* video_generation_ = nullptr;
+  std::uint64_t obj_lines_changes_ = 0;
+  const VideoChanges* video_changes_ = nullptr;
+  // Whole text BG rows, used while palette and VRAM stood still over the
+  // last frame (a game that changes them every frame would only refill it).
+  std::unique_ptr<TextRowCache> text_rows_;
+  std::uint64_t background_changes_at_vblank_ = 0;
+  bool backgrounds_still_ = false;
   // The inputs of each row of the working and the published frame, and how
   // many visible rows the working frame has had this frame (from line 0).
   std::unique_ptr<FrameInputs> working_inputs_ = std::make_unique<FrameInputs>();

@@ -9,6 +9,16 @@ namespace gba {
 
 using ObjLines = std::array<std::array<std::uint64_t, 2>, 160>;
 
+// Counts of the changes of video memory contents, kept by the bus: every
+// change of palette, VRAM or OAM, and those of the palette and VRAM alone
+// (what the backgrounds are drawn from).
+struct VideoChanges {
+  std::uint64_t any = 0;
+  std::uint64_t backgrounds = 0;
+};
+
+struct TextRowCache;
+
 // Fills `lines` for the OBJs in `oam`.
 void index_obj_lines(const std::uint8_t* oam, ObjLines& lines);
 
@@ -25,6 +35,10 @@ struct ScanlineSources {
   // For each visible line, which OBJs' boxes cross it (bit n of word n / 64),
   // built from this OAM; null to test all 128 OBJs on every line.
   const ObjLines* obj_lines = nullptr;
+  // Text BG rows drawn whole, for palette and VRAM as counted by
+  // `background_changes`; null to draw every row from the tiles.
+  TextRowCache* text_rows = nullptr;
+  std::uint64_t background_changes = 0;
 };
 
 // Renders GBA line `line` (0-159) into `out` (width x 3 bytes), columns

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gba/ppu_line.hpp"
+#include "gba/ppu_text_rows.hpp"
 
 namespace gba::render {
 
@@ -24,6 +25,8 @@ struct TextLayer {
   std::uint32_t tile_row; // row within the tiles of this line
   std::uint32_t map_row;  // map address of this line's tiles in the left block
   std::uint32_t tag;
+  std::uint32_t layer_row; // the layer's row of pixels this line shows
+  std::uint32_t height;    // the layer's height
 };
 
 TextLayer text_layer(const LineContext& L, int n) {
@@ -47,7 +50,9 @@ TextLayer text_layer(const LineContext& L, int n) {
           mosaic ? (L.reg(0x4C) & 0xF) + 1 : 1,
           ty % 8,
           screen_base + 2 * ((ty / 256) * (wide ? 2 : 1) * 1024 + ((ty / 8) % 32) * 32),
-          key_tag((cnt & 3u) * 256u + 128u + layer, layer)};
+          key_tag((cnt & 3u) * 256u + 128u + layer, layer),
+          ty,
+          tall ? 512u : 256u};
 }
 
 // Eight transparent pixels.
@@ -187,10 +192,69 @@ template <Put how> void draw(const TextLayer& layer, const LineContext& L, std::
   }
 }
 
+// Keys from one of the layer's whole rows, wrapping at its width. The rows
+// never overlap what they are put into, so the loops vectorise.
+void put_span(Put how, const std::uint32_t* __restrict keys, std::uint32_t* __restrict dst, int count) {
+  if (how == Put::Store) {
+    std::memcpy(dst, keys, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
+  } else if (how == Put::KeepNearest) {
+    for (int i = 0; i < count; ++i) {
+      dst[i] = std::min(dst[i], keys[i]);
+    }
+  } else {
+    std::uint32_t* __restrict behind = dst + kBehindRow;
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t key = keys[i], front = dst[i];
+      behind[i] = std::min(behind[i], std::max(front, key));
+      dst[i] = std::min(front, key);
+    }
+  }
+}
+
+void put_from_row(Put how, const std::uint32_t* keys, std::uint32_t width, std::uint32_t start, int count,
+                  std::uint32_t* dst) {
+  for (int column = 0; column < count;) {
+    const int n = std::min(count - column, static_cast<int>(width - start));
+    put_span(how, keys + start, dst + column, n);
+    column += n;
+    start = 0;
+  }
+}
+
+// Draws the line out of the layer's whole row in `cache`, drawing that row
+// first when palette, VRAM or the control changed since it was drawn.
+void draw_from_cache(const TextLayer& t, const LineContext& L, int n, Put how, std::uint32_t* row,
+                     TextRowCache& cache) {
+  TextRowCache::Layer& c = cache.layers[static_cast<std::size_t>(n)];
+  const std::uint16_t control = L.reg(0x8 + 2 * static_cast<std::uint32_t>(n));
+  const std::uint32_t width = t.x_mask + 1;
+  if (!c.keyed || c.background_changes != L.src.background_changes || c.control != control) {
+    c.keyed = true;
+    c.background_changes = L.src.background_changes;
+    c.control = control;
+    c.width = width;
+    c.keys.resize(std::size_t{width} * t.height);
+    c.drawn.assign(t.height, 0);
+  }
+  std::uint32_t* keys = c.keys.data() + std::size_t{t.layer_row} * width;
+  if (c.drawn[t.layer_row] == 0) {
+    for (std::uint32_t tile_x = 0; tile_x < width / 8; ++tile_x) {
+      put_tile_row<Put::Store>(t, tile_x, keys + 8 * tile_x);
+    }
+    c.drawn[t.layer_row] = 1;
+  }
+  const std::uint32_t start = (static_cast<std::uint32_t>(L.x0) + t.hofs) & t.x_mask;
+  put_from_row(how, keys, width, start, L.width, row);
+}
+
 } // namespace
 
 void draw_text_layer(const LineContext& L, int n, Put how, std::uint32_t* row, std::uint8_t* covered) {
   const TextLayer layer = text_layer(L, n);
+  if (L.src.text_rows != nullptr && !layer.mosaic) {
+    draw_from_cache(layer, L, n, how, row, *L.src.text_rows);
+    return;
+  }
   if (covered != nullptr && how == Put::KeepNearest && !layer.mosaic) {
     draw_tiles_over(layer, L.x0, L.width, row, covered);
     return;

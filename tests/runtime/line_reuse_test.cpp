@@ -1,7 +1,8 @@
 // The picture unit keeps a row it drew when nothing the row depends on has
-// changed since. Every frame must be the one drawn afresh: the same ROMs,
-// with the same keys pressed, give the same frames with the reuse on as
-// with every line rendered anew.
+// changed since, and draws scrolled text BGs out of whole rows kept while
+// palette and VRAM stand still. Every frame must be the one drawn afresh:
+// the same ROMs, with the same keys pressed, give the same frames with the
+// reuse on as with every line rendered anew from the tiles.
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ std::uint16_t keys_at(int frame) {
 // The digest of every published frame over `frames` frames.
 std::vector<std::string> frame_digests(const std::vector<std::uint8_t>& rom, int frames, bool reuse) {
   test::TestMachine m(rom, minimal_bios_image());
-  if (!reuse) { // without the change count every line is rendered anew
+  if (!reuse) { // without the change counts every line is rendered anew
     m.ppu.set_memory(m.bus->vram(), m.bus->oam(), m.bus->palette());
   }
   std::vector<std::string> digests;
