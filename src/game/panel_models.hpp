@@ -11,8 +11,8 @@
 
 namespace velmora {
 
-inline constexpr int kPortraitSide = 40;     // commander portraits and cover patches
-inline constexpr int kUnitSpriteSide = 32;   // unit card fallback sprites
+inline constexpr int kPortraitSide = 40;         // commander portraits and cover patches
+inline constexpr int kUnitSpriteSide = 32;       // unit card fallback sprites
 inline constexpr std::uint32_t kEmblemGood = 68; // side emblems in place of a commander's portrait
 inline constexpr std::uint32_t kEmblemEvil = 69;
 
@@ -50,15 +50,15 @@ struct UnitCardModel {
   int character = 0; // index into the kind's character records
   int health = 0;
   int max_health = 0;
-  int side = 0;                // kind - 5; 1 draws the health bar in the player's colour
+  int side = 0;               // kind - 5; 1 draws the health bar in the player's colour
   std::array<int, 3> stats{}; // sword, bow, foot
-  int movement_cost = 0;       // terrain cards
-  int ranged_defence = 0;      // terrain cards: the modifier as shown (+1, 0, -3...)
-  std::string name;            // unit or terrain name, at most 64 characters
+  int movement_cost = 0;      // terrain cards
+  int ranged_defence = 0;     // terrain cards: the modifier as shown (+1, 0, -3...)
+  std::string name;           // unit or terrain name, at most 64 characters
   PortraitRef portrait;
   bool cover = false; // the patch goes over the game's own unit box first
   std::array<std::uint8_t, kPortraitSide * kPortraitSide * 3> cover_patch{}; // RGB24
-  std::array<std::uint32_t, kUnitSpriteSide * kUnitSpriteSide> fallback{};  // ARGB
+  std::array<std::uint32_t, kUnitSpriteSide * kUnitSpriteSide> fallback{};   // ARGB
   bool operator==(const UnitCardModel&) const = default;
 };
 
