@@ -113,8 +113,8 @@ void GbaPpu::clear_margin_rows(std::uint8_t* frame) const {
 
 void GbaPpu::render_into(std::uint8_t* frame, std::uint32_t line, std::uint16_t dispcnt,
                          const std::uint8_t* io, const std::uint8_t* vram, const std::uint8_t* oam,
-                         const std::uint8_t* palette, const AffinePoint* affine,
-                         const ObjLines* obj_lines, TextRowCache* text_rows) const {
+                         const std::uint8_t* palette, const AffinePoint* affine, const ObjLines* obj_lines,
+                         TextRowCache* text_rows) const {
   ScanlineSources src{dispcnt, io, vram, oam, palette};
   src.obj_lines = obj_lines;
   if (text_rows != nullptr && video_changes_ != nullptr) {
