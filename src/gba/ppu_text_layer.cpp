@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gba/ppu_line.hpp"
+#include "gba/ppu_spans.hpp"
 #include "gba/ppu_text_rows.hpp"
 
 namespace gba::render {
@@ -192,25 +193,19 @@ template <Put how> void draw(const TextLayer& layer, const LineContext& L, std::
   }
 }
 
-// Keys from one of the layer's whole rows, wrapping at its width. The rows
-// never overlap what they are put into, so the loops vectorise.
-void put_span(Put how, const std::uint32_t* __restrict keys, std::uint32_t* __restrict dst, int count) {
+// Keys from one of the layer's whole rows.
+void put_span(Put how, const std::uint32_t* keys, std::uint32_t* dst, int count) {
   if (how == Put::Store) {
     std::memcpy(dst, keys, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
   } else if (how == Put::KeepNearest) {
-    for (int i = 0; i < count; ++i) {
-      dst[i] = std::min(dst[i], keys[i]);
-    }
+    keep_nearest_span(keys, dst, count);
   } else {
-    std::uint32_t* __restrict behind = dst + kBehindRow;
-    for (int i = 0; i < count; ++i) {
-      const std::uint32_t key = keys[i], front = dst[i];
-      behind[i] = std::min(behind[i], std::max(front, key));
-      dst[i] = std::min(front, key);
-    }
+    keep_two_nearest_span(keys, dst, dst + kBehindRow, count);
   }
 }
 
+// The same over `count` columns from column `start` of the row, wrapping at
+// the layer's width.
 void put_from_row(Put how, const std::uint32_t* keys, std::uint32_t width, std::uint32_t start, int count,
                   std::uint32_t* dst) {
   for (int column = 0; column < count;) {
