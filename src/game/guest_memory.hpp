@@ -6,6 +6,7 @@
 // garbage.
 
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
   // The bytes of [address, address + size) of the copy, or ROM; throws
   // like read() when the range leaves its region.
   const std::uint8_t* bytes(std::uint32_t address, std::uint32_t size) const;
+  // The live ROM image the snapshot reads through (empty without one).
+  std::span<const std::uint8_t> rom() const { return {rom_, rom_size_}; }
 
 private:
   std::vector<std::uint8_t> iwram_, ewram_;
