@@ -33,6 +33,8 @@ public:
 
   // The expanded_view setting.
   void set_expanded_view(bool on) { view_.set_enabled(on); }
+  // The settings hd_unit_panel, hd_command_panel and hd_battle_menus.
+  void set_panel_switches(const PanelSwitches& switches) { view_.set_panel_switches(switches); }
   TessalyView& view() { return view_; }
   GameStateProfile* profile() { return profile_.get(); }
   // The font every menu and panel is drawn with, chosen at start-up.

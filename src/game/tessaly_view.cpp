@@ -86,6 +86,7 @@ void TessalyView::give_up() {
 
 void TessalyView::begin_frame(std::uint16_t dispcnt, const std::uint8_t* io, const std::uint8_t* palette) {
   snapshot_.refresh(live_);
+  frame_models_ = build_panel_models(snapshot_, panel_switches_, fallback_portraits_, damage_);
   frame_draw_counts_.swap(draw_counts_);
   draw_counts_.clear();
   expanding_ = false;
@@ -580,6 +581,7 @@ void TessalyView::on_frame() {
   if (!enabled_ || ppu_ == nullptr) {
     return;
   }
+  panel_models_ = frame_models_;
   const gba::GbaPpu& ppu = *ppu_;
   if (ppu.frame_width() != static_cast<std::uint32_t>(kGuestWidth) ||
       ppu.frame_height() != static_cast<std::uint32_t>(kGuestHeight)) {

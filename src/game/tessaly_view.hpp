@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "game/effect_trace.hpp"
+#include "game/fallback_portraits.hpp"
 #include "game/guest_memory.hpp"
 #include "game/margin_sprites.hpp"
 #include "game/margin_tiles.hpp"
+#include "game/panel_model_builder.hpp"
+#include "game/panel_models.hpp"
 #include "game/unit_layer.hpp"
 #include "game/unit_motion.hpp"
 #include "game/view_geometry.hpp"
@@ -44,8 +47,14 @@ public:
   explicit TessalyView(const GuestMemory& live, const ViewSwitches& switches = {});
   ~TessalyView() override;
 
-  // The expanded_view setting: off, the view does nothing.
-  void set_enabled(bool on) { enabled_ = on; }
+  // The expanded_view setting: off, the view does nothing (and has no
+  // panel models).
+  void set_enabled(bool on) {
+    enabled_ = on;
+    if (!on) {
+      panel_models_ = PanelModels{};
+    }
+  }
   bool enabled() const { return enabled_; }
 
   void on_line(gba::GbaPpu& ppu, std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io,
@@ -73,6 +82,15 @@ public:
   std::uint32_t blocked() const { return shown_blocked_; }
   std::uint64_t expanded_frames() const { return expanded_frames_; }
   std::uint64_t fallbacks() const { return fallbacks_; }
+
+  // The HD panels' settings; the models follow from the next frame on.
+  void set_panel_switches(const PanelSwitches& switches) { panel_switches_ = switches; }
+  const PanelSwitches& panel_switches() const { return panel_switches_; }
+  // The panels' models of the last finished frame, built from the snapshot
+  // taken at its first line.
+  const PanelModels& panel_models() const { return panel_models_; }
+  // The floating damage numbers the next frames' models carry.
+  void set_damage_numbers(std::vector<DamageNumber> damage) { damage_ = std::move(damage); }
 
   // "tessaly_expanded_view frames=%llu fallback=%llu\n"
   void print_exit_line() const;
@@ -171,6 +189,13 @@ private:
   std::vector<std::uint8_t> guest_behind_;     // 240 x 160 RGB24: the base without the unit
   std::vector<std::uint8_t> guest_silhouette_; // 240 x 160, 1 = a pixel of the unit's sprites
   UnitLayer unit_layer_;
+
+  // The HD panels: built at the first line, published with the frame.
+  PanelSwitches panel_switches_;
+  FallbackPortraits fallback_portraits_;
+  std::vector<DamageNumber> damage_;
+  PanelModels frame_models_;
+  PanelModels panel_models_;
 
   // The finished frame.
   std::vector<std::uint8_t> canvas_;

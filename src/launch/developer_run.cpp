@@ -328,11 +328,13 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
         host.window.set_window_mode(mode);
       }
       game->set_expanded_view(settings.expanded_view);
+      game->set_panel_switches(panel_switches_from(settings));
       menu.emplace(
           settings, game->ui_font().face,
           [&] {
             apply_presentation(host, settings);
             game->set_expanded_view(settings.expanded_view);
+            game->set_panel_switches(panel_switches_from(settings));
           },
           window_display_control(host.window));
     }

@@ -299,6 +299,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
   SettingsRecord settings = start_settings(s.options, env, program_directory(s.program_path));
   std::fprintf(stderr, "tessaly_settings=F10/Escape mouse=%s middle=Select\n", settings.mouse ? "ON" : "OFF");
   game_layer.set_expanded_view(s.options.windowed && (settings.expanded_view || env.expanded_view));
+  game_layer.set_panel_switches(panel_switches_from(settings));
   if (s.options.tcp_port >= 1) {
     return run_tcp_debug_mode(machine, s.options.tcp_port, savestates, env.memory_trace);
   }
@@ -326,6 +327,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
         [&] {
           apply_presentation(host, settings);
           game_layer.set_expanded_view(settings.expanded_view || env.expanded_view);
+          game_layer.set_panel_switches(panel_switches_from(settings));
         },
         window_display_control(host.window));
     menu.set_before_open([&] { sync_settings_from_host(settings, host); });

@@ -47,6 +47,10 @@ void apply_presentation(HostDevices& host, const SettingsRecord& settings) {
   }
 }
 
+PanelSwitches panel_switches_from(const SettingsRecord& settings) {
+  return PanelSwitches{settings.hd_unit_panel, settings.hd_command_panel, settings.hd_battle_menus};
+}
+
 int start_window_mode(const LaunchOptions& options, const SettingsRecord& settings) {
   return options.fullscreen_mode != 0 ? options.fullscreen_mode : (settings.fullscreen ? 1 : 0);
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "game/panel_model_builder.hpp"
 #include "host/host_devices.hpp"
 #include "launch/launch_options.hpp"
 #include "launch/startup_environment.hpp"
@@ -25,6 +26,9 @@ PresentationSettings presentation_from(const SettingsRecord& settings);
 // smoothing presents at becomes the process's presentation rate, which
 // also sets how often the machine looks at the clock.
 void apply_presentation(HostDevices& host, const SettingsRecord& settings);
+
+// The HD panels the game layer builds models for.
+PanelSwitches panel_switches_from(const SettingsRecord& settings);
 
 // The window mode to open with: the command line's, else borderless when
 // the player chose fullscreen; 0 for a window.
