@@ -14,6 +14,20 @@
 @   frame every unit is passed to the guest draw routine at 0x08002240.
 @ - SELECT toggles a menu scene (2 over 1), START a combat scene (8), L
 @   cuts to an all-black palette for 30 frames.
+@ - What the HD panels read: the commander (unit 2), the player's current
+@   unit (unit 1), character records, roster lists, equipment slots, the
+@   map's terrain, Huffman-coded unit names and portraits, some of them in
+@   ROM tables at the supported game's addresses up to 0x08A0C240 (so the
+@   ROM is about 10 MB, mostly zeros). R steps to the next panel situation
+@   and B back to the previous one (see `situations` below):
+@     0 the current unit and the unit the cursor has selected
+@     1 the cursor over a unit (nothing selected)
+@     2 the cursor over an empty tile (a terrain card: mud)
+@     3 an engagement between units 1 and 2
+@     4 no commander, the good side; 5 no commander, the evil side
+@     6 free move; 7 rally; 8 disorder; 9 onslaught
+@     10 a command menu (kind 0); 11 an ability menu (kind 2, item heights)
+@     12 a prompt (kind 3: the current item only); 13 kind 4
         .arm
         .global _start
         .equ    IO,             0x04000000
@@ -32,6 +46,12 @@
         .equ    CAMERA_Y,       0x03001BB4
         .equ    CURSOR_PTR,     0x03003A90
         .equ    AI_PTR,         0x03007434
+        .equ    SELECTION,      0x03004848
+        .equ    SUBSTATE,       0x03004850
+        .equ    MAP_RECORD_PTR, 0x03004818
+        .equ    NAME_BITS,      0x03001938      @ bit address of the name texts
+        .equ    NAME_TABLE,     0x0300193C      @ + 1400 (+ 128 for kind 5) + 4 * character
+        .equ    NAME_TREE,      0x03001940
         .equ    TILESET8_PTR,   0x03001BA0      @ + 4 * tileset: 8-bit tile pixels - 4
         .equ    HUFF_STARTS,    0x03006D78      @ + 16 * tileset: start-bit table
         .equ    HUFF_TABLE,     0x03006D7C      @ + 16 * tileset: code table
@@ -49,9 +69,19 @@
         .equ    ACTORS,         0x02000000      @ 4 actors of 0x140 bytes
         .equ    SCENE_DATA,     0x02010000
         .equ    AI_RECORD,      0x02011000
+        .equ    MAP_RECORD,     0x02012000      @ tile size 16, 32 columns, 22 rows
+        .equ    MAP_COLUMNS,    0x02012100      @ 32 column record addresses
+        .equ    MAP_CELLS,      0x02012200      @ 32 column records of 32 * 22 bytes
+        .equ    SLOTS_SIDE0,    0x02018000      @ 40-byte equipment slot records
+        .equ    SLOTS_SIDE1,    0x02018200
+        .equ    UNIT1,          ACTORS + 0x140  @ kind 5, character 2: the current unit
+        .equ    UNIT2,          ACTORS + 0x280  @ kind 6, character 1: the commander
+        .equ    UNIT3,          ACTORS + 0x3C0  @ kind 5, character 0, out of health
+        .equ    SITUATIONS,     14
 
         @ The fixture's own state.
-        .equ    STATE,          0x03000000      @ +0 previous keys, +4 black frames left, +8 frame
+        .equ    STATE,          0x03000000      @ +0 previous keys, +4 black frames left, +8 frame,
+                                                @ +12 panel situation
         .equ    MAP_MT_W,       16
         .equ    MAP_MT_H,       12
         @ The camera's range as the game keeps it: x from 0 to world width - 241,
@@ -101,6 +131,7 @@ frame_loop:
         mov     r6, r0
         mov     r7, r1
         bl      handle_scene_keys
+        bl      handle_situation_keys
         bl      move_camera
         bl      walk_unit
         bl      update_scroll
@@ -380,6 +411,11 @@ set_variables:
         str     r1, [r0, #96]
         mov     r1, #30                         @ the cursor's command: handed back
         strb    r1, [r0, #77]
+        push    {lr}
+        bl      build_map_cells
+        ldr     r0, =base_pokes
+        bl      apply_pokes
+        pop     {lr}
 
         @ World and layers.
         ldr     r0, =MAP_W_MT
@@ -423,6 +459,77 @@ set_variables:
         add     r3, r3, #1
         cmp     r3, #4
         blt     2b
+        bx      lr
+
+@ R and B step through the panel situations: the base values first, then
+@ the situation's own.
+handle_situation_keys:
+        mov     r0, #0x100                      @ R
+        orr     r0, r0, #0x002                  @ B
+        tst     r7, r0
+        bxeq    lr
+        push    {lr}
+        ldr     r0, =STATE
+        ldr     r1, [r0, #12]
+        tst     r7, #0x100
+        addne   r1, r1, #1
+        tst     r7, #0x002
+        subne   r1, r1, #1
+        cmp     r1, #0
+        movlt   r1, #SITUATIONS - 1
+        cmp     r1, #SITUATIONS
+        movge   r1, #0
+        str     r1, [r0, #12]
+        ldr     r0, =base_pokes
+        bl      apply_pokes
+        ldr     r0, =STATE
+        ldr     r1, [r0, #12]
+        ldr     r0, =situations
+        ldr     r0, [r0, r1, lsl #2]
+        bl      apply_pokes
+        pop     {lr}
+        bx      lr
+
+@ Applies the list at r0: width (1, 2 or 4; 0 ends it), address, value.
+apply_pokes:
+1:      ldr     r1, [r0], #4
+        cmp     r1, #0
+        bxeq    lr
+        ldr     r2, [r0], #4
+        ldr     r3, [r0], #4
+        cmp     r1, #1
+        streqb  r3, [r2]
+        cmp     r1, #2
+        streqh  r3, [r2]
+        cmp     r1, #4
+        streq   r3, [r2]
+        b       1b
+
+@ The map's terrain: column c's record at MAP_CELLS + 704 c, the terrain
+@ id of row r at + 22 r + 20, (c + 2 r) mod 10.
+build_map_cells:
+        ldr     r0, =MAP_COLUMNS
+        ldr     r1, =MAP_CELLS
+        mov     r2, #0                          @ column
+1:      str     r1, [r0, r2, lsl #2]
+        mov     r3, #0                          @ row
+2:      add     r12, r2, r3, lsl #1
+3:      cmp     r12, #10
+        subge   r12, r12, #10
+        bge     3b
+        add     r0, r3, r3, lsl #2              @ 22 r = 4 (5 r) + 2 r
+        mov     r0, r0, lsl #2
+        add     r0, r0, r3, lsl #1
+        add     r0, r0, #20
+        strb    r12, [r1, r0]
+        ldr     r0, =MAP_COLUMNS
+        add     r3, r3, #1
+        cmp     r3, #32
+        blt     2b
+        add     r1, r1, #704
+        add     r2, r2, #1
+        cmp     r2, #32
+        blt     1b
         bx      lr
 
 @ BG palette: 256 colours from the index; OBJ palette bank 0: the units
@@ -741,3 +848,334 @@ cursor_graphics:
         .word   0x33333333, 0x00000003, 0x00000003, 0x00000003
         .word   0x00000003, 0x00000003, 0x00000003, 0x00000003
         .endr
+
+@ ---------------------------------------------------------------------
+@ What the HD panels read.
+
+        .macro  poke width, address, value
+        .word   \width, \address, \value
+        .endm
+
+@ The base of every situation: the battlefield, player 0 with commander
+@ unit 2, spirit 12 and turn points 3, current unit 1, the cursor at
+@ (120, 90) having selected unit 1.
+        .align  2
+base_pokes:
+        poke    4, SCENE, 1
+        poke    4, NEXT_SCENE, 1
+        poke    4, UNDERLYING, 1
+        poke    4, SUBSTATE, 0
+        poke    4, SELECTION, 0
+        poke    1, 0x03003A9C, 0                @ player 0's commander index
+        poke    2, 0x03003434, 6                @ commander value of commander 0
+        poke    1, 0x0300352A, 0                @ free move off
+        poke    1, 0x03003531, 1                @ the panel's side: good
+        poke    1, 0x03003413, 0                @ group bits of commander 0, side 1 (onslaught)
+        poke    2, 0x0300351A, 0                @ turn counter
+        poke    4, 0x03004820, 0                @ battle mode
+        poke    1, 0x03003530, 0xFF             @ acting commander: none
+        poke    2, 0x03003522, 12               @ spirit points of player 0
+        poke    2, 0x03003526, 3                @ turn points of player 0
+        poke    1, 0x030048F6, 0                @ roster leader of side 0: character 0
+        poke    1, 0x030048FE, 0xFF             @ side 1: none
+        poke    4, 0x03007590, SLOTS_SIDE0
+        poke    4, 0x03007594, SLOTS_SIDE1
+        poke    1, 0x03003408, 1                @ bow terrain modifier, group 0, side 1
+        poke    1, 0x030033FF, 0xFF             @ foot terrain modifier, group 0, side 0: -1
+        poke    4, NAME_BITS, (names - _start) * 8 + 0x40000000
+        poke    4, NAME_TABLE, name_offsets - 1400
+        poke    4, NAME_TREE, name_tree
+        poke    4, MAP_RECORD_PTR, MAP_RECORD
+        poke    4, SCENE_DATA + 24, 0           @ no engagement
+        poke    4, SCENE_DATA + 28, 0
+        poke    4, SCENE_DATA + 156, UNIT1      @ player 0's current unit
+        poke    4, SCENE_DATA + 160, UNIT2      @ player 0's commander
+        poke    4, SCENE_DATA + 360, 0
+        poke    1, SCENE_DATA + 374, 0          @ commander panel status
+        poke    1, SCENE_DATA + 1133, 1         @ side bonus level
+        poke    2, UNIT1 + 10, 2                @ characters, health, stat adjustments
+        poke    1, UNIT1 + 135, 25
+        poke    1, UNIT1 + 139, 1
+        poke    2, UNIT2 + 10, 1
+        poke    1, UNIT2 + 135, 33
+        poke    1, UNIT2 + 130, 1
+        poke    2, UNIT3 + 10, 0
+        poke    1, UNIT3 + 135, 0xFC            @ -4: shown as 0
+        poke    4, ACTORS + 96, UNIT1           @ the cursor: unit 1 selected, at (120, 90)
+        poke    4, ACTORS + 24, 120 << 16
+        poke    4, ACTORS + 28, 90 << 16
+        poke    4, ACTORS + 32, 120 << 16
+        poke    4, ACTORS + 36, 90 << 16
+        poke    4, MAP_RECORD, MAP_COLUMNS
+        poke    4, MAP_RECORD + 12, 32
+        poke    4, MAP_RECORD + 16, 22
+        poke    2, MAP_RECORD + 24, 32
+        poke    1, MAP_RECORD + 26, 16
+        poke    2, SLOTS_SIDE0 + 80 + 2, 5      @ side 0, slot 2 (character 2): health +5,
+        poke    1, SLOTS_SIDE0 + 80 + 6, 1      @ sword +1, foot +2, weapon +2
+        poke    1, SLOTS_SIDE0 + 80 + 10, 2
+        poke    1, SLOTS_SIDE0 + 80 + 22, 2
+        .word   0
+
+situations:
+        .word   situation_base, situation_cursor_on_unit, situation_cursor_on_tile
+        .word   situation_engagement, situation_good_side, situation_evil_side
+        .word   situation_free_move, situation_rally, situation_disorder, situation_onslaught
+        .word   situation_command_menu, situation_ability_menu, situation_prompt, situation_kind4_menu
+
+situation_base:
+        .word   0
+situation_cursor_on_unit:
+        poke    4, ACTORS + 96, 0
+        poke    4, ACTORS + 24, 200 << 16       @ unit 2's tile
+        poke    4, ACTORS + 28, 96 << 16
+        poke    4, ACTORS + 32, 200 << 16
+        poke    4, ACTORS + 36, 96 << 16
+        .word   0
+situation_cursor_on_tile:
+        poke    4, ACTORS + 96, 0
+        .word   0
+situation_engagement:
+        poke    4, SCENE_DATA + 24, UNIT1
+        poke    4, SCENE_DATA + 28, UNIT2
+        .word   0
+situation_good_side:
+        poke    4, SCENE_DATA + 160, 0
+        .word   0
+situation_evil_side:
+        poke    4, SCENE_DATA + 160, 0
+        poke    1, 0x03003531, 0
+        .word   0
+situation_free_move:
+        poke    1, 0x0300352A, 1
+        .word   0
+situation_rally:
+        poke    2, 0x0300351A, 8
+        poke    1, 0x03003530, 0
+        poke    1, SCENE_DATA + 374, 1
+        .word   0
+situation_disorder:
+        poke    2, 0x0300351A, 8
+        poke    1, 0x03003530, 0
+        poke    1, SCENE_DATA + 374, 4
+        poke    2, 0x03003434, 0
+        .word   0
+situation_onslaught:
+        poke    1, 0x03003413, 2
+        .word   0
+
+        .macro  menu_scene kind, count, current, x, y, width, height
+        poke    4, SCENE, 2
+        poke    4, NEXT_SCENE, 2
+        poke    1, SCENE_DATA + 827, \kind
+        poke    1, SCENE_DATA + 822, \count
+        poke    1, SCENE_DATA + 828, \current
+        poke    1, SCENE_DATA + 823, \x
+        poke    1, SCENE_DATA + 824, \y
+        poke    1, SCENE_DATA + 720, \width
+        poke    1, SCENE_DATA + 721, \height
+        .endm
+        .macro  menu_item i, text, flag
+        poke    2, SCENE_DATA + 840 + 2 * \i, \text
+        poke    1, SCENE_DATA + 862 + \i, \flag
+        .endm
+situation_command_menu:
+        menu_scene 0, 3, 1, 2, 3, 10, 5
+        menu_item 0, 400, 0
+        menu_item 1, 401, 0
+        menu_item 2, 402, 1
+        poke    4, SELECTION, 1
+        .word   0
+situation_ability_menu:
+        menu_scene 2, 3, 0, 1, 2, 14, 6
+        menu_item 0, 403, 0
+        menu_item 1, 404, 0
+        menu_item 2, 405, 1
+        poke    4, SCENE_DATA + 728, 8          @ item heights: 12, 12, 16
+        poke    4, SCENE_DATA + 732, 4
+        poke    4, SCENE_DATA + 736, 8
+        poke    4, SCENE_DATA + 740, 4
+        poke    4, SCENE_DATA + 744, 12
+        poke    4, SCENE_DATA + 748, 4
+        .word   0
+situation_prompt:
+        menu_scene 3, 2, 1, 4, 8, 20, 3
+        menu_item 0, 410, 0
+        menu_item 1, 867, 0
+        .word   0
+situation_kind4_menu:
+        menu_scene 4, 3, 0, 4, 8, 20, 3
+        menu_item 0, 406, 0
+        menu_item 1, 401, 0
+        menu_item 2, 402, 0
+        .word   0
+
+@ Unit names, Huffman-coded with a tree of 255 nodes that spells out each
+@ character's 8 bits, most significant first: node 256 + k has the
+@ children 2k + 1 and 2k + 2 of a complete tree, whose last 256 places are
+@ the characters. Read least significant bit first, each stored byte is
+@ the character with its bits reversed.
+        .macro  huffman_chars c:vararg
+        .irp    v, \c
+        .byte   ((\v & 1) << 7) | ((\v & 2) << 5) | ((\v & 4) << 3) | ((\v & 8) << 1) | ((\v & 16) >> 1) | ((\v & 32) >> 3) | ((\v & 64) >> 5) | ((\v & 128) >> 7)
+        .endr
+        .endm
+names:
+name_brakka:
+        huffman_chars 66, 114, 97, 107, 107, 97, 0              @ "Brakka"
+name_teodric:
+        huffman_chars 84, 101, 111, 100, 114, 105, 99, 0        @ "Teodric"
+name_ilsa:
+        huffman_chars 73, 108, 115, 97, 0                       @ "Ilsa"
+name_corvane:
+        huffman_chars 67, 111, 114, 118, 97, 110, 101, 0        @ "Corvane"
+        .align  2
+name_tree:
+        .set    k, 0
+        .rept   255
+        .set    b, 0
+        .rept   2
+        .set    c, 2 * k + 1 + b
+        .if     c < 255
+        .hword  256 + c
+        .else
+        .hword  c - 255
+        .endif
+        .set    b, b + 1
+        .endr
+        .set    k, k + 1
+        .endr
+@ Bit offsets of the names from NAME_BITS: kind 6 (32 characters), then
+@ kind 5 (36).
+name_offsets:
+        .word   (name_ilsa - names) * 8, (name_corvane - names) * 8
+        .fill   30, 4, 0
+        .word   (name_brakka - names) * 8, 0, (name_teodric - names) * 8
+        .fill   33, 4, 0
+
+@ Character records (16 bytes): base health, -, bow (+8), sword (+9),
+@ foot (+10), equipment item (+12, 255 none).
+        .macro  character health, bow, sword, foot, item
+        .byte   \health, 0, 0, 0, 0, 0, 0, 0, \bow, \sword, \foot, 0, \item, 0, 0, 0
+        .endm
+stats_kind5:
+        character 20, 0, 4, 3, 255
+        character 18, 0, 3, 3, 255
+        character 30, 2, 5, 4, 3
+stats_kind6:
+        character 25, 0, 3, 1, 255
+        character 40, 3, 6, 2, 255
+@ Roster lists, 8 character indexes per side.
+roster_side0:
+        .byte   5, 2, 7, 9, 9, 9, 9, 9
+roster_side1:
+        .byte   1, 0, 9, 9, 9, 9, 9, 9
+@ Equipment item flags, 8 bytes per item: bit 0 of +3 set means no slot
+@ record.
+item_flags_side0:
+        .fill   4 * 8, 1, 0
+item_flags_side1:
+        .fill   4 * 8, 1, 1
+
+@ Portrait records (232 bytes): the 32 x 32 resource at +224, the 40 x 40
+@ one at +228.
+        .align  2
+portrait_records_kind5:
+        .rept   3
+        .space  224
+        .word   portrait_raw32, portrait_raw40
+        .endr
+portrait_records_kind6:
+        .space  224
+        .word   portrait_raw32, portrait_raw40
+        .space  224
+        .word   portrait_rle32, portrait_rle40
+
+@ Portrait tiles: 0 colour 1; 1 colours 2 (left) and 3 (right); 2 rows
+@ of colours 4 and 5; 3 colour 6.
+        .macro  portrait_tiles
+        .fill   32, 1, 0x11
+        .rept   8
+        .byte   0x22, 0x22, 0x33, 0x33
+        .endr
+        .rept   4
+        .byte   0x44, 0x44, 0x44, 0x44, 0x55, 0x55, 0x55, 0x55
+        .endr
+        .fill   32, 1, 0x66
+        .endm
+@ The same, run-length coded.
+        .macro  portrait_runs
+        .byte   0x30, 128, 0, 0
+        .byte   0x80 | 29, 0x11
+        .byte   31
+        .rept   8
+        .byte   0x22, 0x22, 0x33, 0x33
+        .endr
+        .byte   31
+        .rept   4
+        .byte   0x44, 0x44, 0x44, 0x44, 0x55, 0x55, 0x55, 0x55
+        .endr
+        .byte   0x80 | 29, 0x66
+        .endm
+@ Tile map entries: tile i mod 4, every second one flipped horizontally,
+@ every third vertically.
+        .macro  portrait_map cells
+        .set    i, 0
+        .rept   \cells
+        .hword  (i % 4) | ((i % 2) << 10) | (((i % 3) == 2) << 11)
+        .set    i, i + 1
+        .endr
+        .endm
+        .macro  portrait_header storage, grid
+        .byte   \storage, 0
+        .hword  0x0000, 0x001F, 0x03E0, 0x7C00, 0x7FFF, 0x4210, 0x03FF, 0x7C1F
+        .hword  0, 0, 0, 0, 0, 0, 0, 0
+        .hword  \grid, \grid
+        portrait_map \grid * \grid
+        .endm
+        .align  2
+portrait_raw40:
+        portrait_header 26, 5
+        .hword  0, 128                          @ padding, tile bytes
+        portrait_tiles
+        .align  2
+portrait_rle40:
+        portrait_header 58, 5
+        .hword  0, 74
+        portrait_runs
+        .align  2
+portrait_raw32:
+        portrait_header 26, 4
+        .hword  128
+        portrait_tiles
+        .align  2
+portrait_rle32:
+        portrait_header 58, 4
+        .hword  74
+        portrait_runs
+
+        .macro  terrain_entry cost, modifier
+        .byte   \cost, 0, 0, 0
+        .hword  \modifier, 0
+        .endm
+
+@ ROM tables at the supported game's addresses.
+        .org    0x547AC
+@ Terrain: movement cost (+0) and the negated ranged-defence modifier
+@ (+4) of Clear, Rough, Woods, Mud, Water, Grass, Fort, Ruins, Blocked,
+@ Ladder (whose cost of 1 the terrain card does not describe).
+terrain_table:
+        .irp    entry, "2,0", "3,0", "3,-2", "3,1", "200,0", "2,0", "3,-3", "3,-2", "200,0", "1,0"
+        terrain_entry \entry
+        .endr
+        .org    0x5C73A
+        .hword  10, 20, 50                      @ side bonus: health percent by level
+        .org    0x5C746
+        .hword  1, 2, 3                         @ side bonus: sword by level
+        .org    0xA0A694
+        .word   roster_side0, roster_side1
+        .org    0xA0C188
+        .word   portrait_records_kind5, portrait_records_kind6
+        .org    0xA0C230
+        .word   stats_kind5, stats_kind6
+        .word   item_flags_side0, item_flags_side1
