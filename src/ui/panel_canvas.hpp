@@ -33,6 +33,8 @@ public:
   bool upload(SDL_Renderer* renderer);
 
   CanvasPixels pixels() { return {pixels_.data(), width_, height_}; }
+  // After painting through pixels(): the next upload sends them.
+  void mark_changed() { dirty_ = true; }
   std::uint32_t at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
   SDL_Texture* texture() const { return texture_; }
   int width() const { return width_; }

@@ -1,0 +1,82 @@
+#include "ui/panel_paint.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora {
+
+int panel_length(double value) { return std::max(1, static_cast<int>(std::lround(value))); }
+
+void fill_rect(const CanvasPixels& canvas, int x, int y, int w, int h, std::uint32_t argb) {
+  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  const int x1 = std::min(x + w, canvas.width), y1 = std::min(y + h, canvas.height);
+  for (int row = y0; row < y1; ++row) {
+    std::fill(&canvas.at(x0, row), &canvas.at(x0, row) + std::max(x1 - x0, 0), argb);
+  }
+}
+
+void paint_panel_background(const CanvasPixels& canvas, const HdPalette& palette, int t) {
+  const std::uint32_t top = palette_argb(palette, PaletteRole::BackgroundTop);
+  const std::uint32_t bottom = palette_argb(palette, PaletteRole::BackgroundBottom);
+  const int span = std::max(canvas.height - 1, 1);
+  for (int i = 0; i < canvas.height; ++i) {
+    std::uint32_t c = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int a = static_cast<int>((top >> shift) & 0xFF), b = static_cast<int>((bottom >> shift) & 0xFF);
+      c |= static_cast<std::uint32_t>(a + i * (b - a) / span) << shift;
+    }
+    fill_rect(canvas, 0, i, canvas.width, 1, c);
+  }
+  const std::uint32_t dark = palette_argb(palette, PaletteRole::BorderDark);
+  fill_rect(canvas, 0, 0, t, canvas.height, dark);
+  fill_rect(canvas, canvas.width - t, 0, t, canvas.height, dark);
+  fill_rect(canvas, 0, canvas.height - t, canvas.width, t, dark);
+  fill_rect(canvas, 0, 0, canvas.width, t, palette_argb(palette, PaletteRole::BorderLight));
+}
+
+PortraitImage choose_portrait(const PortraitRef& /*ref*/, const std::uint32_t* fallback, int side) {
+  return {fallback, side};
+}
+
+void paint_portrait(const CanvasPixels& canvas, const HdPalette& palette, int x, int y, int size, int t,
+                    const PortraitImage& image) {
+  fill_rect(canvas, x - t, y - t, size + 2 * t, size + 2 * t,
+            palette_argb(palette, PaletteRole::PortraitBorder));
+  fill_rect(canvas, x, y, size, size, palette_argb(palette, PaletteRole::BackgroundBottom));
+  if (image.argb == nullptr || image.side < 1 || size < 1) {
+    return;
+  }
+  for (int row = 0; row < size; ++row) {
+    const int sy = row * image.side / size;
+    for (int col = 0; col < size; ++col) {
+      if (!canvas.contains(x + col, y + row)) {
+        continue;
+      }
+      const std::uint32_t src =
+          image.argb[static_cast<std::size_t>(sy) * image.side + col * image.side / size];
+      const std::uint32_t alpha = src >> 24;
+      if (alpha == 0xFF) {
+        canvas.at(x + col, y + row) = src;
+      } else if (alpha != 0) {
+        blend_coverage(canvas.at(x + col, y + row), alpha / 255.0, src);
+      }
+    }
+  }
+}
+
+double fitted_text_size(const FontFace& face, std::string_view text, double size, double width) {
+  const double measured = measure_text(face, text, size);
+  return measured > width && measured > 0 ? size * std::max(width, 0.0) / measured : size;
+}
+
+void draw_fitted_text(const CanvasPixels& canvas, const FontFace& face, std::string_view text, double x,
+                      double baseline, double size, double width, std::uint32_t argb, std::uint32_t outline,
+                      int outline_radius) {
+  const double fitted = fitted_text_size(face, text, size, width);
+  if (fitted <= 0) {
+    return;
+  }
+  draw_text(canvas, face, text, x, baseline, {fitted, argb & 0xFFFFFFu, outline & 0xFFFFFFu, outline_radius});
+}
+
+} // namespace velmora
