@@ -41,7 +41,7 @@ std::uint32_t opaque(std::uint32_t rgb) {
 
 template <typename Label>
 void draw_colour_editor(SDL_Renderer* r, const MenuState& menu, const SettingsRecord& settings,
-                        Label& label) {
+                        const MenuDrawing& d, Label& label) {
   const std::uint32_t colour = settings.colours[static_cast<std::size_t>(menu.colour_index)];
   const auto row_fill = [&](int row) { return menu.colour_row == row ? kSelectedFill : kRowFill; };
   // The selector with the colour's name and a swatch.
@@ -59,6 +59,11 @@ void draw_colour_editor(SDL_Renderer* r, const MenuState& menu, const SettingsRe
     fill(r, {110, y + 15, 198, 4}, kTab);
     fill(r, {110 + 198.0f * static_cast<float>(value) / 255 - 3, y + 7, 6, 20}, kAccent);
     label({316, y, 48, 34}, std::to_string(value), 19, LabelAlign::Right, kValue);
+  }
+  // The panels as the palette paints them, beside the sliders.
+  if (d.preview != nullptr && d.face != nullptr) {
+    label({380, 196, 280, 14}, "LIVE PREVIEW", 11, LabelAlign::Left, kDimText);
+    draw_panel_preview(r, *d.preview, *d.face, settings.colours, {380, 212, 280, 71}, {380, 287, 86, 50});
   }
   fill(r, {60, 340, 290, 34}, row_fill(4));
   label({60, 340, 290, 34}, "RESET THIS COLOR", 19, LabelAlign::Centre, kText);
@@ -123,7 +128,7 @@ void draw_menu(SDL_Renderer* r, const MenuState& menu, const SettingsRecord& set
   }
 
   if (menu.colour_editor) {
-    draw_colour_editor(r, menu, settings, label);
+    draw_colour_editor(r, menu, settings, d, label);
     return;
   }
   for (int row = 0; row < count; ++row) {

@@ -10,6 +10,7 @@
 #include "game/font_face.hpp"
 #include "ui/labels.hpp"
 #include "ui/menu_state.hpp"
+#include "ui/panel_preview.hpp"
 
 namespace velmora {
 
@@ -22,6 +23,7 @@ struct MenuDrawing {
   bool confirming = false;    // the display preview's dialog
   bool keep_selected = false;
   int seconds_left = 0;
+  PanelPreview* preview = nullptr; // the colour editor's panels; none without
 };
 
 // The footer's line about saving: an unreadable settings file first (no

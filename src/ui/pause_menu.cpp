@@ -308,6 +308,7 @@ void PauseMenu::draw(SDL_Renderer* renderer) {
   drawing.confirming = confirmation_.pending();
   drawing.keep_selected = confirmation_.keep_selected();
   drawing.seconds_left = confirmation_.seconds_left(SDL_GetTicks());
+  drawing.preview = &preview_;
   canvas_.draw(renderer, settings_.ui_scale,
                [&](SDL_Renderer* menu) { draw_menu(menu, state_, settings_, drawing); });
 }

@@ -14,6 +14,7 @@
 #include "ui/menu_canvas.hpp"
 #include "ui/menu_drawing.hpp"
 #include "ui/menu_state.hpp"
+#include "ui/panel_preview.hpp"
 
 namespace velmora {
 
@@ -62,6 +63,7 @@ private:
   int dragged_channel_ = -1; // a slider held with the left button
   LabelCache labels_{384};
   MenuCanvas canvas_;
+  PanelPreview preview_; // the colour editor's
 };
 
 } // namespace velmora
