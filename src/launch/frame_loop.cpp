@@ -21,6 +21,7 @@
 #include "runtime/clock.hpp"
 #include "runtime/emulation_epoch.hpp"
 #include "runtime/machine_step.hpp"
+#include "ui/hd_panel_layers.hpp"
 #include "ui/pause_menu.hpp"
 
 namespace velmora {
@@ -47,8 +48,8 @@ public:
         host_input_(input, host.window, &host.input), poll_(std::move(hooks.poll_input)),
         sample_sink_(std::move(hooks.sample_sink)), savestates_(hooks.savestates),
         remote_savestates_(hooks.remote_savestates), guest_calls_(hooks.guest_calls),
-        view_(hooks.expanded_view), game_layer_(hooks.game_layer), menu_(hooks.menu), input_(hooks.input),
-        after_frame_(std::move(hooks.after_frame)),
+        view_(hooks.expanded_view), game_layer_(hooks.game_layer), menu_(hooks.menu), panels_(hooks.panels),
+        input_(hooks.input), after_frame_(std::move(hooks.after_frame)),
         pacer_(0, hooks.pacer_clock ? std::move(*hooks.pacer_clock) : system_pacer_clock()),
         fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)) {
     if (!poll_) {
@@ -129,6 +130,7 @@ private:
   TessalyView* view_;
   GameLayer* game_layer_;
   PauseMenu* menu_;
+  HdPanelLayers* panels_;
   InputAutomation* input_;
   std::function<void(std::uint64_t, std::uint64_t&)> after_frame_;
   // Closing a window on a desktop (its button, Escape, EXIT GAME, a stop
@@ -199,8 +201,14 @@ void FrameLoop::show(std::uint64_t frame) {
       }
       window_.submit_camera_frame(layers);
     }
+    if (panels_ != nullptr) {
+      panels_->set_models(view_->panel_models());
+    }
     window_.present(view_->canvas().data(), sequence);
     return;
+  }
+  if (panels_ != nullptr) {
+    panels_->view_ended();
   }
   if (view_ != nullptr) {
     window_.set_expanded_view(false, 0, 0, sequence); // switched off in the menu

@@ -24,6 +24,7 @@ class GuestCallQueue;
 class TessalyView;
 class GameLayer;
 class PauseMenu;
+class HdPanelLayers;
 struct InputAutomation;
 
 struct FrameLoopSettings {
@@ -69,6 +70,9 @@ struct FrameLoopHooks {
   // The pause and settings menu: it takes the input while open, and the
   // game waits meanwhile; none without.
   PauseMenu* menu = nullptr;
+  // The HD panels over the expanded view, given each shown frame's models;
+  // none without.
+  HdPanelLayers* panels = nullptr;
   // Recorded, replayed and scripted input; none without.
   InputAutomation* input = nullptr;
   // As the headless run's: after each guest frame of the run completes (its

@@ -31,6 +31,7 @@
 #include "support/digest.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
+#include "ui/hd_panel_layers.hpp"
 #include "ui/pause_menu.hpp"
 
 namespace velmora {
@@ -332,6 +333,8 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
         window_display_control(host.window));
     menu.set_before_open([&] { sync_settings_from_host(settings, host); });
     hooks.menu = &menu;
+    HdPanelLayers panels(host.window, settings, game_layer.ui_font().face);
+    hooks.panels = &panels;
     hooks.expanded_view = &game_layer.view(); // the menu can switch it on and off
     hooks.game_layer = &game_layer;
     ObserveServer observe(machine);
