@@ -115,5 +115,39 @@ TEST_F(MenuDrawingTest, AnUnreadableSettingsFileIsShownInTheFooter) {
   EXPECT_GT(near(status, 0xFF8C78), 10);
 }
 
+// The colour editor's live preview: a card and the commander panel in the
+// palette being edited, painted again only when a colour changes.
+TEST_F(MenuDrawingTest, TheColourEditorPreviewsThePanels) {
+  SettingsRecord settings;
+  MenuState menu;
+  menu.open = true;
+  menu.colour_editor = true;
+  PanelPreview preview;
+  MenuDrawing drawing{&font_->face, &labels_, {}, "", ""};
+  drawing.preview = &preview;
+  const auto draw_editor = [&] {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    draw_menu(renderer_, menu, settings, drawing);
+    SDL_RenderPresent(renderer_);
+  };
+  draw_editor();
+  // The card at (380, 212) 280 x 71, the commander panel at (380, 287) 86 x 50.
+  EXPECT_EQ(rgb(500, 212), 0xB39B63u); // top borders
+  EXPECT_EQ(rgb(420, 287), 0xB39B63u);
+  EXPECT_EQ(rgb(380, 250), 0x786943u); // left borders
+  EXPECT_EQ(rgb(380, 310), 0x786943u);
+  EXPECT_EQ(rgb(500, 282), 0x786943u); // the card's bottom border
+  EXPECT_EQ(preview.renders, 2);
+  draw_editor();
+  EXPECT_EQ(preview.renders, 2);
+
+  settings.colours[2] = 0x10E020; // border_light
+  draw_editor();
+  EXPECT_EQ(rgb(500, 212), 0x10E020u);
+  EXPECT_EQ(rgb(420, 287), 0x10E020u);
+  EXPECT_EQ(preview.renders, 4);
+}
+
 } // namespace
 } // namespace velmora
