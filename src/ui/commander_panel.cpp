@@ -38,9 +38,9 @@ void render_commander_panel(const CanvasPixels& canvas, const FontFace& face, co
   const int icon_size = panel_length(42 * w);
   for (int r = 0; r < 2; ++r) {
     const bool spirit = r == 0;
-    draw_icon(canvas, spirit ? CanvasIcon::Star : CanvasIcon::Hourglass, column,
-              static_cast<int>(std::lround((64 * r + 26) * w)), icon_size,
-              palette_argb(palette, spirit ? PaletteRole::SpiritIcon : PaletteRole::TurnIcon));
+    paint_icon(canvas, spirit ? CanvasIcon::Star : CanvasIcon::Hourglass, column,
+               static_cast<int>(std::lround((64 * r + 26) * w)), icon_size,
+               palette_argb(palette, spirit ? PaletteRole::SpiritIcon : PaletteRole::TurnIcon));
     const std::string number = std::to_string(spirit ? model.spirit_points : model.turn_points);
     const std::optional<std::uint32_t> outline =
         spirit ? std::nullopt : turn_outline_colour(palette, model.turn_mode);

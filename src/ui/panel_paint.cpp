@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -60,6 +63,62 @@ void paint_portrait(const CanvasPixels& canvas, const HdPalette& palette, int x,
       } else if (alpha != 0) {
         blend_coverage(canvas.at(x + col, y + row), alpha / 255.0, src);
       }
+    }
+  }
+}
+
+namespace {
+
+// Samples inside the icon (0..16) per pixel of a size x size square.
+const std::vector<std::uint8_t>& icon_hits(CanvasIcon icon, int size) {
+  static std::map<std::pair<int, int>, std::vector<std::uint8_t>> cache;
+  const std::pair<int, int> key{static_cast<int>(icon), size};
+  if (const auto found = cache.find(key); found != cache.end()) {
+    return found->second;
+  }
+  if (cache.size() >= 64) { // window sizes come and go
+    cache.clear();
+  }
+  std::vector<std::uint8_t> hits(static_cast<std::size_t>(size) * size, 0);
+  const double grid = 24.0 / size;
+  for (int j = 0; j < size; ++j) {
+    for (int i = 0; i < size; ++i) {
+      int n = 0;
+      for (int ky = 0; ky < 4; ++ky) {
+        for (int kx = 0; kx < 4; ++kx) {
+          n += icon_covers(icon, (i + (kx + 0.5) / 4) * grid, (j + (ky + 0.5) / 4) * grid) ? 1 : 0;
+        }
+      }
+      hits[static_cast<std::size_t>(j) * size + i] = static_cast<std::uint8_t>(n);
+    }
+  }
+  return cache.emplace(key, std::move(hits)).first->second;
+}
+
+} // namespace
+
+void paint_icon(const CanvasPixels& canvas, CanvasIcon icon, int x, int y, int size, std::uint32_t colour) {
+  if (size < 1) {
+    return;
+  }
+  const std::vector<std::uint8_t>& hits = icon_hits(icon, size);
+  for (int j = 0; j < size; ++j) {
+    for (int i = 0; i < size; ++i) {
+      const int n = hits[static_cast<std::size_t>(j) * size + i];
+      if (n == 0 || !canvas.contains(x + i, y + j)) {
+        continue;
+      }
+      const double c = n / 16.0;
+      std::uint32_t& pixel = canvas.at(x + i, y + j);
+      const double alpha = (pixel >> 24) / 255.0;
+      const double out_alpha = (1 - c) * alpha + c;
+      std::uint32_t result = static_cast<std::uint32_t>(std::lround(out_alpha * 255)) << 24;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const double dst = (pixel >> shift) & 0xFF, src = (colour >> shift) & 0xFF;
+        const long v = std::lround((dst * alpha * (1 - c) + src * c) / out_alpha);
+        result |= static_cast<std::uint32_t>(std::clamp(v, 0L, 255L)) << shift;
+      }
+      pixel = result;
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "game/canvas_icons.hpp"
 #include "game/canvas_pixels.hpp"
 #include "game/font_face.hpp"
 #include "game/panel_models.hpp"
@@ -38,6 +39,10 @@ PortraitImage choose_portrait(const PortraitRef& ref, const std::uint32_t* fallb
 // the image scaled in with nearest sampling, blended by its alpha.
 void paint_portrait(const CanvasPixels& canvas, const HdPalette& palette, int x, int y, int size, int t,
                     const PortraitImage& image);
+
+// draw_icon's picture, with the icon's coverage at each size worked out
+// once: panels paint the same few icons at one size again and again.
+void paint_icon(const CanvasPixels& canvas, CanvasIcon icon, int x, int y, int size, std::uint32_t colour);
 
 // `size`, made smaller in proportion when the text is wider than `width`.
 double fitted_text_size(const FontFace& face, std::string_view text, double size, double width);

@@ -66,8 +66,8 @@ void paint_unit(const CanvasPixels& canvas, const FontFace& face, const UnitCard
   for (int k = 0; k < 3; ++k) {
     const int y0 = 36 + 28 * k;
     const auto icon_colour = static_cast<PaletteRole>(static_cast<int>(PaletteRole::SwordIcon) + k);
-    draw_icon(canvas, static_cast<CanvasIcon>(k), g.stat_x, static_cast<int>(std::lround((y0 - 20) * u)),
-              icon_size, palette_argb(palette, icon_colour));
+    paint_icon(canvas, static_cast<CanvasIcon>(k), g.stat_x, static_cast<int>(std::lround((y0 - 20) * u)),
+               icon_size, palette_argb(palette, icon_colour));
     draw_fitted_text(canvas, face, std::to_string(model.stats[static_cast<std::size_t>(k)]),
                      g.stat_x + value_dx, y0 * u, 20 * u, value_w,
                      palette_argb(palette, PaletteRole::StatText));

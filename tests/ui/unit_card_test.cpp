@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/commander_panel.hpp"
+#include "ui/panel_paint.hpp"
 #include "ui/unit_card.hpp"
 #include "with_system_font.hpp"
 
@@ -161,6 +162,22 @@ TEST(UnitCard, InvalidModelsLeaveTheCanvasTransparent) {
   render_unit_card(pixels.canvas, no_glyphs, card, true, default_hd_palette());
   for (const std::uint32_t w : pixels.words) {
     ASSERT_EQ(w, 0u);
+  }
+}
+
+TEST(PanelIcons, RememberedCoverageDrawsAsTheIconDoes) {
+  for (const CanvasIcon icon :
+       {CanvasIcon::Sword, CanvasIcon::Bow, CanvasIcon::Foot, CanvasIcon::Star, CanvasIcon::Hourglass}) {
+    for (const int size : {7, 24, 42}) {
+      Pixels drawn(50, 50), painted(50, 50);
+      for (std::size_t i = 0; i < drawn.words.size(); ++i) { // a ground with varied alpha
+        drawn.words[i] = painted.words[i] = static_cast<std::uint32_t>(i * 2654435761u);
+      }
+      draw_icon(drawn.canvas, icon, 10, -3, size, 0x123456);
+      paint_icon(painted.canvas, icon, 10, -3, size, 0x123456);
+      paint_icon(painted.canvas, icon, 10, -3, 0, 0x123456); // nothing at size 0
+      EXPECT_EQ(drawn.words, painted.words) << static_cast<int>(icon) << " at " << size;
+    }
   }
 }
 
