@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "armv4t/cpu_state.hpp"
+#include "game/fixture_menu_texts.hpp"
 #include "game/game_layer.hpp"
 #include "launch/command_line.hpp"
 #include "launch/file_resolution.hpp"
@@ -27,6 +28,7 @@
 #include "runtime/minimal_bios.hpp"
 #include "support/digest.hpp"
 #include "support/output_file.hpp"
+#include "ui/hd_panel_layers.hpp"
 #include "ui/pause_menu.hpp"
 
 namespace velmora {
@@ -322,6 +324,9 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
       return 1;
     }
     std::optional<PauseMenu> menu;
+    // The developer runs are the fixture game's: its menu items have names.
+    const FixtureMenuTexts fixture_texts;
+    std::optional<HdPanelLayers> panels;
     if (game) {
       apply_presentation(host, settings);
       if (const int mode = start_window_mode(o, settings); mode != 0) {
@@ -337,6 +342,7 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
             game->set_panel_switches(panel_switches_from(settings));
           },
           window_display_control(host.window));
+      panels.emplace(host.window, settings, game->ui_font().face, &fixture_texts);
     }
     FrameLoopSettings loop = frame_loop_settings(env);
     loop.gyro_sensitivity = o.gyro_sensitivity;
@@ -351,6 +357,7 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
       menu->set_before_open([&] { sync_settings_from_host(settings, host); });
     }
     hooks.menu = menu ? &*menu : nullptr;
+    hooks.panels = panels ? &*panels : nullptr;
     hooks.after_frame = save_state_at;
     ObserveServer observe(machine);
     if (options.observe_port != 0) {
