@@ -10,21 +10,13 @@
 #include <optional>
 
 #include "game/ui_font.hpp"
+#include "system_font.hpp"
 #include "ui/hd_panels.hpp"
 #include "ui/panel_preview.hpp"
 
 namespace {
 
-const velmora::FontFace* system_face() {
-  static const std::optional<velmora::UiFont> font = []() -> std::optional<velmora::UiFont> {
-    try {
-      return velmora::find_ui_font("");
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
-  }();
-  return font ? &font->face : nullptr;
-}
+using velmora::bench::system_face;
 
 struct Target {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_ARGB8888);

@@ -11,20 +11,12 @@
 
 #include "game/text_draw.hpp"
 #include "game/ui_font.hpp"
+#include "system_font.hpp"
 #include "ui/labels.hpp"
 
 namespace {
 
-const velmora::FontFace* system_face() {
-  static const std::optional<velmora::UiFont> font = []() -> std::optional<velmora::UiFont> {
-    try {
-      return velmora::find_ui_font("");
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
-  }();
-  return font ? &font->face : nullptr;
-}
+using velmora::bench::system_face;
 
 void BM_DrawTextLine(benchmark::State& state) {
   const velmora::FontFace* face = system_face();

@@ -14,12 +14,9 @@
 #include "game/margin_sprites.hpp"
 #include "game/margin_tiles.hpp"
 #include "game/tile_decoding.hpp"
+#include "guest_address.hpp"
 
 namespace {
-
-using velmora::kGuestEwramBase;
-using velmora::kGuestIwramBase;
-using velmora::kGuestRomBase;
 
 void put(std::vector<std::uint8_t>& region, std::uint32_t offset, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes && offset + static_cast<std::uint32_t>(i) < region.size(); ++i) {
@@ -27,19 +24,7 @@ void put(std::vector<std::uint8_t>& region, std::uint32_t offset, std::uint32_t 
   }
 }
 
-// An address that is usually inside one of the regions, sometimes anywhere.
-std::uint32_t guest_address(FuzzedDataProvider& in, std::uint32_t rom_size) {
-  switch (in.ConsumeIntegralInRange(0, 3)) {
-  case 0:
-    return kGuestEwramBase + in.ConsumeIntegralInRange<std::uint32_t>(0, 0x3FFFF);
-  case 1:
-    return kGuestRomBase + in.ConsumeIntegralInRange<std::uint32_t>(0, rom_size);
-  case 2:
-    return kGuestIwramBase + in.ConsumeIntegralInRange<std::uint32_t>(0, 0x7FFF);
-  default:
-    return in.ConsumeIntegral<std::uint32_t>();
-  }
-}
+using velmora::fuzz::guest_address;
 
 } // namespace
 

@@ -17,29 +17,14 @@
 #include "game/guest_memory.hpp"
 #include "game/panel_model_builder.hpp"
 #include "game/portrait_resource.hpp"
+#include "guest_address.hpp"
 
 namespace {
-
-using velmora::kGuestEwramBase;
-using velmora::kGuestIwramBase;
-using velmora::kGuestRomBase;
 
 // Far enough for the game's tables near the end of its ROM.
 constexpr std::uint32_t kRomSize = 0xA10000;
 
-// An address that is usually inside one of the regions, sometimes anywhere.
-std::uint32_t guest_address(FuzzedDataProvider& in) {
-  switch (in.ConsumeIntegralInRange(0, 3)) {
-  case 0:
-    return kGuestEwramBase + in.ConsumeIntegralInRange<std::uint32_t>(0, 0x3FFFF);
-  case 1:
-    return kGuestRomBase + in.ConsumeIntegralInRange<std::uint32_t>(0, kRomSize);
-  case 2:
-    return kGuestIwramBase + in.ConsumeIntegralInRange<std::uint32_t>(0, 0x7FFF);
-  default:
-    return in.ConsumeIntegral<std::uint32_t>();
-  }
-}
+std::uint32_t guest_address(FuzzedDataProvider& in) { return velmora::fuzz::guest_address(in, kRomSize); }
 
 // The game's variables the panels start from, as offsets into IWRAM: the
 // scenes, the scene data, the player, the cursor, the commanders, the unit

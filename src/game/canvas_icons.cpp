@@ -4,6 +4,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "game/text_draw.hpp"
+
 namespace velmora {
 
 namespace {
@@ -99,17 +101,7 @@ void draw_icon(const CanvasPixels& canvas, CanvasIcon icon, int x, int y, int si
       if (hits == 0) {
         continue;
       }
-      const double c = hits / 16.0;
-      std::uint32_t& pixel = canvas.at(x + i, y + j);
-      const double alpha = (pixel >> 24) / 255.0;
-      const double out_alpha = (1 - c) * alpha + c;
-      std::uint32_t result = static_cast<std::uint32_t>(std::lround(out_alpha * 255)) << 24;
-      for (int shift = 0; shift < 24; shift += 8) {
-        const double dst = (pixel >> shift) & 0xFF, src = (colour >> shift) & 0xFF;
-        const long v = std::lround((dst * alpha * (1 - c) + src * c) / out_alpha);
-        result |= static_cast<std::uint32_t>(std::clamp(v, 0L, 255L)) << shift;
-      }
-      pixel = result;
+      blend_coverage(canvas.at(x + i, y + j), hits / 16.0, colour);
     }
   }
 }

@@ -227,7 +227,6 @@ void draw_from_cache(const TextLayer& t, const LineContext& L, int n, Put how, s
     c.keyed = true;
     c.background_changes = L.src.background_changes;
     c.control = control;
-    c.width = width;
     c.keys.resize(std::size_t{width} * t.height);
     c.drawn.assign(t.height, 0);
   }

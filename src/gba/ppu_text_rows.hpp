@@ -14,8 +14,7 @@ struct TextRowCache {
     bool keyed = false;
     std::uint64_t background_changes = 0; // the bus's count the rows were drawn at
     std::uint16_t control = 0;            // BGxCNT they were drawn with
-    std::uint32_t width = 0;              // keys per row: the layer's width
-    std::vector<std::uint32_t> keys;      // the rows, each `width` keys
+    std::vector<std::uint32_t> keys;      // the rows, each as wide as the layer
     std::vector<std::uint8_t> drawn;      // per row: already drawn
   };
   std::array<Layer, 4> layers;
