@@ -77,6 +77,24 @@ public:
   // instruction at `pc` (the BIOS or ROM word; 0 for code in RAM).
   std::uint32_t open_bus_at(std::uint32_t pc, bool thumb) const;
 
+  // An opcode fetch by code in the BIOS, for pc below kBiosFetchEnd: BIOS
+  // read protection latches the opcode the CPU prefetches after it (as
+  // open_bus_at gives it), and the opcode reads as a BIOS read from BIOS
+  // code does. The interpreter's path for every BIOS opcode.
+  static constexpr std::uint32_t kBiosFetchEnd = kBiosBytes - 8;
+  std::uint32_t fetch_bios_opcode(std::uint32_t pc, bool thumb) {
+    bios_readable = true;
+    const std::uint8_t* image = bios_ != nullptr && bios_->loaded ? bios_->data : nullptr;
+    if (thumb) {
+      bios_latch = image != nullptr ? bios_half(image, (pc + 4) & ~1u) * 0x10001u : 0;
+      return image != nullptr ? bios_half(image, pc & ~1u) : 0;
+    }
+    bios_latch = image != nullptr ? bios_word(image, (pc + 8) & ~3u) : 0;
+    const std::uint32_t opcode = image != nullptr ? bios_word(image, pc & ~3u) : 0;
+    last_bios_word_ = opcode;
+    return opcode;
+  }
+
   // The table in use: the process-wide one while this bus is active.
   RuntimeWaits& waits() { return *waits_; }
   bool is_active() const;
@@ -167,6 +185,12 @@ private:
   void after_waitcnt_write();
 
   const BiosImage* bios_ = nullptr;
+  static std::uint32_t bios_half(const std::uint8_t* image, std::uint32_t at) {
+    return std::uint32_t{image[at]} | (std::uint32_t{image[at + 1]} << 8);
+  }
+  static std::uint32_t bios_word(const std::uint8_t* image, std::uint32_t at) {
+    return bios_half(image, at) | (bios_half(image, at + 2) << 16);
+  }
   const std::uint8_t* rom_ = nullptr;
   RuntimeWaits own_waits_{};
   RuntimeWaits* waits_ = &own_waits_;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gba/ppu_line.hpp"
+#include "gba/ppu_spans.hpp"
 
 namespace gba::render {
 
@@ -233,7 +234,7 @@ void write_nearest_line(const LineContext& L, const std::uint32_t* front, std::u
                   [&](std::uint8_t* px, int column) { effects.write4(px, table, front[column], kNoPixel); });
     return;
   }
-  write_columns(L.width, out, [&](std::uint8_t* px, int column) { write_plain4(px, table, front[column]); });
+  keys_to_rgb24(front, out, L.width);
 }
 
 void write_layered_line(const LineContext& L, const LayerRows& layers, const WindowMask* window,
@@ -252,7 +253,7 @@ void write_layered_line(const LineContext& L, const LayerRows& layers, const Win
   const auto plain = [&](std::uint8_t* px, int column) { write_plain4(px, table, front[column]); };
   constexpr int kEffectsBit = 5;
   if (effects.none() || (window != nullptr && !((shown.any >> kEffectsBit) & 1))) {
-    write_columns(L.width, out, plain);
+    keys_to_rgb24(front, out, L.width);
   } else if (window == nullptr || ((shown.all >> kEffectsBit) & 1)) {
     // Flat areas give runs of the same two pixels: a column like the one
     // before takes that one's colour.

@@ -23,14 +23,22 @@ namespace {
 
 gba::GbaPpu* g_ppu = nullptr;
 
+// The nearest event of the timers, the serial port and the picture unit.
+[[gnu::always_inline]] inline std::uint64_t others_from_now(const gba::GbaBus& bus) {
+  std::uint64_t next = std::min<std::uint64_t>(bus.io.timers().next_event(), bus.io.serial().next_event());
+  if (g_ppu != nullptr) {
+    next = std::min<std::uint64_t>(next, g_ppu->next_event_cycles());
+  }
+  return next;
+}
+
 [[gnu::always_inline]] inline HardwareEvents events_from_now() {
   HardwareEvents next;
   if (const gba::GbaBus* bus = gba::g_active_bus) {
     next.sound = bus->apu.next_event_cycles();
-    next.others = std::min<std::uint64_t>(bus->io.timers().next_event(), bus->io.serial().next_event());
-  }
-  if (g_ppu != nullptr) {
-    next.others = std::min<std::uint64_t>(next.others, g_ppu->next_event_cycles());
+    next.others = others_from_now(*bus);
+  } else if (g_ppu != nullptr) {
+    next.others = g_ppu->next_event_cycles();
   }
   return next;
 }
@@ -147,6 +155,59 @@ void runtime_attach(gba::GbaBus* bus, gba::GbaPpu* ppu) {
 
 gba::GbaPpu* runtime_ppu() { return g_ppu; }
 
+namespace {
+
+// Advances every unit by `step` cycles, which end at or before the next
+// event of the timers, the serial port or the picture unit, and acts on
+// the picture unit's events at its end. The sound unit finishes the blocks
+// that end inside the step on its own: nothing else changes at a block's
+// end, and the FIFOs a timer overflow feeds are clocked after it, at the
+// step's end, as they would be after a step ending at the block. True when
+// a VBlank reached the bounded run's last one.
+[[gnu::always_inline]] inline bool step_hardware(gba::GbaBus& bus, std::uint64_t step) {
+  RuntimeClock& c = g_runtime_clock;
+  gba::GbaIo& io = bus.io;
+  const auto n = static_cast<std::uint32_t>(step);
+  c.hardware_cycles += step; // the events below happen at its end
+  bool last_vblank_reached = false;
+  bus.apu.advance(n); // before the timers, whose overflows feed its FIFOs
+  io.timers_advance(n);
+  io.serial().advance(n);
+  if (g_ppu != nullptr) {
+    const std::uint16_t dispstat = io.reg16(0x004);
+    const gba::PpuEvents events = g_ppu->advance(n, dispstat >> 8);
+    if (events.hblank_start && g_ppu->vcount() < gba::kVisibleLines) {
+      g_ppu->render_line(g_ppu->vcount(), io.reg16(0x000), io.page());
+      io.dma().on_event(gba::DmaTiming::HBlank, c.hardware_cycles);
+    }
+    if (events.vblank_start) {
+      g_ppu->finish_frame();
+      ++c.vblank_starts;
+      last_vblank_reached = c.vblank_starts >= c.vblank_stop;
+      io.dma().on_event(gba::DmaTiming::VBlank, c.hardware_cycles);
+      if (g_runtime_callbacks.on_vblank) {
+        g_runtime_callbacks.on_vblank();
+      }
+    }
+    if (events.frame_wrap && g_runtime_callbacks.on_frame_wrap) {
+      g_runtime_callbacks.on_frame_wrap();
+    }
+    if (events.vblank_start && (dispstat & 0x08)) {
+      io.raise_irq(1u << 0);
+      ++c.vblank_irqs_raised;
+    }
+    if (events.hblank_start && (dispstat & 0x10)) {
+      io.raise_irq(1u << 1);
+    }
+    if (events.vcount_match && (dispstat & 0x20)) {
+      io.raise_irq(1u << 2);
+    }
+  }
+  return last_vblank_reached;
+}
+
+} // namespace
+
 std::uint64_t hardware_catch_up(std::uint64_t cycles) {
   RuntimeClock& c = g_runtime_clock;
   gba::GbaBus* bus = gba::g_active_bus;
@@ -155,53 +216,39 @@ std::uint64_t hardware_catch_up(std::uint64_t cycles) {
     return cycles;
   }
   HardwareStepScope scope;
-  gba::GbaIo& io = bus->io;
   const std::uint64_t total = cycles;
   while (cycles > 0) {
-    const HardwareEvents next = events_from_now();
-    const std::uint64_t step = std::max<std::uint64_t>(std::min({cycles, next.sound, next.others}), 1);
-    const auto n = static_cast<std::uint32_t>(step);
-    c.hardware_cycles += step; // the events below happen at its end
-    bool last_vblank_reached = false;
-    bus->apu.advance(n); // before the timers, whose overflows feed its FIFOs
-    io.timers_advance(n);
-    io.serial().advance(n);
-    if (g_ppu != nullptr) {
-      const std::uint16_t dispstat = io.reg16(0x004);
-      const gba::PpuEvents events = g_ppu->advance(n, dispstat >> 8);
-      if (events.hblank_start && g_ppu->vcount() < gba::kVisibleLines) {
-        g_ppu->render_line(g_ppu->vcount(), io.reg16(0x000), io.page());
-        io.dma().on_event(gba::DmaTiming::HBlank, c.hardware_cycles);
-      }
-      if (events.vblank_start) {
-        g_ppu->finish_frame();
-        ++g_runtime_clock.vblank_starts;
-        last_vblank_reached = c.vblank_starts >= c.vblank_stop;
-        io.dma().on_event(gba::DmaTiming::VBlank, c.hardware_cycles);
-        if (g_runtime_callbacks.on_vblank) {
-          g_runtime_callbacks.on_vblank();
-        }
-      }
-      if (events.frame_wrap && g_runtime_callbacks.on_frame_wrap) {
-        g_runtime_callbacks.on_frame_wrap();
-      }
-      if (events.vblank_start && (dispstat & 0x08)) {
-        io.raise_irq(1u << 0);
-        ++g_runtime_clock.vblank_irqs_raised;
-      }
-      if (events.hblank_start && (dispstat & 0x10)) {
-        io.raise_irq(1u << 1);
-      }
-      if (events.vcount_match && (dispstat & 0x20)) {
-        io.raise_irq(1u << 2);
-      }
-    }
+    const std::uint64_t step = std::max<std::uint64_t>(std::min(cycles, others_from_now(*bus)), 1);
+    const bool last_vblank_reached = step_hardware(*bus, step);
     cycles -= step;
     if (last_vblank_reached) {
       break;
     }
   }
   return total - cycles;
+}
+
+HaltedRun hardware_run_halted(std::uint64_t limit) {
+  RuntimeClock& c = g_runtime_clock;
+  gba::GbaBus* bus = gba::g_active_bus;
+  HaltedRun run;
+  if (bus == nullptr || pending_cycles(c) != 0) {
+    return run;
+  }
+  HardwareStepScope scope;
+  const gba::GbaIo& io = bus->io;
+  while (run.cycles < limit) {
+    const std::uint64_t step =
+        std::max<std::uint64_t>(std::min(limit - run.cycles, others_from_now(*bus)), 1);
+    c.cycles_elapsed += step; // the CPU's clock moves with the hardware's
+    run.cycles += step;
+    ++run.steps;
+    const bool last_vblank_reached = step_hardware(*bus, step);
+    if (last_vblank_reached || io.dma().steal_pending() || (io.reg16(0x200) & io.reg16(0x202)) != 0) {
+      break;
+    }
+  }
+  return run;
 }
 
 // The sound unit's blocks are no deadline: nothing the CPU sees changes at

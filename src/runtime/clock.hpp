@@ -97,13 +97,27 @@ void runtime_count_ticks(std::uint64_t ticks);
 // reaches vblank_stop. Returns the cycles advanced.
 std::uint64_t hardware_catch_up(std::uint64_t cycles);
 
+// While the CPU is halted and the hardware stands where the CPU's clock
+// does: moves both together from event to event, at most `limit` cycles,
+// and stops right after the step that flags an enabled interrupt, starts a
+// DMA transfer or reaches the bounded run's last VBlank. The same as
+// charging each of those steps to the clock one by one, without the tail's
+// checks in between that could not have acted. Nothing moves while cycles
+// are still owed to the hardware.
+struct HaltedRun {
+  std::uint64_t cycles = 0;
+  std::uint64_t steps = 0;
+};
+HaltedRun hardware_run_halted(std::uint64_t limit);
+
 // The one place that knows when the hardware's next events are, counted
 // from the hardware's own time: the sound unit's next block, and the
 // nearest event of the timers, the serial port and the picture unit. The
-// catch-up steps from event to event, the run loop's deadline is the next
-// non-sound event (a block changes nothing the CPU sees until a read of
-// the sound registers, which catches up first), and the HALT fast-forward
-// jumps to the nearest of all.
+// catch-up steps from one non-sound event to the next (the sound unit
+// finishes the blocks inside a step itself), the run loop's deadline is
+// the next non-sound event (a block changes nothing the CPU sees until a
+// read of the sound registers, which catches up first), and the HALT
+// fast-forward's first jump goes to the nearest of all.
 struct HardwareEvents {
   std::uint64_t sound = 0xFFFFFFFFu;
   std::uint64_t others = 0xFFFFFFFFu;

@@ -219,15 +219,20 @@ std::uint64_t run_instructions(std::uint64_t budget, std::uint64_t* last_start) 
     bool careful = false;
     if (e == nullptr) {
       const bool in_bios = pc < 0x4000;
-      if (in_bios) {
-        bus.bios_latch = bus.open_bus_at(pc, thumb); // BIOS read protection latches every BIOS opcode
-      }
-      bus.bios_readable = in_bios;
-      e = rom_code(pages, pc, thumb) ? cache.kept(pc, thumb) : nullptr;
-      in_rom = e != nullptr;
-      if (!in_rom) {
-        e = &cache.lookup(pc, opcode_at(bus, pages, pc, thumb), thumb);
-        careful = g_prefetch.active;
+      if (in_bios && pc < gba::GbaBus::kBiosFetchEnd && !g_prefetch.active) {
+        e = &cache.lookup(pc, bus.fetch_bios_opcode(pc, thumb), thumb);
+        in_rom = false;
+      } else {
+        if (in_bios) {
+          bus.bios_latch = bus.open_bus_at(pc, thumb); // BIOS read protection latches every BIOS opcode
+        }
+        bus.bios_readable = in_bios;
+        e = rom_code(pages, pc, thumb) ? cache.kept(pc, thumb) : nullptr;
+        in_rom = e != nullptr;
+        if (!in_rom) {
+          e = &cache.lookup(pc, opcode_at(bus, pages, pc, thumb), thumb);
+          careful = g_prefetch.active;
+        }
       }
     }
     start = now;

@@ -9,6 +9,7 @@
 #include "runtime/clock.hpp"
 #include "runtime/code_sites.hpp"
 #include "runtime/interpret.hpp"
+#include "runtime/runtime_trace.hpp"
 #include "runtime/sampling_profiler.hpp"
 #include "runtime/yield.hpp"
 
@@ -21,9 +22,22 @@ namespace {
 // jumps are measured from the hardware's time, which trails the CPU's by
 // the halting instruction's cycles until the first one ends: so where that
 // one ends (the sound unit's blocks included) decides when the CPU wakes.
+// From then on the two clocks move together, and the hardware runs from
+// event to event on its own until something the tail acts on happens
+// (the cycle probe, which notes every charge, keeps one charge per event).
 void fast_forward_halt(gba::GbaBus& bus) {
   std::uint64_t remaining = gba::kCyclesPerFrame;
   while (bus.io.halt && remaining > 0) {
+    if (pending_cycles(g_runtime_clock) == 0 && !g_trace.cycle_probe) {
+      const HaltedRun run = hardware_run_halted(remaining);
+      if (run.steps > 0) {
+        runtime_count_ticks(run.steps);
+        remaining -= run.cycles;
+        next_deadline();
+        runtime_tick_tail();
+        continue;
+      }
+    }
     const HardwareEvents next = next_hardware_events();
     const std::uint64_t d = std::max<std::uint64_t>(std::min({remaining, next.sound, next.others}), 1);
     runtime_tick(static_cast<std::uint32_t>(d));

@@ -10,8 +10,10 @@
 #include <iterator>
 #include <random>
 
+#include "busy_game.hpp"
 #include "instruction_mix.hpp"
 #include "interrupts.hpp"
+#include "runtime/cycle_probe.hpp"
 #include "runtime/minimal_bios.hpp"
 #include "sound.hpp"
 #include "support/digest.hpp"
@@ -154,6 +156,32 @@ INSTANTIATE_TEST_SUITE_P(
         RomCase{"nes", "nes.gba", {}, 300'000, true}, RomCase{"arm", "arm.gba", {}, 300'000, false},
         RomCase{"thumb", "thumb.gba", {}, 300'000, true},
         RomCase{"memory", "memory.gba", {}, 300'000, false}),
+    [](const ::testing::TestParamInfo<RomCase>& p) { return std::string(p.param.name); });
+
+// While the CPU is halted the hardware runs from event to event on its
+// own; the cycle probe, which notes every charge, keeps the run to one
+// charge of the clock per event. Halts must end in exactly the same
+// machine either way: the same wake-up cycle, interrupts, DMA and frames.
+class HaltRun : public MachineRun {};
+
+TEST_P(HaltRun, EndsAsChargingTheClockOneEventAtATime) {
+  // A window the clock never reaches: every charge goes through the probe,
+  // none is printed.
+  set_cycle_probe_config({true, UINT64_MAX, UINT64_MAX});
+  const MachineState one_by_one = run(false);
+  set_cycle_probe_config({});
+  const MachineState on_its_own = run(false);
+  EXPECT_EQ(on_its_own, one_by_one);
+  EXPECT_GE(on_its_own.halt_steps, 10u) << "the run should halt";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roms, HaltRun,
+    ::testing::Values(
+        // IntrWait, VBlankIntrWait and Halt woken by VBlank and timers, with VBlank and HBlank DMA
+        RomCase{"interrupts", nullptr, {interrupts.begin(), interrupts.end()}, 600'000, false},
+        // VBlankIntrWait through a timer interrupt every 4,096 cycles and a VBlank DMA each frame
+        RomCase{"busy_game", nullptr, {busy_game.begin(), busy_game.end()}, 200'000, true}),
     [](const ::testing::TestParamInfo<RomCase>& p) { return std::string(p.param.name); });
 
 } // namespace
