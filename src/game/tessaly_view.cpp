@@ -7,6 +7,7 @@
 
 #include "game/guest_addresses.hpp"
 #include "gba/ppu_render.hpp"
+#include "runtime/emulation_epoch.hpp"
 
 namespace velmora {
 
@@ -59,16 +60,18 @@ TessalyView::TessalyView(const GuestMemory& live, const ViewSwitches& switches)
       guest_hud_(std::size_t{kGuestWidth} * kGuestHeight), line_full_(kGuestWidth * 3),
       line_base_(kGuestWidth * 3), guest_behind_(guest_base_.size()), guest_silhouette_(guest_hud_.size()),
       canvas_(std::size_t{kCanvasWidth} * kCanvasHeight * 3), base_(canvas_.size()),
-      hud_mask_(std::size_t{kCanvasWidth} * kCanvasHeight) {
+      hud_mask_(std::size_t{kCanvasWidth} * kCanvasHeight), capture_(switches.capture_folder) {
   unit_motion_on_ = switches.unit_motion;
   for (std::size_t i = 0; i < private_oam_.size(); i += 8) {
     private_oam_[i + 1] = 0x02; // every OBJ disabled
   }
 }
 
-TessalyView::~TessalyView() = default;
+TessalyView::~TessalyView() { capture_.stop(clip::kStopShutdown); }
 
 void TessalyView::on_reset() {
+  ++resets_;
+  capture_.stop(clip::kStopReset);
   tiles_.clear();
   unit_motion_.reset();
   have_map_identity_ = false;
@@ -420,6 +423,7 @@ void TessalyView::separate_unit_line(std::uint32_t line, std::uint16_t without_h
 
 void TessalyView::on_line(gba::GbaPpu& ppu, std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io,
                           const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette) {
+  capture_line(ppu, line, dispcnt, io, vram, oam, palette);
   if (!enabled_) {
     return;
   }
@@ -577,7 +581,82 @@ void TessalyView::compose_combat(const gba::GbaPpu& ppu) {
   }
 }
 
+void TessalyView::capture_line(const gba::GbaPpu& ppu, std::uint32_t line, std::uint16_t dispcnt,
+                               const std::uint8_t* io, const std::uint8_t* vram, const std::uint8_t* oam,
+                               const std::uint8_t* palette) {
+  if (!capture_.configured()) {
+    return;
+  }
+  capture_ppu_ = &ppu;
+  if (capture_.recording() && g_emulation_epoch != capture_epoch_) {
+    capture_.stop(clip::kStopReset); // a state was loaded
+  }
+  CaptureLine in;
+  in.frame_number = ppu.frame_counter();
+  in.line = line;
+  in.reset_count = resets_;
+  in.iwram = live_.iwram;
+  in.ewram = live_.ewram;
+  in.io = io;
+  in.vram = vram;
+  in.oam = oam;
+  in.palette = palette;
+  in.renderer[0] = dispcnt;
+  for (int layer = 2; layer <= 3; ++layer) {
+    const gba::GbaPpu::AffinePoint& point = ppu.affine_point(layer);
+    std::uint32_t* words = in.renderer.data() + 1 + 6 * (layer - 2);
+    words[0] = static_cast<std::uint32_t>(point.ref[0]);
+    words[1] = static_cast<std::uint32_t>(point.ref[1]);
+    words[2] = point.latched[0];
+    words[3] = point.latched[1];
+    words[4] = point.reload[0];
+    words[5] = point.reload[1];
+  }
+  const bool was_recording = capture_.recording();
+  capture_.capture_line(in);
+  if (capture_.recording() && !was_recording) {
+    capture_epoch_ = g_emulation_epoch;
+  }
+}
+
+// The descriptor: the canvas's world origin (y in bits 0-15, x in 16-31,
+// none in combat), the two panel switches (46, 47), and whether the frame
+// is a fight (51) or not (49).
+void TessalyView::capture_frame_end(const gba::GbaPpu& ppu) {
+  if (!capture_.recording()) {
+    return;
+  }
+  const bool combat = kind_ == FrameKind::Combat;
+  const bool canvas = enabled_ && ppu_ != nullptr;
+  std::uint64_t descriptor = combat ? std::uint64_t{1} << 51 : std::uint64_t{1} << 49;
+  if (canvas && !combat) {
+    descriptor |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(shown_.origin_y)) |
+                  static_cast<std::uint64_t>(static_cast<std::uint16_t>(shown_.origin_x)) << 16;
+  }
+  descriptor |= panel_switches_.command_panel ? std::uint64_t{1} << 46 : 0;
+  descriptor |= panel_switches_.unit_panel ? std::uint64_t{1} << 47 : 0;
+  const bool plain_frame = ppu.frame_width() == static_cast<std::uint32_t>(kGuestWidth) &&
+                           ppu.frame_height() == static_cast<std::uint32_t>(kGuestHeight);
+  CaptureFrameEnd end;
+  end.image = plain_frame ? ppu.presented_frame().data() : nullptr;
+  end.canvas = canvas ? canvas_.data() : nullptr;
+  end.descriptor = descriptor;
+  end.left = static_cast<std::uint64_t>(canvas ? shown_.left : 0);
+  end.top = static_cast<std::uint64_t>(canvas ? shown_.top : 0);
+  end.camera_x = static_cast<std::uint64_t>(static_cast<std::int64_t>(camera_x_));
+  end.camera_y = static_cast<std::uint64_t>(static_cast<std::int64_t>(camera_y_));
+  end.setting_bits = capture_settings_;
+  capture_.capture_frame_end(end);
+}
+
 void TessalyView::on_frame() {
+  on_view_frame();
+  if (capture_ppu_ != nullptr) {
+    capture_frame_end(*capture_ppu_);
+  }
+}
+
+void TessalyView::on_view_frame() {
   if (!enabled_ || ppu_ == nullptr) {
     return;
   }

@@ -20,6 +20,7 @@
 #include "game/panel_models.hpp"
 #include "game/unit_layer.hpp"
 #include "game/unit_motion.hpp"
+#include "game/video_capture.hpp"
 #include "game/view_geometry.hpp"
 #include "gba/gba_ppu.hpp"
 
@@ -38,7 +39,16 @@ enum CameraBlocked : std::uint32_t {
 struct ViewSwitches {
   bool unit_motion = true;       // the walking unit lifted out (TESSALY_UNIT_MOTION)
   std::string effect_trace_path; // the effect trace's file (TESSALY_EFFECT_TRACE_PATH); empty: none
+  std::string capture_folder;    // where F11 clips go (TESSALY_VIDEO_CAPTURE); empty: no capture
 };
+
+// The settings a capture clip records with each frame.
+inline constexpr std::uint64_t kCaptureExpandedView = 1;
+inline constexpr std::uint64_t kCaptureBlend = 2;
+inline constexpr std::uint64_t kCaptureUnitPanel = 4;
+inline constexpr std::uint64_t kCaptureCommandPanel = 8;
+inline constexpr std::uint64_t kCaptureBattleMenus = 16;
+inline constexpr std::uint64_t kCapturePortraits = 32;
 
 class TessalyView final : public gba::GbaPpu::PresentationObserver {
 public:
@@ -89,6 +99,10 @@ public:
   // The panels' models of the last finished frame, built from the snapshot
   // taken at its first line.
   const PanelModels& panel_models() const { return panel_models_; }
+  // The settings recorded with each captured frame (the kCapture bits);
+  // 0 when no settings are attached.
+  void set_capture_settings(std::uint64_t bits) { capture_settings_ = bits; }
+  const TessalyVideoCapture& capture() const { return capture_; }
   // The floating damage numbers the next frames' models carry.
   void set_damage_numbers(std::vector<DamageNumber> damage) { damage_ = std::move(damage); }
 
@@ -107,6 +121,10 @@ private:
     std::uint16_t dispcnt = 0;
   };
 
+  void capture_line(const gba::GbaPpu& ppu, std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io,
+                    const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette);
+  void capture_frame_end(const gba::GbaPpu& ppu);
+  void on_view_frame();
   void begin_frame(std::uint16_t dispcnt, const std::uint8_t* io, const std::uint8_t* palette);
   void check_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io) const;
   void give_up();
@@ -206,6 +224,13 @@ private:
   std::uint32_t shown_blocked_ = 0;
   std::uint64_t expanded_frames_ = 0;
   std::uint64_t fallbacks_ = 0;
+  // Video capture clips: the resets it records, the epoch its clip began
+  // in (a loaded state ends the clip), the settings it records.
+  TessalyVideoCapture capture_;
+  const gba::GbaPpu* capture_ppu_ = nullptr;
+  std::uint64_t resets_ = 0;
+  std::uint64_t capture_epoch_ = 0;
+  std::uint64_t capture_settings_ = 0;
 };
 
 } // namespace velmora

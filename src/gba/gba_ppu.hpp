@@ -109,6 +109,13 @@ public:
   bool frame_ready() const { return frame_ready_; }
   void set_observer(PresentationObserver* observer) { observer_ = observer; }
   bool affine_reload_requested(int layer, bool y) const { return affine_[layer - 2].reload[y ? 1 : 0]; }
+  struct AffinePoint {
+    std::int32_t ref[2] = {}; // internal X and Y reference points
+    bool latched[2] = {};
+    bool reload[2] = {};
+  };
+  // The internal reference point and flags of affine layer 2 or 3.
+  const AffinePoint& affine_point(int layer) const { return affine_[layer - 2]; }
 
   bool skip_render = false;
   bool render_enabled = true;
@@ -128,12 +135,6 @@ public:
   std::uint64_t scanline_calls_total() const { return scanline_calls_total_; }
 
 private:
-  struct AffinePoint {
-    std::int32_t ref[2] = {}; // internal X and Y reference points
-    bool latched[2] = {};
-    bool reload[2] = {};
-  };
-
   // Everything a visible line's picture depends on besides the geometry:
   // the video memories (by their change count), the display registers and
   // the affine layers' reference points.

@@ -7,6 +7,7 @@
 #include "host/host_window.hpp"
 #include "host/input_devices.hpp"
 #include "host/keyboard_keys.hpp"
+#include "support/capture_request.hpp"
 
 namespace velmora {
 namespace {
@@ -79,6 +80,9 @@ HostInputFrame HostInput::poll_input() {
   HostInputFrame frame;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
+    if (take_capture_hotkey(event)) {
+      continue;
+    }
     if (!(filter_ && filter_(event))) {
       handle_event(event, frame);
     }
@@ -88,6 +92,18 @@ HostInputFrame HostInput::poll_input() {
   held.focused = sdl_window != nullptr && (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
   sample(held, devices_, frame);
   return frame;
+}
+
+// F11 comes before everything else, the menu included, while a capture
+// folder is set; the press goes no further.
+bool HostInput::take_capture_hotkey(const SDL_Event& event) const {
+  if (!config_.capture_hotkey || event.type != SDL_KEYDOWN || event.key.keysym.sym != SDLK_F11) {
+    return false;
+  }
+  if (event.key.repeat == 0) {
+    request_capture_toggle();
+  }
+  return true;
 }
 
 void HostInput::handle_event(const SDL_Event& event, HostInputFrame& frame) {

@@ -86,6 +86,7 @@ public:
 private:
   std::function<bool(const SDL_Event&)> filter_;
   void handle_key_press(const SDL_KeyboardEvent& key, HostInputFrame& frame);
+  bool take_capture_hotkey(const SDL_Event& event) const;
   void handle_mouse(const SDL_Event& event, HostInputFrame& frame);
   bool pad_active(int code, InputDevices* devices) const;
   bool anything_held(const HeldControls& held, InputDevices* devices) const;

@@ -57,6 +57,8 @@ struct InputConfig {
   SDL_Scancode assist_fast_key = static_cast<SDL_Scancode>(31);   // the "2" key
   int assist_rewind_pad = 109;
   int assist_fast_pad = 111;
+  // F11 starts and stops a video capture clip (a capture folder is set).
+  bool capture_hotkey = false;
   // One line per key name the files gave that no key has (the binding it
   // was meant for is left unbound); printed when the files are read.
   std::vector<std::string> warnings;

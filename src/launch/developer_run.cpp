@@ -334,12 +334,14 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
       }
       game->set_expanded_view(settings.expanded_view);
       game->set_panel_switches(panel_switches_from(settings));
+      game->view().set_capture_settings(capture_setting_bits(settings));
       menu.emplace(
           settings, game->ui_font().face,
           [&] {
             apply_presentation(host, settings);
             game->set_expanded_view(settings.expanded_view);
             game->set_panel_switches(panel_switches_from(settings));
+            game->view().set_capture_settings(capture_setting_bits(settings));
           },
           window_display_control(host.window));
       panels.emplace(host.window, settings, game->ui_font().face, &fixture_texts);
@@ -366,7 +368,8 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
       hooks.guest_calls = &observe.guest_calls();
     }
     // The program's keys, with the same files beside it as for the game.
-    const InputConfig keys = load_input_config(bindings_directory(argc > 0 ? argv[0] : ""), true, 4);
+    InputConfig keys = load_input_config(bindings_directory(argc > 0 ? argv[0] : ""), true, 4);
+    keys.capture_hotkey = game && game->view().capture().configured();
     counters = run_frame_loop(machine, o, host, keys, loop, hooks);
     observe.stop();
   } else {

@@ -301,6 +301,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
   std::fprintf(stderr, "tessaly_settings=F10/Escape mouse=%s middle=Select\n", settings.mouse ? "ON" : "OFF");
   game_layer.set_expanded_view(s.options.windowed && (settings.expanded_view || env.expanded_view));
   game_layer.set_panel_switches(panel_switches_from(settings));
+  game_layer.view().set_capture_settings(capture_setting_bits(settings));
   if (s.options.tcp_port >= 1) {
     return run_tcp_debug_mode(machine, s.options.tcp_port, savestates, env.memory_trace);
   }
@@ -329,6 +330,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
           apply_presentation(host, settings);
           game_layer.set_expanded_view(settings.expanded_view || env.expanded_view);
           game_layer.set_panel_switches(panel_switches_from(settings));
+          game_layer.view().set_capture_settings(capture_setting_bits(settings));
         },
         window_display_control(host.window));
     menu.set_before_open([&] { sync_settings_from_host(settings, host); });
@@ -343,7 +345,9 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
       hooks.remote_savestates = &observe.savestates();
       hooks.guest_calls = &observe.guest_calls();
     }
-    counters = run_frame_loop(machine, s.options, host, load_window_input_config(s), loop, hooks);
+    InputConfig keys = load_window_input_config(s);
+    keys.capture_hotkey = game_layer.view().capture().configured();
+    counters = run_frame_loop(machine, s.options, host, keys, loop, hooks);
     observe.stop();
   } else {
     HeadlessHooks hooks;

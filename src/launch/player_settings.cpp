@@ -51,6 +51,17 @@ PanelSwitches panel_switches_from(const SettingsRecord& settings) {
   return PanelSwitches{settings.hd_unit_panel, settings.hd_command_panel, settings.hd_battle_menus};
 }
 
+std::uint64_t capture_setting_bits(const SettingsRecord& settings) {
+  std::uint64_t bits = 0;
+  bits |= settings.expanded_view ? kCaptureExpandedView : 0;
+  bits |= settings.blend ? kCaptureBlend : 0;
+  bits |= settings.hd_unit_panel ? kCaptureUnitPanel : 0;
+  bits |= settings.hd_command_panel ? kCaptureCommandPanel : 0;
+  bits |= settings.hd_battle_menus ? kCaptureBattleMenus : 0;
+  bits |= settings.hd_portraits ? kCapturePortraits : 0;
+  return bits;
+}
+
 int start_window_mode(const LaunchOptions& options, const SettingsRecord& settings) {
   return options.fullscreen_mode != 0 ? options.fullscreen_mode : (settings.fullscreen ? 1 : 0);
 }

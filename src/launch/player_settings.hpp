@@ -29,6 +29,8 @@ void apply_presentation(HostDevices& host, const SettingsRecord& settings);
 
 // The HD panels the game layer builds models for.
 PanelSwitches panel_switches_from(const SettingsRecord& settings);
+// The settings a video capture clip records with each frame.
+std::uint64_t capture_setting_bits(const SettingsRecord& settings);
 
 // The window mode to open with: the command line's, else borderless when
 // the player chose fullscreen; 0 for a window.

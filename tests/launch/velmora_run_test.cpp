@@ -17,6 +17,7 @@
 #include "captured_output.hpp"
 #include "csv_rows.hpp"
 #include "environment.hpp"
+#include "game/capture_clip_reader.hpp"
 #include "launch/developer_run.hpp"
 #include "queued_keys.hpp"
 #include "subprocess.hpp"
@@ -617,6 +618,55 @@ TEST(VelmoraRun, TheGameLayerKeepsTheSettingsFilesScale) {
   EXPECT_EQ(text.rfind("# Tessaly PC host settings v3\n", 0), 0u) << "the menu saved the file";
   EXPECT_EQ(text.find("\nvolume=40\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nscale=2\n"), std::string::npos) << text;
+}
+
+// F11 in the window starts a capture clip in the folder TESSALY_VIDEO_CAPTURE
+// names; the end of the run saves it (reason 3) and it reads back frame by
+// frame, each picture matching the checksum recorded with it.
+TEST(VelmoraRun, F11RecordsAClipTheRunsEndSaves) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  test::TempDir dir;
+  const test::QueuedKeys keys({SDLK_F11});
+  ASSERT_TRUE(keys.ok()) << SDL_GetError();
+  const std::string program = dir.str("velmora-run");
+  const char* argv[] = {program.c_str(), "--rom", TESSALY_FIXTURE_ROM, "--game-layer", "--window",
+                        "--frames",      "40"};
+  const test::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+  StartupEnvironment env;
+  env.game.view.capture_folder = dir.str("clips");
+  std::filesystem::create_directory(env.game.view.capture_folder);
+  const auto r =
+      test::capture_output([&] { return developer_run(static_cast<int>(std::size(argv)), argv, env); });
+  ASSERT_EQ(r.result, 0) << r.err;
+  const std::string clip_path = dir.str("clips/clip-1.kestcap");
+  EXPECT_NE(r.err.find("tessaly-capture: recording clip 1 for up to 3 seconds; F11 again stops early\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(" complete frames to " + clip_path + " (reason 3)\n"), std::string::npos) << r.err;
+
+  struct Checksums final : ClipVisitor {
+    void on_frame_end(const std::array<std::uint64_t, clip::kFrameEndWords>& end,
+                      const ClipRegions& regions) override {
+      std::uint32_t a = 1, b = 0;
+      for (const std::uint8_t byte : regions.image) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+      }
+      matching += end[1] == ((std::uint64_t{b} << 16) | a) ? 1 : 0;
+      canvases += regions.canvas.size() == clip::kCanvasBytes ? 1 : 0;
+    }
+    int matching = 0, canvases = 0;
+  } visitor;
+  const std::vector<std::uint8_t> file = test::read_bytes(clip_path);
+  ClipSummary summary;
+  std::string error;
+  ASSERT_TRUE(read_capture_clip(file, visitor, summary, error)) << error;
+  EXPECT_EQ(summary.stop_reason, clip::kStopShutdown);
+  EXPECT_GE(summary.frames, 30u);
+  EXPECT_EQ(visitor.matching, static_cast<int>(summary.frames));
+  EXPECT_EQ(visitor.canvases, static_cast<int>(summary.frames));
 }
 
 // The game layer draws its text in the UI font: chosen at start, or the
