@@ -27,7 +27,8 @@ namespace {
 struct Target {
   std::unique_ptr<gba::GbaBus> bus = std::make_unique<gba::GbaBus>();
   std::unique_ptr<gba::GbaPpu> ppu = std::make_unique<gba::GbaPpu>();
-  velmora::TouchCommandRecorder touch;
+  velmora::TouchLayer layer;
+  velmora::TouchCommands touch{layer};
   velmora::DebugOperations ops;
   std::uint64_t frames = 0;
   std::uint64_t stop_at = UINT64_MAX; // the frame count a stop request comes at
@@ -36,6 +37,7 @@ struct Target {
   Target() {
     ops.run_frame = [this] {
       ++frames;
+      layer.play_frame();
       return true;
     };
     ops.stop_requested = [this] { return frames >= stop_at; };

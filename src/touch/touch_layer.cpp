@@ -176,10 +176,7 @@ bool TouchLayer::queue_steps(const std::vector<TouchStep>& steps) {
   for (const TouchStep& step : steps) {
     const std::uint64_t due =
         script_frame_ + std::min<std::uint64_t>(step.frame_offset, UINT64_MAX - script_frame_);
-    // After every step due no later: equal frames keep their queuing order.
-    const auto at = std::upper_bound(queue_.begin(), queue_.end(), due,
-                                     [](std::uint64_t d, const QueuedStep& q) { return d < q.due; });
-    queue_.insert(at, QueuedStep{due, step});
+    queue_.emplace(due, step); // after the steps of the same frame
   }
   return true;
 }
@@ -192,12 +189,12 @@ std::size_t TouchLayer::pending_steps() const {
 std::size_t TouchLayer::play_frame() {
   std::lock_guard lock(mutex_);
   std::size_t played = 0;
-  while (played < queue_.size() && queue_[played].due <= script_frame_) {
-    const TouchStep& s = queue_[played].step;
+  while (!queue_.empty() && queue_.begin()->first <= script_frame_) {
+    const TouchStep s = queue_.begin()->second;
+    queue_.erase(queue_.begin());
     submit_locked(event_at_locked(s.phase, s.pointer, PointerSource::Tcp, s.x, s.y, s.drawable));
     ++played;
   }
-  queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(played));
   ++script_frame_;
   return played;
 }

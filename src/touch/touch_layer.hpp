@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -71,10 +72,6 @@ public:
   std::uint64_t gesture_count() const;
 
 private:
-  struct QueuedStep {
-    std::uint64_t due;
-    TouchStep step;
-  };
   bool submit_locked(PointerEvent event);
   void record_locked(Gesture gesture);
   void record_all_locked();
@@ -91,7 +88,8 @@ private:
   std::vector<Gesture> gestures_;
   std::uint64_t next_gesture_ = 1;
   std::vector<Gesture> yielded_;
-  std::vector<QueuedStep> queue_;
+  // By the frame each is due at; equal frames keep their queuing order.
+  std::multimap<std::uint64_t, TouchStep> queue_;
   std::uint64_t script_frame_ = 0;
   bool script_clock_ = false;
 };
