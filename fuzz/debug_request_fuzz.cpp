@@ -1,5 +1,5 @@
 // Any request line through the debug server's whole command table, with a
-// machine to read and the touch commands recorded: no crash, no read
+// machine to read and a touch layer whose steps every frame plays: no crash, no read
 // outside the machine's memories, and every answer one line of JSON (the
 // touch pages at any coordinates included). A line that is no request
 // acts on nothing; only the request's "cmd" acts, so quit, a savestate or
