@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "captured_output.hpp"
@@ -28,8 +30,9 @@ protected:
   void TearDown() override { host.window.shutdown(); }
 
   // A 720 x 480 window at 4 px/mm (101.6 DPI), touch controls on.
-  void open(bool emulation, const std::string& config) {
+  void open(bool emulation, const std::string& config, std::optional<std::pair<int, int>> forced = {}) {
     HostWindowOptions options;
+    options.switches.forced_drawable = forced;
     options.scale = 3;
     options.title = "touch test";
     options.switches.touch.controls = true;
@@ -114,6 +117,19 @@ TEST_F(HostTouchWindow, AHiddenPadForwardsEveryFinger) {
   EXPECT_EQ(poll().keyinput, 0x3FF);
   EXPECT_EQ(layer.event_count(), events + 1);
   push_finger(SDL_FINGERUP, 3, 678, 371);
+  poll();
+}
+
+// A forced drawable size is what fingers are measured in.
+TEST_F(HostTouchWindow, AForcedDrawableScalesFingers) {
+  open(false, "", std::pair{1440, 960});
+  const std::uint64_t events = layer.event_count();
+  push_finger(SDL_FINGERDOWN, 2, 180, 120); // a quarter of the way in
+  poll();
+  EXPECT_NE(layer.events_json(events, 0).find(R"("dx":360.0,"dy":240.0)"), std::string::npos)
+      << layer.events_json(events, 0);
+  EXPECT_NE(layer.status_json().find(R"("drawable":[1440,960])"), std::string::npos) << layer.status_json();
+  push_finger(SDL_FINGERUP, 2, 180, 120);
   poll();
 }
 
