@@ -1,5 +1,5 @@
 // Any request line through the debug server's whole command table, with a
-// machine to read and the touch commands recorded: no crash, no read
+// machine to read and a touch layer whose steps every frame plays: no crash, no read
 // outside the machine's memories, and every answer one line of JSON (the
 // touch pages at any coordinates included). A line that is no request
 // acts on nothing; only the request's "cmd" acts, so quit, a savestate or
@@ -27,7 +27,8 @@ namespace {
 struct Target {
   std::unique_ptr<gba::GbaBus> bus = std::make_unique<gba::GbaBus>();
   std::unique_ptr<gba::GbaPpu> ppu = std::make_unique<gba::GbaPpu>();
-  velmora::TouchCommandRecorder touch;
+  velmora::TouchLayer layer;
+  velmora::TouchCommands touch{layer};
   velmora::DebugOperations ops;
   std::uint64_t frames = 0;
   std::uint64_t stop_at = UINT64_MAX; // the frame count a stop request comes at
@@ -36,6 +37,7 @@ struct Target {
   Target() {
     ops.run_frame = [this] {
       ++frames;
+      layer.play_frame();
       return true;
     };
     ops.stop_requested = [this] { return frames >= stop_at; };

@@ -56,6 +56,9 @@ max_len=600000
 if [ "$target" = font_fuzz ]; then
   max_len=16384
 fi
+if [ -z "$(ls -A "$corpus")" ] && [ "$target" = touch_file_fuzz ]; then
+  printf '[Touch]\npad_visible = 1 # shown\ntoggle_x = 0.25\ntoggle_y=0.9\n[video]\nscale=3\n' >"$corpus/seed"
+fi
 if [ -z "$(ls -A "$corpus")" ] && [ "$target" = settings_fuzz ]; then
   printf 'command_theme_version=1\nhd_enabled=0\nhd_preset_smooth=1\nhd_color_name_text=a0b1c2\nvolume=50\nui_scale=110\npresentation_hz=144\nmouse=0\n' >"$corpus/seed"
 fi

@@ -19,7 +19,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo "== Windows unit tests under Wine"
-for t in support armv4t gba runtime persist game; do
+for t in support armv4t gba runtime persist game touch; do
   if ! (cd build/windows/tests && "$wine" "${t}_tests.exe" --gtest_brief=1 | tr -d '\r'); then
     echo "FAILED: ${t}_tests.exe"
     failed=1

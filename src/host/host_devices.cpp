@@ -1,6 +1,7 @@
 #include "host/host_devices.hpp"
 
 #include "host/host_log.hpp"
+#include "host/host_touch.hpp"
 
 namespace velmora {
 
@@ -26,9 +27,12 @@ void apply_player_settings(HostDevices& host, const PresentationSettings& settin
   host.audio.set_volume(settings.mute ? 0 : settings.volume);
 }
 
-bool suspend_in_background(HostAudio& audio) {
+bool suspend_in_background(HostAudio& audio, HostTouch* touch) {
   log_line("host_window: background \xE2\x80\x94 emulation suspended\n");
   audio.pause_audio(true);
+  if (touch != nullptr) {
+    touch->cancel_all();
+  }
   SDL_Event event;
   while (SDL_WaitEvent(&event) != 0) {
     if (event.type == SDL_APP_DIDENTERFOREGROUND) {

@@ -10,6 +10,8 @@
 
 namespace velmora {
 
+class HostTouch;
+
 struct HostDevices {
   HostWindow window;
   InputDevices input;
@@ -27,8 +29,8 @@ struct HostDevices {
 // The player's settings: presentation to the window, volume to the audio.
 void apply_player_settings(HostDevices& host, const PresentationSettings& settings);
 
-// Blocks while the program is in the background, the audio paused; false
-// when it was told to end meanwhile.
-bool suspend_in_background(HostAudio& audio);
+// Blocks while the program is in the background, the audio paused and
+// every touch (with `touch`) ended; false when it was told to end meanwhile.
+bool suspend_in_background(HostAudio& audio, HostTouch* touch = nullptr);
 
 } // namespace velmora

@@ -87,6 +87,7 @@ HostInputFrame HostInput::poll_input() {
       handle_event(event, frame);
     }
   }
+  window_.touch().tick();
   HeldControls held = current_held_controls();
   SDL_Window* sdl_window = window_.window();
   held.focused = sdl_window != nullptr && (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
@@ -118,6 +119,13 @@ void HostInput::handle_event(const SDL_Event& event, HostInputFrame& frame) {
   case SDL_MOUSEWHEEL:
     handle_mouse(event, frame);
     break;
+  case SDL_FINGERDOWN:
+  case SDL_FINGERMOTION:
+  case SDL_FINGERUP: {
+    const auto [dw, dh] = window_.drawable_size();
+    window_.touch().on_finger(event.tfinger, dw, dh);
+    break;
+  }
   case SDL_WINDOWEVENT:
     if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
       frame.quit_requested = true;
@@ -163,6 +171,11 @@ void HostInput::handle_event(const SDL_Event& event, HostInputFrame& frame) {
 void HostInput::handle_key_press(const SDL_KeyboardEvent& key, HostInputFrame& frame) {
   const SDL_Keycode code = key.keysym.sym;
   const Uint16 mod = key.keysym.mod;
+  // The back key, and Backspace when the mouse plays a finger, go back.
+  if (code == SDLK_AC_BACK || (code == SDLK_BACKSPACE && window_.touch().emulation())) {
+    window_.touch().back();
+    return;
+  }
   if (code == SDLK_ESCAPE) {
     frame.quit_requested = true; // no settings menu to open
     return;
@@ -191,6 +204,23 @@ GuestPoint HostInput::map_pointer(int wx, int wy) const {
 }
 
 void HostInput::handle_mouse(const SDL_Event& event, HostInputFrame& frame) {
+  if (window_.touch().emulation()) {
+    // The mouse is a finger: its left button comes back as touches, the
+    // right and middle ones tap with two and three fingers.
+    if (event.type == SDL_MOUSEBUTTONDOWN) {
+      int ww = 0, wh = 0;
+      if (window_.window() != nullptr) {
+        SDL_GetWindowSize(window_.window(), &ww, &wh);
+      }
+      const auto [dw, dh] = window_.drawable_size();
+      const float x =
+          ww > 0 ? static_cast<float>(event.button.x) * static_cast<float>(dw) / static_cast<float>(ww) : 0;
+      const float y =
+          wh > 0 ? static_cast<float>(event.button.y) * static_cast<float>(dh) / static_cast<float>(wh) : 0;
+      window_.touch().on_mouse_button(event.button, x, y);
+    }
+    return;
+  }
   if (event.type == SDL_MOUSEMOTION) {
     if (event.motion.which == SDL_TOUCH_MOUSEID) {
       return;
@@ -249,8 +279,9 @@ void HostInput::sample(const HeldControls& held, InputDevices* devices, HostInpu
       }
     }
   }
+  frame.keyinput = static_cast<std::uint16_t>(frame.keyinput & ~window_.touch().pad_keys());
   frame.unfocused = !held.focused;
-  frame.left_drag = (held.mouse_buttons & SDL_BUTTON_LMASK) != 0;
+  frame.left_drag = (held.mouse_buttons & SDL_BUTTON_LMASK) != 0 && !window_.touch().emulation();
   frame.relative_mouse_x = frame.left_drag ? held.mouse_dx : 0;
   frame.gyro_z = devices != nullptr ? devices->gyro_z() : 0.0f;
 

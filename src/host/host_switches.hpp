@@ -3,11 +3,19 @@
 // launch code reads them once at start-up and hands them over; nothing in
 // this layer reads the environment.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
 
 namespace velmora {
+
+// What touch input reads at the window's creation.
+struct TouchSwitches {
+  bool controls = false;                    // VELMORA_TOUCH_CONTROLS on
+  std::optional<std::array<int, 4>> insets; // VELMORA_SAFE_INSETS "l,t,r,b"
+  std::optional<float> dpi;                 // VELMORA_TOUCH_DPI
+};
 
 struct PresentationSwitches {
   std::optional<int> presentation_hz;                 // TESSALY_PRESENT_HZ: exactly 60, 120, 144 or 165
@@ -19,6 +27,7 @@ struct PresentationSwitches {
   std::optional<std::string> cadence_csv;     // VELMORA_PRESENT_CADENCE on: VELMORA_PRESENT_CADENCE_DUMP
   std::optional<std::string> trace_path;      // TESSALY_PRESENT_TRACE
   std::optional<std::string> diagnostic_path; // TESSALY_DIAGNOSTIC_TRACE
+  TouchSwitches touch;
 };
 
 struct AudioSwitches {

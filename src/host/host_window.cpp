@@ -93,6 +93,13 @@ bool HostWindow::create(const HostWindowOptions& options) {
     return false;
   }
   const int display = SDL_GetWindowDisplayIndex(window_);
+  // Millimetres for touch come from the display's density (96 DPI when it
+  // tells none believable).
+  float dpi = 0;
+  if (display < 0 || SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) != 0 || !(dpi >= 40)) {
+    dpi = 96;
+  }
+  touch_.configure(options.switches.touch, dpi / 25.4f);
   SDL_DisplayMode mode{};
   SDL_GetCurrentDisplayMode(std::max(display, 0), &mode);
   log_line("host_window: %s display=%d mode=%dx%d@%dHz\n", "open", display, mode.w, mode.h,
@@ -507,6 +514,20 @@ void HostWindow::log_layout_change(int dw, int dh) {
       "layout=%d,%d %dx%d\n",
       dw, dh, ow, oh, ww, wh, viewport.x, viewport.y, viewport.w, viewport.h, frame_w_, frame_h_, layout_.x,
       layout_.y, layout_.w, layout_.h);
+  update_touch_presentation();
+  touch_.log_pad();
+}
+
+void HostWindow::update_touch_presentation() {
+  const auto [pw, ph] = drawable_size();
+  const auto margin = [](int v) { return static_cast<unsigned>(std::max(v, 0)); };
+  touch_.present_at(
+      {pw,
+       ph,
+       layout_,
+       frame_w_,
+       frame_h_,
+       {margin(margins_.left), margin(margins_.top), margin(margins_.right), margin(margins_.bottom)}});
 }
 
 void HostWindow::set_fps_in_title(bool on) { title_.set_fps_shown(on, now(), window_); }

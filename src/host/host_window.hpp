@@ -20,6 +20,7 @@
 #include "host/display_modes.hpp"
 #include "host/frame_blender.hpp"
 #include "host/host_switches.hpp"
+#include "host/host_touch.hpp"
 #include "host/present_layout.hpp"
 #include "host/present_pacer.hpp"
 #include "host/presentation_diagnostics.hpp"
@@ -112,6 +113,10 @@ public:
   // The drawable size the current layout was computed for.
   std::pair<int, int> layout_drawable() const { return {logged_dw_, logged_dh_}; }
 
+  // Touch input: the pad, its fingers and the way to the touch layer.
+  HostTouch& touch() { return touch_; }
+  const HostTouch& touch() const { return touch_; }
+
   bool created() const { return renderer_ != nullptr; }
   SDL_Window* window() const { return window_; }
   SDL_Renderer* renderer() const { return renderer_; }
@@ -137,6 +142,8 @@ private:
   bool create_renderer(bool vsync);
   bool create_frame_texture(int width, int height, const char* failure_format);
   void log_layout_change(int dw, int dh);
+  // Hands the presentation to touch input (and so to the touch layer).
+  void update_touch_presentation();
   // `again`: the image shown before, presented again between guest frames.
   void draw_and_present(std::int64_t sequence, bool again);
   void draw_picture(const SDL_Rect& dst, bool camera_active, std::uint64_t now_ns);
@@ -177,6 +184,7 @@ private:
   bool continuous_scroll_ = false;
   std::int64_t image_sequence_ = -1;
 
+  HostTouch touch_;
   PresentationDiagnostics diagnostics_;
   WindowTitle title_;
   FrameBlender blender_;

@@ -1,4 +1,5 @@
 #include "launch/developer_run.hpp"
+#include "launch/touch_setup.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include "support/output_file.hpp"
 #include "ui/hd_panel_layers.hpp"
 #include "ui/pause_menu.hpp"
+#include "ui/touch_pad_layer.hpp"
 
 namespace velmora {
 
@@ -129,6 +131,8 @@ bool parse(int argc, const char* const* argv, DeveloperOptions& out) {
       out.window = true;
     } else if (arg == "--game-layer") {
       out.game_layer = true;
+    } else if (arg == "--touch-emulation") {
+      o.touch_emulation = true;
     } else if (arg == "--quiet") {
       o.quiet = true;
     } else if (!apply_bios_switch(arg, o)) {
@@ -201,6 +205,7 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
     return 1;
   }
   LaunchOptions& o = options.launch;
+  o.touch_emulation = env.touch_emulation.value_or(o.touch_emulation);
   const HostSwitchSet host_switches = read_host_switches();
 
   BiosImage bios;
@@ -323,6 +328,7 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
     if (!host.open(shape, host_switches.audio)) {
       return 1;
     }
+    set_up_touch(host.window, o.touch_emulation, argc > 0 ? argv[0] : "");
     std::optional<PauseMenu> menu;
     // The developer runs are the fixture game's: its menu items have names.
     const FixtureMenuTexts fixture_texts;
@@ -346,6 +352,7 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
           window_display_control(host.window));
       panels.emplace(host.window, settings, game->ui_font().face, &fixture_texts);
     }
+    const TouchPadLayer touch_pad(host.window, game ? &game->ui_font().face : nullptr);
     FrameLoopSettings loop = frame_loop_settings(env);
     loop.gyro_sensitivity = o.gyro_sensitivity;
     loop.fullscreen_mode = o.fullscreen_mode;

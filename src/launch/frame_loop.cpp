@@ -80,6 +80,7 @@ public:
     if (settings.frame_phase_path) {
       phases_.emplace(*settings.frame_phase_path, settings.frame_phase_extended);
     }
+    window_.touch().layer().set_script_clock(true);
   }
 
   ~FrameLoop() {
@@ -241,6 +242,7 @@ void FrameLoop::handle_completed_frame(std::uint64_t frame) {
     presented_at = timed ? now_ns() : 0;
   }
   play_sound();
+  window_.touch().layer().play_frame(); // the debug server's timed touches
   const std::int64_t sounded_at = timed ? now_ns() : 0;
   run_host_services();
   const std::int64_t serviced_at = timed ? now_ns() : 0;
@@ -368,7 +370,7 @@ void FrameLoop::enter_background(const HostInputFrame& in) {
   if (in.terminating) {
     return;
   }
-  if (suspend_in_background(audio_)) {
+  if (suspend_in_background(audio_, &window_.touch())) {
     if (savestates_ != nullptr) {
       savestates_->clear_suspend_marker();
     }

@@ -1,12 +1,33 @@
 #include "launch/host_environment.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "launch/environment_rules.hpp"
 #include "runtime/clock.hpp"
 #include "support/presentation_rate.hpp"
 
 namespace velmora {
+
+TouchSwitches read_touch_switches() {
+  TouchSwitches t;
+  t.controls = env_truthy("VELMORA_TOUCH_CONTROLS").value_or(false);
+  if (const auto text = env_set("VELMORA_SAFE_INSETS")) {
+    std::array<int, 4> v{};
+    char rest = 0;
+    if (std::sscanf(text->c_str(), "%d,%d,%d,%d%c", &v[0], &v[1], &v[2], &v[3], &rest) == 4) {
+      t.insets = v;
+    }
+  }
+  if (const auto text = env_set("VELMORA_TOUCH_DPI")) {
+    char* end = nullptr;
+    const float dpi = std::strtof(text->c_str(), &end);
+    if (end != text->c_str() && dpi >= 40 && dpi < 1e6f) {
+      t.dpi = dpi;
+    }
+  }
+  return t;
+}
 
 PresentationSwitches read_presentation_switches() {
   PresentationSwitches s;
@@ -28,6 +49,7 @@ PresentationSwitches read_presentation_switches() {
   }
   s.trace_path = env_non_empty("TESSALY_PRESENT_TRACE");
   s.diagnostic_path = env_non_empty("TESSALY_DIAGNOSTIC_TRACE");
+  s.touch = read_touch_switches();
   return s;
 }
 

@@ -10,6 +10,8 @@ struct HostSwitchSet {
   AudioSwitches audio;
 };
 
+// VELMORA_TOUCH_CONTROLS, VELMORA_SAFE_INSETS and VELMORA_TOUCH_DPI.
+TouchSwitches read_touch_switches();
 PresentationSwitches read_presentation_switches();
 AudioSwitches read_audio_switches();
 // Both, and the machine's clock heartbeat set for the presentation rate

@@ -1,4 +1,5 @@
 #include "launch/main_run.hpp"
+#include "launch/touch_setup.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,7 @@
 #include "support/utf8_path.hpp"
 #include "ui/hd_panel_layers.hpp"
 #include "ui/pause_menu.hpp"
+#include "ui/touch_pad_layer.hpp"
 
 namespace velmora {
 
@@ -197,6 +199,7 @@ bool open_host(const Startup& s, const Machine& machine, const SettingsRecord& s
   if (!host.open(shape, switches.audio)) {
     return false;
   }
+  set_up_touch(host.window, o.touch_emulation, s.program_path);
   apply_presentation(host, settings);
   if (const int mode = start_window_mode(o, settings); mode != 0) {
     host.window.set_window_mode(mode);
@@ -336,6 +339,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
     menu.set_before_open([&] { sync_settings_from_host(settings, host); });
     hooks.menu = &menu;
     HdPanelLayers panels(host.window, settings, game_layer.ui_font().face);
+    const TouchPadLayer touch_pad(host.window, &game_layer.ui_font().face);
     hooks.panels = &panels;
     hooks.expanded_view = &game_layer.view(); // the menu can switch it on and off
     hooks.game_layer = &game_layer;

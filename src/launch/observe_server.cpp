@@ -11,8 +11,7 @@
 
 namespace velmora {
 
-ObserveServer::ObserveServer(Machine& machine)
-    : machine_(machine), touch_([this] { return machine_.ppu().frame_counter(); }) {
+ObserveServer::ObserveServer(Machine& machine) : machine_(machine) {
   ops_.with_guest = [this](const std::function<void()>& read, std::string& error) {
     return guest_calls_.run(read, error);
   };

@@ -1,8 +1,8 @@
 #pragma once
 // The observe mode: the debug server on its own thread beside the window.
-// It reads the guest between frames, holds the client's keys, records
-// touch commands and queues savestates to the window's thread; it never
-// steps, pauses or resumes the guest.
+// It reads the guest between frames, holds the client's keys, hands touch
+// commands to the touch layer and queues savestates to the window's thread;
+// it never steps, pauses or resumes the guest.
 
 #include <memory>
 #include <thread>
@@ -37,7 +37,7 @@ private:
   Machine& machine_;
   GuestCallQueue guest_calls_;
   RemoteSavestateQueue savestates_;
-  TouchCommandRecorder touch_;
+  TouchCommands touch_;
   DebugOperations ops_;
   TcpDebugServer server_;
   std::thread thread_;

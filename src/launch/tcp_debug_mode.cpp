@@ -52,9 +52,13 @@ int run_tcp_debug_mode(Machine& machine, int port, SavestateServices& savestates
       memory_trace.reset();
     }
   }
+  // Every frame the core runs plays the touch steps that are due.
+  TouchCommands touch;
+  touch.layer().set_script_clock(true);
   CoreRunner core(
       [&] {
         const bool ok = run_debug_frame(machine);
+        touch.layer().play_frame();
         if (ok && memory_trace) {
           memory_trace->write_frame(machine.bus());
         }
@@ -64,7 +68,6 @@ int run_tcp_debug_mode(Machine& machine, int port, SavestateServices& savestates
 
   // A stop signal ends the server as "quit" would: the save is written.
   const platform::StopSignals stop_signals;
-  TouchCommandRecorder touch([&machine] { return machine.ppu().frame_counter(); });
   auto state_operation = [&](bool save) {
     return [&savestates, &core, save](const std::string& path, std::string& error) {
       bool ok = false;

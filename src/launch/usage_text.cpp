@@ -90,6 +90,7 @@ Running:
   --scale N                 window size, 1 to 16 (default 3)
   --rewind SECONDS          keep SECONDS of rewind history, 0 to 600 (default 0: off)
   --game-layer              the game layer on a fixture ROM
+  --touch-emulation         the mouse as a finger (with the on-screen pad)
   --quiet                   fewer status lines
 
 Outputs:

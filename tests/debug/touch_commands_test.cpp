@@ -1,6 +1,6 @@
-// The touch and key-synthesis commands answered by the recorder: parse
-// errors with their offsets, argument errors, queued steps and the pages
-// of recorded events.
+// The touch and key-synthesis commands on a touch layer of their own:
+// parse errors with their offsets, argument errors, queued steps played
+// frame by frame and the pages of recorded events and gestures.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "debug/json_reader.hpp"
 #include "debug/touch_commands.hpp"
+#include "touch/touch_layer.hpp"
 
 namespace velmora {
 namespace {
@@ -40,13 +41,14 @@ TEST(TouchCommands, AnswersEachCommandOrItsError) {
        R"({"ok":true,"queued_steps":2})"},
       {R"({"cmd":"key_synth"})", R"({"ok":true,"total":0,"samples":[]})"},
   };
-  TouchCommandRecorder touch;
+  TouchLayer layer;
+  TouchCommands touch(layer);
   for (const Case& c : cases) {
     const auto answer = touch.handle(c.line);
     ASSERT_TRUE(answer.has_value()) << c.line;
     EXPECT_EQ(*answer, c.response) << c.line;
   }
-  EXPECT_EQ(touch.pending_steps(), 2u + 2 + 4 + 6 + 4 + 2);
+  EXPECT_EQ(layer.pending_steps(), 2u + 2 + 4 + 6 + 4 + 2);
   EXPECT_FALSE(touch.handle(R"({"cmd":"ping"})").has_value());
   // Only the cmd member makes a touch request.
   EXPECT_FALSE(touch.handle(R"({"cmd":"ping","note":"touch_down"})").has_value());
@@ -54,8 +56,8 @@ TEST(TouchCommands, AnswersEachCommandOrItsError) {
 }
 
 TEST(TouchCommands, PagesThroughRecordedEventsAndReportsStatus) {
-  std::uint64_t frame = 7;
-  TouchCommandRecorder touch([&] { return frame; });
+  TouchLayer layer([] { return 25u; });
+  TouchCommands touch(layer);
   for (int i = 0; i < 5; ++i) {
     touch.handle(R"({"cmd":"touch_move","x":)" + std::to_string(i) + R"(,"y":300})");
   }
@@ -70,8 +72,10 @@ TEST(TouchCommands, PagesThroughRecordedEventsAndReportsStatus) {
   const JsonValue& events = *page.find("events");
   ASSERT_EQ(events.items.size(), 2u);
   EXPECT_EQ(events.items[0].find("seq")->number, 3);
-  EXPECT_EQ(events.items[0].find("dx")->number, 2);
-  EXPECT_EQ(events.items[0].find("frame")->number, 7);
+  EXPECT_EQ(events.items[0].find("vx")->number, 2);
+  EXPECT_EQ(events.items[0].find("dx")->number, 8); // 240 view pixels on 960 drawable ones
+  EXPECT_EQ(events.items[0].find("t_ms")->number, 25);
+  EXPECT_EQ(events.items[0].find("source")->text, "tcp");
   EXPECT_EQ(events.items[1].find("phase")->text, "move");
   EXPECT_FALSE(events.items[1].find("in_view")->boolean); // y 300 is below the picture
 
@@ -79,8 +83,13 @@ TEST(TouchCommands, PagesThroughRecordedEventsAndReportsStatus) {
   ASSERT_EQ(page.find("gestures")->items.size(), 1u);
   EXPECT_EQ(page.find("gestures")->items[0].find("kind")->text, "back");
 
-  ASSERT_TRUE(parse_json(*touch.handle(R"({"cmd":"touch_events","since":5})"), page, error)) << error;
-  EXPECT_TRUE(page.find("events")->items.empty());
+  for (const char* beyond :
+       {R"({"cmd":"touch_events","since":5})", R"({"cmd":"touch_events","since":1.8446744073709552e19})",
+        R"({"cmd":"touch_gestures","since":1e300})"}) {
+    ASSERT_TRUE(parse_json(*touch.handle(beyond), page, error)) << error;
+    EXPECT_EQ(page.find("total")->number, page.find("newest")->number) << beyond;
+    EXPECT_TRUE((page.find("events") ? page.find("events") : page.find("gestures"))->items.empty()) << beyond;
+  }
 
   touch.handle(R"({"cmd":"touch_tap","x":1,"y":1})");
   JsonValue status;
@@ -90,14 +99,67 @@ TEST(TouchCommands, PagesThroughRecordedEventsAndReportsStatus) {
   EXPECT_EQ(status.find("gestures")->number, 1);
 }
 
+// The timed commands play through the recogniser, one frame at a time.
+TEST(TouchCommands, QueuedTapsDragsAndScriptsPlayAsGestures) {
+  std::uint32_t now = 0;
+  TouchLayer layer([&] { return now; });
+  TouchCommands touch(layer);
+  const auto play = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      now += 17;
+      layer.play_frame();
+    }
+  };
+  const auto kinds = [&] {
+    JsonValue page;
+    std::string error;
+    EXPECT_TRUE(parse_json(*touch.handle(R"({"cmd":"touch_gestures","limit":100})"), page, error)) << error;
+    std::string s;
+    for (const JsonValue& g : page.find("gestures")->items) {
+      s += (s.empty() ? "" : " ") + g.find("kind")->text;
+      if (g.find("swipe")->text != "none") {
+        s += ":" + g.find("swipe")->text;
+      }
+    }
+    return s;
+  };
+  touch.handle(R"({"cmd":"touch_tap","x":100,"y":80})");
+  play(5);
+  EXPECT_EQ(kinds(), "tap");
+  touch.handle(R"({"cmd":"touch_long_press","x":100,"y":80})");
+  for (int i = 0; i < 45; ++i) {
+    play(1);
+    layer.tick(now);
+  }
+  EXPECT_EQ(kinds(), "tap long_press");
+  touch.handle(R"({"cmd":"touch_two_finger_tap","x":100,"y":80})");
+  play(5);
+  EXPECT_EQ(kinds(), "tap long_press two_finger_tap");
+  // 40 view pixels are 160 drawable ones: 27 mm at 6 px/mm, in 34 ms.
+  touch.handle(
+      R"({"cmd":"touch_drag","points":[[50,80],[70,80],[90,80]],"frames_per_point":1,"hold_end_frames":0})");
+  play(4);
+  EXPECT_EQ(kinds(), "tap long_press two_finger_tap drag_begin drag_move drag_end swipe:right");
+  touch.handle(
+      R"({"cmd":"touch_script","space":"drawable","steps":[{"f":0,"phase":"down","pointer":9,"x":10,"y":10},)"
+      R"({"f":1,"phase":"move","pointer":9,"x":40,"y":10},{"f":2,"phase":"cancel","pointer":9}]})");
+  play(3);
+  EXPECT_EQ(kinds(),
+            "tap long_press two_finger_tap drag_begin drag_move drag_end swipe:right drag_begin cancel");
+  EXPECT_EQ(layer.pending_steps(), 0u);
+}
+
 TEST(TouchCommands, TheStepQueueIsBounded) {
-  TouchCommandRecorder touch;
+  TouchLayer layer;
+  TouchCommands touch(layer);
   std::string last;
   for (int i = 0; i < 40000 && last.find("full") == std::string::npos; ++i) {
     last = *touch.handle(R"({"cmd":"touch_tap","x":1,"y":1})");
   }
   EXPECT_EQ(last, R"({"ok":false,"error":"touch step queue full"})");
-  EXPECT_EQ(touch.pending_steps(), 65536u);
+  EXPECT_EQ(layer.pending_steps(), 65536u);
+  layer.play_frame(); // the downs play
+  EXPECT_EQ(layer.pending_steps(), 32768u);
 }
 
 // Coordinates that are no finite number within 100000 of the origin are
@@ -116,24 +178,32 @@ TEST(TouchCommands, RefusesAbsurdCoordinatesAndAnswersWholeJson) {
       R"({"cmd":"touch_script","steps":[{"f":0,"phase":"down","x":-1e308}]})",
       R"({"cmd":"touch_script","steps":[{"f":0,"phase":"down","x":"1"}]})",
   };
-  TouchCommandRecorder touch;
+  TouchLayer layer;
+  TouchCommands touch(layer);
   for (const char* line : refused) {
     EXPECT_EQ(touch.handle(line), rule) << line;
   }
-  EXPECT_EQ(touch.pending_steps(), 0u);
+  EXPECT_EQ(layer.pending_steps(), 0u);
   JsonValue page;
   std::string error;
   ASSERT_TRUE(parse_json(*touch.handle(R"({"cmd":"touch_events"})"), page, error)) << error;
   EXPECT_EQ(page.find("total")->number, 0);
 
   for (int i = 0; i < 600; ++i) {
-    EXPECT_EQ(touch.handle(R"({"cmd":"touch_move","x":-100000,"y":99999.94,"pointer":-1000000000})"),
-              R"({"ok":true})");
+    EXPECT_EQ(
+        touch.handle(
+            R"({"cmd":"touch_move","x":-100000,"y":99999.94,"space":"drawable","pointer":-1000000000})"),
+        R"({"ok":true})");
   }
   ASSERT_TRUE(parse_json(*touch.handle(R"({"cmd":"touch_events","limit":8192})"), page, error)) << error;
   ASSERT_EQ(page.find("events")->items.size(), 600u);
   EXPECT_EQ(page.find("events")->items[599].find("dx")->number, -100000.0);
   EXPECT_EQ(page.find("events")->items[599].find("dy")->number, 99999.9); // one decimal
+  EXPECT_EQ(page.find("events")->items[599].find("vx")->number, -25000.0);
+  // The largest view coordinates are four times as many drawable pixels.
+  EXPECT_EQ(touch.handle(R"({"cmd":"touch_down","x":-100000,"y":100000})"), R"({"ok":true})");
+  ASSERT_TRUE(parse_json(*touch.handle(R"({"cmd":"touch_events","since":600})"), page, error)) << error;
+  EXPECT_EQ(page.find("events")->items[0].find("dx")->number, -400000.0);
 }
 
 } // namespace

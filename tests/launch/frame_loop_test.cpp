@@ -19,6 +19,8 @@
 #include "game/game_layer.hpp"
 #include "launch/frame_loop.hpp"
 #include "launch/input_automation.hpp"
+#include "launch/observe_server.hpp"
+#include "line_client.hpp"
 #include "persist/savestate_paths.hpp"
 #include "persist/savestate_services.hpp"
 #include "runtime/clock.hpp"
@@ -114,6 +116,71 @@ protected:
   std::int64_t fake_now_ns = 0;
   test::TempDir temp;
 };
+
+// A finger on the on-screen pad holds its key for the machine: a client of
+// the observe server reads KEYINPUT while SDL's finger events come through
+// the window's own input poll.
+TEST_F(FrameLoopTest, PadFingersHoldKeysTheMachineSees) {
+  host.close();
+  HostWindowOptions shape;
+  shape.title = "frame loop touch test";
+  shape.scale = 3;
+  shape.switches.touch.controls = true;
+  shape.switches.touch.dpi = 101.6f; // 4 px/mm: A at (678, 371) of 720 x 480
+  ASSERT_TRUE(host.open(shape));
+  test::capture_output([&] {
+    window.touch().set_up(false, "[Touch]\npad_visible = 1\n");
+    return 0;
+  });
+  ObserveServer observe(machine);
+  const int port = test::free_loopback_port();
+  FrameLoopHooks h = hooks({});
+  h.poll_input = {}; // the window's own poll
+  h.guest_calls = &observe.guest_calls();
+  std::vector<std::string> seen;
+  std::thread client_thread([&] {
+    test::LineClient client;
+    ASSERT_TRUE(client.connect(port));
+    const auto finger = [](Uint32 type) {
+      SDL_Event e{};
+      e.type = type;
+      e.tfinger.touchId = 1;
+      e.tfinger.fingerId = 9;
+      e.tfinger.x = 678.0f / 720;
+      e.tfinger.y = 371.0f / 480;
+      SDL_PushEvent(&e);
+    };
+    // The keys as the machine has them, once they read `want` (or after 10 s).
+    const auto keys_become = [&](const std::string& want) {
+      std::string answer;
+      for (int i = 0; i < 1000 && answer.find(want) == std::string::npos; ++i) {
+        answer = client.ask(R"({"cmd":"read_io","addr":304,"len":2})");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      seen.push_back(answer);
+    };
+    keys_become("ff03");
+    finger(SDL_FINGERDOWN);
+    keys_become("fe03");
+    finger(SDL_FINGERUP);
+    keys_become("ff03");
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  });
+  test::capture_output([&] {
+    observe.start(port);
+    LaunchOptions run_options = demo.options;
+    run_frame_loop(machine, run_options, host, default_input_config(true, 4), {}, h);
+    observe.stop();
+    return 0;
+  });
+  client_thread.join();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], R"({"ok":true,"base":67109168,"len":2,"data":"ff03"})");
+  EXPECT_EQ(seen[1], R"({"ok":true,"base":67109168,"len":2,"data":"fe03"})");
+  EXPECT_EQ(seen[2], R"({"ok":true,"base":67109168,"len":2,"data":"ff03"})");
+}
 
 // Slot keys and the terminate event through the frame loop's services
 // pass: the slot is written and read back, and closing leaves the suspend

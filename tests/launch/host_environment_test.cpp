@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -52,6 +53,32 @@ TEST(HostEnvironment, PresentationSwitchesReadEachByItsRule) {
     EXPECT_EQ(s.vsync, c.expected_vsync) << label;
     EXPECT_EQ(s.forced_drawable, c.expected_drawable) << label;
     EXPECT_EQ(s.cadence_csv, c.expected_csv) << label;
+  }
+}
+
+TEST(HostEnvironment, TouchSwitchesReadEachByItsRule) {
+  struct Case {
+    std::optional<std::string> controls, insets, dpi;
+    bool expected_controls;
+    std::optional<std::array<int, 4>> expected_insets;
+    std::optional<float> expected_dpi;
+  };
+  const Case cases[] = {
+      {{}, {}, {}, false, {}, {}},
+      {"1", "1,2,3,4", "160", true, std::array{1, 2, 3, 4}, 160.0f},
+      {"0", "1,2,3", "39.9", false, {}, {}},                             // three numbers; below 40
+      {"", "1,2,3,4x", "dense", false, {}, {}},                          // trailing text; no number
+      {"yes", "-5,0,7,-1", "40", true, std::array{-5, 0, 7, -1}, 40.0f}, // the window makes them 0
+  };
+  for (const Case& c : cases) {
+    ScopedEnv controls("VELMORA_TOUCH_CONTROLS", c.controls);
+    ScopedEnv insets("VELMORA_SAFE_INSETS", c.insets);
+    ScopedEnv dpi("VELMORA_TOUCH_DPI", c.dpi);
+    const TouchSwitches t = read_touch_switches();
+    const std::string label = c.insets.value_or("unset");
+    EXPECT_EQ(t.controls, c.expected_controls) << label;
+    EXPECT_EQ(t.insets, c.expected_insets) << label;
+    EXPECT_EQ(t.dpi, c.expected_dpi) << label;
   }
 }
 

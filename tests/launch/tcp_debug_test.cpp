@@ -227,6 +227,43 @@ TEST(TcpDebugMode, DrivesAndReadsTheMachine) {
 // save, nor through a web page's request; a new name and an earlier
 // savestate are written. A first client idling with half a line holds up
 // none of this.
+// The touch commands over a socket reach the touch layer: pointer events
+// at once, taps as steps the frames run by the core play.
+TEST(TcpDebugMode, TouchCommandsDriveTheTouchLayer) {
+  const int port = test::free_loopback_port();
+  RunningProgram program({"--rom", BUSY_GAME_ROM, "--tcp", std::to_string(port)});
+  test::LineClient client;
+  ASSERT_TRUE(client.connect(port));
+  EXPECT_EQ(client.ask(R"({"cmd":"touch_down","x":10,"y":20,"pointer":7})"), R"({"ok":true})");
+  EXPECT_EQ(client.ask(R"({"cmd":"touch_up","x":10,"y":20,"pointer":7})"), R"({"ok":true})");
+  EXPECT_EQ(client.ask(R"({"cmd":"touch_tap","x":200,"y":100})"), R"({"ok":true,"queued_steps":2})");
+  EXPECT_EQ(member_text(client.ask(R"({"cmd":"touch_status"})"), "script_pending"), "2");
+  EXPECT_EQ(member_text(client.ask(R"({"cmd":"run_frames","n":6})"), "frames"), "6");
+  EXPECT_EQ(member_text(client.ask(R"({"cmd":"touch_status"})"), "script_pending"), "0");
+
+  const std::string events = client.ask(R"({"cmd":"touch_events","since":1,"limit":1})");
+  const std::string event_head = R"({"ok":true,"total":4,"oldest":1,"newest":4,"events":[{"seq":2,"t_ms":)";
+  EXPECT_EQ(events.substr(0, event_head.size()), event_head) << events;
+  EXPECT_NE(
+      events.find(R"(,"frame":0,"pointer":7,"phase":"up","source":"tcp","dx":40.0,"dy":80.0,"vx":10.00,)"
+                  R"("vy":20.00,"in_view":true}]})"),
+      std::string::npos)
+      << events;
+  const JsonValue gestures = parsed(client.ask(R"({"cmd":"touch_gestures"})"));
+  ASSERT_EQ(gestures.find("gestures")->items.size(), 2u);
+  for (const JsonValue& tap : gestures.find("gestures")->items) {
+    EXPECT_EQ(tap.find("kind")->text, "tap");
+    EXPECT_EQ(tap.find("source")->text, "tcp");
+  }
+  EXPECT_EQ(gestures.find("gestures")->items[1].find("x")->number, 200);
+  EXPECT_EQ(client.ask(R"({"cmd":"touch_events","since":18446744073709551615})"),
+            R"({"ok":true,"total":4,"oldest":1,"newest":4,"events":[]})");
+  EXPECT_EQ(client.ask(R"({"cmd":"touch_down","x":1e999,"y":0})"),
+            error_answer("x and y must be numbers from -100000 to 100000"));
+  EXPECT_EQ(client.ask(R"({"cmd":"quit"})"), R"({"ok":true,"bye":true})");
+  EXPECT_EQ(program.finish().exit_code, 0);
+}
+
 TEST(TcpDebugMode, ASavestateReplacesOnlyAnEarlierStateOrMakesANewFile) {
   test::TempDir dir;
   const std::string rom = dir.str("game.gba");
