@@ -102,7 +102,9 @@ std::optional<std::uint64_t> block_pattern(const Block& block) {
   return h;
 }
 
-PortraitIndex::PortraitIndex(std::vector<PortraitSignature> signatures) : signatures_(std::move(signatures)) {
+PortraitIndex::PortraitIndex(std::vector<PortraitSignature> signatures)
+    : signatures_(std::move(signatures)),
+      corners_(((kDarkChannel + 1) * (kDarkChannel + 1) * (kDarkChannel + 1) + 63) / 64) {
   for (std::size_t s = 0; s < signatures_.size(); ++s) {
     const PortraitSignature& sig = signatures_[s];
     const int last = sig.size - 7;
@@ -123,10 +125,14 @@ PortraitIndex::PortraitIndex(std::vector<PortraitSignature> signatures) : signat
           if (const auto pattern = block_pattern(block)) {
             PatternEntry e = place(PatternEntry{});
             e.pattern = *pattern;
+            e.corner = block[0];
             patterns_.push_back(e);
           }
         }
         for (int level = 1; level <= kTintLevels; ++level) {
+          if (const std::uint32_t c = tint_rgb(block[0], level); dark_rgb(c)) {
+            corners_[dark_slot(c) / 64] |= std::uint64_t{1} << (dark_slot(c) % 64);
+          }
           Block tinted;
           for (std::size_t i = 0; i < 9; ++i) {
             tinted[i] = tint_rgb(block[i], level);
@@ -148,8 +154,9 @@ PortraitIndex::PortraitIndex(std::vector<PortraitSignature> signatures) : signat
   }
   std::sort(entries_.begin(), entries_.end(),
             [](const IndexEntry& a, const IndexEntry& b) { return a.hash < b.hash; });
-  std::sort(patterns_.begin(), patterns_.end(),
-            [](const PatternEntry& a, const PatternEntry& b) { return a.pattern < b.pattern; });
+  std::sort(patterns_.begin(), patterns_.end(), [](const PatternEntry& a, const PatternEntry& b) {
+    return a.pattern != b.pattern ? a.pattern < b.pattern : a.corner < b.corner;
+  });
   first_ = bucket_starts(entries_, [](const IndexEntry& e) { return e.hash; });
   pattern_first_ = bucket_starts(patterns_, [](const PatternEntry& e) { return e.pattern; });
 }

@@ -44,6 +44,7 @@ struct IndexEntry {
 
 struct PatternEntry {
   std::uint64_t pattern = 0;
+  std::uint32_t corner = 0; // the block's top-left colour as drawn
   std::uint16_t signature = 0;
   std::uint8_t ox = 0, oy = 0;
 };
@@ -55,13 +56,25 @@ public:
 
   const std::vector<PortraitSignature>& signatures() const { return signatures_; }
   bool empty() const { return signatures_.empty(); }
+  // Whether a dark pixel is the corner of some block at some level: the
+  // observer hashes no other.
+  bool corner(std::uint32_t rgb) const {
+    const std::size_t i = dark_slot(rgb);
+    return ((corners_[i / 64] >> (i % 64)) & 1) != 0;
+  }
   std::span<const IndexEntry> lookup(std::uint64_t hash) const;
   std::span<const PatternEntry> lookup_pattern(std::uint64_t pattern) const;
   std::size_t entries() const { return entries_.size(); }
   std::size_t pattern_entries() const { return patterns_.size(); }
 
 private:
+  static std::size_t dark_slot(std::uint32_t rgb) {
+    constexpr std::size_t n = kDarkChannel + 1;
+    return ((rgb >> 16) * n + ((rgb >> 8) & 0xFF)) * n + (rgb & 0xFF);
+  }
+
   std::vector<PortraitSignature> signatures_;
+  std::vector<std::uint64_t> corners_; // a bit per dark colour
   std::vector<IndexEntry> entries_;    // sorted by hash
   std::vector<PatternEntry> patterns_; // sorted by pattern
   std::vector<std::uint32_t> first_;   // by the hash's top 16 bits: the first entry

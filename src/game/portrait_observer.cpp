@@ -160,12 +160,16 @@ void PortraitObserver::search_cell(int cx, int cy, std::vector<PortraitDetection
   for (int y = cy * kCell; y < y1; ++y) {
     const std::uint32_t* row = frame_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
     for (int x = cx * kCell; x < x1; ++x) {
-      if (!dark_rgb(row[x])) {
+      if (!dark_rgb(row[x]) || !index_.corner(row[x])) {
         continue;
       }
       Block block;
       for (int i = 0; i < 9; ++i) {
         block[static_cast<std::size_t>(i)] = row[static_cast<std::size_t>((i / 3) * width_ + x + i % 3)];
+      }
+      // No block of one colour is indexed (a flat or black screen).
+      if (std::all_of(block.begin() + 1, block.end(), [&](std::uint32_t c) { return c == block[0]; })) {
+        continue;
       }
       const auto hits = index_.lookup(block_hash(block));
       for (const IndexEntry& e : hits) {
@@ -180,14 +184,24 @@ void PortraitObserver::search_cell(int cx, int cy, std::vector<PortraitDetection
       if (!pattern) {
         continue;
       }
-      for (const PatternEntry& e : index_.lookup_pattern(*pattern)) {
-        const PortraitSignature& sig = index_.signatures()[e.signature];
-        const std::uint32_t corner = sig.rgb[static_cast<std::size_t>(e.oy * sig.size + e.ox)];
+      // Entries come grouped by their corner's colour: the levels are
+      // worked out once a group.
+      const auto entries = index_.lookup_pattern(*pattern);
+      for (std::size_t i = 0; i < entries.size();) {
+        const std::uint32_t corner = entries[i].corner;
+        std::size_t end = i;
+        while (end < entries.size() && entries[end].corner == corner) {
+          ++end;
+        }
         for (int level = kTintLevels; level >= 1; --level) {
-          if (tint_rgb(corner, level) == block[0]) {
-            consider(e.signature, x - e.ox, y - e.oy, level, out);
+          if (tint_rgb(corner, level) != block[0]) {
+            continue;
+          }
+          for (std::size_t k = i; k < end; ++k) {
+            consider(entries[k].signature, x - entries[k].ox, y - entries[k].oy, level, out);
           }
         }
+        i = end;
       }
     }
   }
