@@ -386,6 +386,9 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
     const InputConfig keys = load_input_config(bindings_directory(argc > 0 ? argv[0] : ""), true, 4);
     counters = run_frame_loop(machine, o, host, keys, loop, hooks);
     observe.stop();
+    if (portrait_layer) {
+      portrait_layer->report();
+    }
   } else {
     HeadlessHooks hooks;
     hooks.sink = sink;

@@ -359,6 +359,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
     }
     counters = run_frame_loop(machine, s.options, host, load_window_input_config(s), loop, hooks);
     observe.stop();
+    portrait_layer.report();
   } else {
     HeadlessHooks hooks;
     hooks.start_steps = savestates.steps();

@@ -1,5 +1,8 @@
 #include "ui/portrait_layer.hpp"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace velmora {
 
 SDL_Texture* PortraitTextures::texture(SDL_Renderer* renderer, int key, const HdImage& image) {
@@ -45,12 +48,13 @@ SDL_Rect portrait_rect(const PortraitDetection& d, int frame_width, int frame_he
           d.size * layout.w / frame_width, d.size * layout.h / frame_height};
 }
 
-void draw_portraits(SDL_Renderer* renderer, PortraitTextures& textures, HdPortraitLibrary& library,
-                    const std::vector<PortraitDetection>& detections, int frame_width, int frame_height,
-                    const PresentLayout& layout) {
+int draw_portraits(SDL_Renderer* renderer, PortraitTextures& textures, HdPortraitLibrary& library,
+                   const std::vector<PortraitDetection>& detections, int frame_width, int frame_height,
+                   const PresentLayout& layout) {
   if (renderer == nullptr || frame_width < 1 || frame_height < 1) {
-    return;
+    return 0;
   }
+  int drawn = 0;
   int logical_w = 0, logical_h = 0;
   SDL_RenderGetLogicalSize(renderer, &logical_w, &logical_h);
   for (const PortraitDetection& d : detections) {
@@ -64,27 +68,33 @@ void draw_portraits(SDL_Renderer* renderer, PortraitTextures& textures, HdPortra
     }
     SDL_SetTextureColorMod(t, d.r, d.g, d.b);
     const SDL_Rect at = portrait_rect(d, frame_width, frame_height, layout, logical_w != 0);
-    SDL_RenderCopy(renderer, t, nullptr, &at);
+    drawn += SDL_RenderCopy(renderer, t, nullptr, &at) == 0 ? 1 : 0;
   }
+  return drawn;
 }
 
 PortraitLayer::PortraitLayer(HostWindow& window, const SettingsRecord& settings, const PortraitIndex& index,
                              HdPortraitLibrary& library)
     : window_(window), settings_(settings), library_(library), observer_(index) {
   window_.set_overlay_layer(OverlayLayer::Portraits, [this](SDL_Renderer* r) {
-    if (on()) {
-      draw_portraits(r, textures_, library_, observer_.detections(), frame_width_, frame_height_,
-                     window_.layout());
+    if (on() && draw_portraits(r, textures_, library_, observer_.detections(), frame_width_, frame_height_,
+                               window_.layout()) > 0) {
+      ++drawn_presents_;
     }
   });
 }
 
 PortraitLayer::~PortraitLayer() { window_.set_overlay_layer(OverlayLayer::Portraits, {}); }
 
+void PortraitLayer::report() const {
+  std::fprintf(stderr, "tessaly_hd_portraits presents=%d most_found=%zu files_read=%d\n", drawn_presents_,
+               most_found_, library_.file_reads());
+}
+
 void PortraitLayer::observe(const std::uint8_t* frame, int width, int height) {
   frame_width_ = width;
   frame_height_ = height;
-  observer_.observe(frame, width, height, on());
+  most_found_ = std::max(most_found_, observer_.observe(frame, width, height, on()).size());
   if (!on()) {
     textures_.release();
   }

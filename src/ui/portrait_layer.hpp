@@ -44,10 +44,11 @@ private:
 SDL_Rect portrait_rect(const PortraitDetection& d, int frame_width, int frame_height,
                        const PresentLayout& layout, bool logical);
 
-// Draws the artwork of each detection (skipping keys without any).
-void draw_portraits(SDL_Renderer* renderer, PortraitTextures& textures, HdPortraitLibrary& library,
-                    const std::vector<PortraitDetection>& detections, int frame_width, int frame_height,
-                    const PresentLayout& layout);
+// Draws the artwork of each detection (skipping keys without any); how
+// many were drawn.
+int draw_portraits(SDL_Renderer* renderer, PortraitTextures& textures, HdPortraitLibrary& library,
+                   const std::vector<PortraitDetection>& detections, int frame_width, int frame_height,
+                   const PresentLayout& layout);
 
 class PortraitLayer {
 public:
@@ -62,6 +63,9 @@ public:
   void observe(const std::uint8_t* frame, int width, int height);
   const std::vector<PortraitDetection>& detections() const { return observer_.detections(); }
   const PortraitTextures& textures() const { return textures_; }
+  // End of run: "tessaly_hd_portraits presents=N most_found=M files_read=K"
+  // (presents that drew artwork, the most portraits one frame showed).
+  void report() const;
 
 private:
   HostWindow& window_;
@@ -70,6 +74,8 @@ private:
   PortraitObserver observer_;
   PortraitTextures textures_;
   int frame_width_ = 0, frame_height_ = 0;
+  int drawn_presents_ = 0;
+  std::size_t most_found_ = 0;
 };
 
 } // namespace velmora
