@@ -125,9 +125,14 @@ TEST(PortraitBmp, TheLargestSideFitsTheSizeLimit) {
 TEST(PortraitAssetFolders, TheGivenFolderAloneOrAssetsUpFromTheProgramThenTheWorkingFolder) {
   namespace fs = std::filesystem;
   EXPECT_EQ(portrait_asset_folders("/a/b", "/c", "/art"), std::vector<std::string>{"/art"});
-  const std::vector<std::string> expected = {
-      "/a/b/c/d/e/f/g/assets", "/a/b/c/d/e/f/assets", "/a/b/c/d/e/assets", "/a/b/c/d/assets",
-      "/a/b/c/assets",         "/a/b/assets",         "/w/assets",         "/assets"};
+  // The folders are made absolute: on Windows the root gains its drive.
+  std::string root = fs::absolute("/").generic_string();
+  root.pop_back();
+  std::vector<std::string> expected;
+  for (const char* f :
+       {"/a/b/c/d/e/f/g", "/a/b/c/d/e/f", "/a/b/c/d/e", "/a/b/c/d", "/a/b/c", "/a/b", "/w", ""}) {
+    expected.push_back(root + f + "/assets");
+  }
   std::vector<std::string> folders = portrait_asset_folders("/a/b/c/d/e/f/g", "/w", "");
   for (std::string& f : folders) {
     f = fs::path(f).generic_string();
