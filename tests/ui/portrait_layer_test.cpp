@@ -13,6 +13,7 @@
 
 #include "bmp_bytes.hpp"
 #include "temp_dir.hpp"
+#include "ui/hd_panels.hpp"
 #include "ui/panel_paint.hpp"
 #include "ui/portrait_layer.hpp"
 #include "ui/unit_card.hpp"
@@ -105,6 +106,41 @@ TEST_F(PortraitWindow, FifteenPortraitsAPresentMakeTheirTexturesOnce) {
   }
   EXPECT_EQ(textures_.created(), 15);
   EXPECT_EQ(library_.file_reads(), 15);
+}
+
+// The unit card over the expanded view in a real window: the HD artwork in
+// its well while hd_portraits is on, the model's own picture when it is
+// switched off (the card is painted again), and the artwork back after.
+TEST_F(PortraitWindow, TheCardsWellFollowsTheHdPortraitsSetting) {
+  HdPanels panels;
+  panels.face = &font_->face;
+  panels.portraits = &library_;
+  PanelView view;
+  view.layout = layout_;
+  view.expanded = true;
+  view.guest_left = 40;
+  view.guest_top = 10;
+  SettingsRecord settings;
+  PanelModels models;
+  models.primary.valid = true;
+  models.primary.portrait.key = 3; // art 0xC8A067
+  models.primary.fallback.fill(0xFF00FF00u);
+  const SDL_Rect card = unit_card_rect(layout_, true);
+  const UnitCardGeometry g = unit_card_geometry(card.w, card.h, true);
+  const int x = card.x + g.portrait_x + g.portrait / 2, y = card.y + g.portrait_y + g.portrait / 2;
+  const auto shown = [&] {
+    SDL_SetRenderDrawColor(window.renderer(), 0, 0, 0, 255);
+    SDL_RenderClear(window.renderer());
+    draw_unit_cards(window.renderer(), panels, view, settings, models);
+    return pixel_at(x, y);
+  };
+  EXPECT_EQ(shown(), (Rgb{0xC8, 0xA0, 0x67}));
+  settings.hd_portraits = false;
+  EXPECT_EQ(shown(), (Rgb{0, 255, 0}));
+  settings.hd_portraits = true;
+  EXPECT_EQ(shown(), (Rgb{0xC8, 0xA0, 0x67}));
+  EXPECT_EQ(panels.primary.renders, 3);
+  release_panels(panels);
 }
 
 TEST(PanelPortraits, TheWellShowsTheHdArtworkAveragedDown) {
