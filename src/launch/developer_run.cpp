@@ -374,7 +374,6 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
     }
     hooks.menu = menu ? &*menu : nullptr;
     hooks.panels = panels ? &*panels : nullptr;
-    hooks.portraits = portrait_layer ? &*portrait_layer : nullptr;
     hooks.after_frame = save_state_at;
     ObserveServer observe(machine);
     if (options.observe_port != 0) {

@@ -23,7 +23,6 @@
 #include "runtime/machine_step.hpp"
 #include "ui/hd_panel_layers.hpp"
 #include "ui/pause_menu.hpp"
-#include "ui/portrait_layer.hpp"
 
 namespace velmora {
 namespace {
@@ -50,7 +49,7 @@ public:
         sample_sink_(std::move(hooks.sample_sink)), savestates_(hooks.savestates),
         remote_savestates_(hooks.remote_savestates), guest_calls_(hooks.guest_calls),
         view_(hooks.expanded_view), game_layer_(hooks.game_layer), menu_(hooks.menu), panels_(hooks.panels),
-        portraits_(hooks.portraits), input_(hooks.input), after_frame_(std::move(hooks.after_frame)),
+        input_(hooks.input), after_frame_(std::move(hooks.after_frame)),
         pacer_(0, hooks.pacer_clock ? std::move(*hooks.pacer_clock) : system_pacer_clock()),
         fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)) {
     if (!poll_) {
@@ -132,7 +131,6 @@ private:
   GameLayer* game_layer_;
   PauseMenu* menu_;
   HdPanelLayers* panels_;
-  PortraitLayer* portraits_;
   InputAutomation* input_;
   std::function<void(std::uint64_t, std::uint64_t&)> after_frame_;
   // Closing a window on a desktop (its button, Escape, EXIT GAME, a stop
@@ -206,9 +204,6 @@ void FrameLoop::show(std::uint64_t frame) {
     if (panels_ != nullptr) {
       panels_->set_models(view_->panel_models());
     }
-    if (portraits_ != nullptr) {
-      portraits_->observe(view_->canvas().data(), kCanvasWidth, kCanvasHeight);
-    }
     window_.present(view_->canvas().data(), sequence);
     return;
   }
@@ -218,12 +213,7 @@ void FrameLoop::show(std::uint64_t frame) {
   if (view_ != nullptr) {
     window_.set_expanded_view(false, 0, 0, sequence); // switched off in the menu
   }
-  const gba::GbaPpu& ppu = machine_.ppu();
-  if (portraits_ != nullptr) {
-    portraits_->observe(ppu.presented_frame().data(), static_cast<int>(ppu.frame_width()),
-                        static_cast<int>(ppu.frame_height()));
-  }
-  window_.present(ppu.presented_frame().data(), sequence);
+  window_.present(machine_.ppu().presented_frame().data(), sequence);
 }
 
 void FrameLoop::handle_completed_frame(std::uint64_t frame) {

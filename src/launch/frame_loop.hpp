@@ -25,7 +25,6 @@ class TessalyView;
 class GameLayer;
 class PauseMenu;
 class HdPanelLayers;
-class PortraitLayer;
 struct InputAutomation;
 
 struct FrameLoopSettings {
@@ -74,8 +73,6 @@ struct FrameLoopHooks {
   // The HD panels over the expanded view, given each shown frame's models;
   // none without.
   HdPanelLayers* panels = nullptr;
-  // The HD portraits, shown each frame before it is presented; none without.
-  PortraitLayer* portraits = nullptr;
   // Recorded, replayed and scripted input; none without.
   InputAutomation* input = nullptr;
   // As the headless run's: after each guest frame of the run completes (its

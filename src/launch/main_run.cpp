@@ -348,7 +348,6 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
     hooks.panels = &panels;
     PortraitLayer portrait_layer(host.window, settings, game_layer.portrait_index(),
                                  game_layer.hd_portraits());
-    hooks.portraits = &portrait_layer;
     hooks.expanded_view = &game_layer.view(); // the menu can switch it on and off
     hooks.game_layer = &game_layer;
     ObserveServer observe(machine);

@@ -82,9 +82,16 @@ PortraitLayer::PortraitLayer(HostWindow& window, const SettingsRecord& settings,
       ++drawn_presents_;
     }
   });
+  // While the camera glides the picture, the artwork stays where the
+  // portraits are in the frame (at most one guest frame behind).
+  window_.set_frame_observer(
+      [this](const std::uint8_t* frame, int w, int h, bool /*camera*/) { observe(frame, w, h); });
 }
 
-PortraitLayer::~PortraitLayer() { window_.set_overlay_layer(OverlayLayer::Portraits, {}); }
+PortraitLayer::~PortraitLayer() {
+  window_.set_overlay_layer(OverlayLayer::Portraits, {});
+  window_.set_frame_observer({});
+}
 
 void PortraitLayer::report() const {
   std::fprintf(stderr, "tessaly_hd_portraits presents=%d most_found=%zu files_read=%d\n", drawn_presents_,

@@ -59,7 +59,8 @@ public:
   PortraitLayer& operator=(const PortraitLayer&) = delete;
 
   bool on() const { return settings_.hd_portraits && !library_.original(); }
-  // The frame the window is about to show (RGB24).
+  // The frame the window is about to show (RGB24); the window calls it
+  // with each image it takes.
   void observe(const std::uint8_t* frame, int width, int height);
   const std::vector<PortraitDetection>& detections() const { return observer_.detections(); }
   const PortraitTextures& textures() const { return textures_; }

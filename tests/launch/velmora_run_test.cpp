@@ -597,7 +597,8 @@ TEST(VelmoraRun, GameLayerHandsItsLayersToTheWindow) {
 // The fixture's portraits situation (B from the first one) in a real
 // window, with artwork for two of the four whole portraits it shows: those
 // two files are read once, and artwork is drawn at every present from
-// then on. TESSALY_ORIGINAL_PORTRAITS=10 is not "1": it changes nothing.
+// then on; the presentation trace has the time each search took.
+// TESSALY_ORIGINAL_PORTRAITS=10 is not "1": it changes nothing.
 TEST(VelmoraRun, HdPortraitsOverTheFixturesOwn) {
   if (std::getenv("DISPLAY") == nullptr) {
     GTEST_SKIP() << "no X display";
@@ -609,6 +610,7 @@ TEST(VelmoraRun, HdPortraitsOverTheFixturesOwn) {
         test::bmp_bytes({16, 16, 24, 40}, [](int x, int y) { return static_cast<std::uint32_t>(x * y); }));
   }
   const std::string keys = dir.write_text("keys.txt", "10,0x03FD\n14,0x03FF\n"); // B
+  const std::string trace = dir.str("present.csv");
   const auto r = test::run_process({VELMORA_RUN_BINARY,
                                     {VELMORA_RUN_BINARY, "--rom", TESSALY_FIXTURE_ROM, "--game-layer",
                                      "--window", "--scale", "2", "--frames", "30"},
@@ -616,6 +618,7 @@ TEST(VelmoraRun, HdPortraitsOverTheFixturesOwn) {
                                     {{"SDL_AUDIODRIVER", "dummy"},
                                      {"TESSALY_ASSET_DIR", dir.str("art")},
                                      {"TESSALY_ORIGINAL_PORTRAITS", "10"},
+                                     {"TESSALY_PRESENT_TRACE", trace},
                                      {"VELMORA_INPUT_REPLAY", keys}}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   int presents = -1, found = -1, read = -1;
@@ -627,6 +630,12 @@ TEST(VelmoraRun, HdPortraitsOverTheFixturesOwn) {
   EXPECT_EQ(read, 2);
   EXPECT_GT(presents, 10); // from the situation's first frame on
   EXPECT_EQ(found, 4);     // the fifth is cut by the picture's edge
+  int searched = 0;
+  for (const std::vector<std::string>& f : test::csv_body(trace)) {
+    ASSERT_EQ(f.size(), 20u);
+    searched += std::stoi(f[13]) > 0 ? 1 : 0; // portrait_us
+  }
+  EXPECT_GT(searched, 0);
 }
 
 // With the game layer a windowed run opens at the settings file's scale

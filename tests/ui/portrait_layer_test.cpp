@@ -8,10 +8,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bmp_bytes.hpp"
+#include "game/portrait_index.hpp"
 #include "temp_dir.hpp"
 #include "ui/hd_panels.hpp"
 #include "ui/panel_paint.hpp"
@@ -141,6 +143,60 @@ TEST_F(PortraitWindow, TheCardsWellFollowsTheHdPortraitsSetting) {
   EXPECT_EQ(shown(), (Rgb{0xC8, 0xA0, 0x67}));
   EXPECT_EQ(panels.primary.renders, 3);
   release_panels(panels);
+}
+
+// A 32 x 32 portrait of key 4 of our own, in colours the game can show
+// (5-bit channels widened): dark on every third diagonal, bright elsewhere.
+std::uint32_t widened(int r, int g, int b) {
+  const auto w = [](int c) { return static_cast<std::uint32_t>((c << 3) | (c >> 2)); };
+  return w(r) << 16 | w(g) << 8 | w(b);
+}
+std::uint32_t own_portrait(int x, int y) {
+  return (x + y) % 3 == 0 ? widened(1, 2, 3) : widened(12 + x % 20, 6 + y % 25, 25 - (x + y) % 10);
+}
+
+PortraitIndex own_index() {
+  PortraitSignature s;
+  s.key = 4;
+  s.size = 32;
+  for (int i = 0; i < 32 * 32; ++i) {
+    s.rgb.push_back(own_portrait(i % 32, i / 32));
+    s.order.push_back({static_cast<std::uint16_t>(i), s.rgb.back()});
+  }
+  return build_portrait_index({s});
+}
+
+// The layer in the window's present: each image the window takes is
+// searched, and the artwork drawn over the portrait found (here in the
+// native view, under the window's logical size, at three times the frame).
+TEST_F(PortraitWindow, EachPresentedImageIsSearchedAndTheArtworkDrawnOverIt) {
+  const PortraitIndex index = own_index();
+  SettingsRecord settings;
+  std::optional<PortraitLayer> layer(std::in_place, window, settings, index, library_);
+  ASSERT_TRUE(window.set_expanded_view(false, 0, 0, 0));
+  std::vector<std::uint8_t> frame(240 * 160 * 3, 128);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      const std::uint32_t c = own_portrait(x, y);
+      std::uint8_t* at = &frame[static_cast<std::size_t>(((40 + y) * 240 + 50 + x) * 3)];
+      at[0] = static_cast<std::uint8_t>(c >> 16);
+      at[1] = static_cast<std::uint8_t>(c >> 8);
+      at[2] = static_cast<std::uint8_t>(c);
+    }
+  }
+  window.present(frame.data(), 1);
+  const std::vector<PortraitDetection> expected = {{4, 50, 40, 32, 255, 255, 255}};
+  EXPECT_EQ(layer->detections(), expected);
+  EXPECT_EQ(pixel_at(3 * 50 + 9, 3 * 40 + 9), (Rgb{0xC8, 0xA0, 0x68})); // key 4's art
+  settings.hd_portraits = false;
+  window.present(frame.data(), 2);
+  EXPECT_TRUE(layer->detections().empty());
+  const std::uint32_t own = own_portrait(3, 3); // window pixel (159, 129)
+  EXPECT_EQ(
+      pixel_at(3 * 50 + 9, 3 * 40 + 9),
+      (Rgb{static_cast<int>(own >> 16), static_cast<int>((own >> 8) & 0xFF), static_cast<int>(own & 0xFF)}));
+  layer.reset();
+  window.present(frame.data(), 3); // no layer: no observer left behind
 }
 
 TEST(PanelPortraits, TheWellShowsTheHdArtworkAveragedDown) {
