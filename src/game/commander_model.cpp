@@ -5,6 +5,7 @@
 #include "game/guest_addresses.hpp"
 #include "game/guest_reader.hpp"
 #include "game/panel_scene.hpp"
+#include "game/portrait_keys.hpp"
 #include "game/portrait_resource.hpp"
 #include "game/unit_names.hpp"
 
@@ -82,6 +83,7 @@ CommanderModel read_commander(const GuestSnapshot& guest, FallbackPortraits& por
     }
     model.name = side == 1 ? "Forces of Good" : "Forces of Evil";
     model.portrait.emblem = side == 1 ? kEmblemGood : kEmblemEvil;
+    model.portrait.key = static_cast<int>(model.portrait.emblem);
     model.valid = true;
     return model;
   }
@@ -99,6 +101,7 @@ CommanderModel read_commander(const GuestSnapshot& guest, FallbackPortraits& por
     return model;
   }
   model.actor = actor;
+  model.portrait.key = portrait_key_of(kind, character).value_or(-1);
   if (!decode_unit_name(guest, kind, character, model.name)) {
     model.name = "Commander";
   }

@@ -10,6 +10,8 @@
 
 #include "game/game_state_profile.hpp"
 #include "game/guest_memory.hpp"
+#include "game/hd_portraits.hpp"
+#include "game/portrait_index.hpp"
 #include "game/tessaly_view.hpp"
 #include "game/ui_font.hpp"
 
@@ -40,6 +42,13 @@ public:
   // The font every menu and panel is drawn with, chosen at start-up.
   void set_ui_font(UiFont font) { ui_font_ = std::move(font); }
   const UiFont& ui_font() const { return ui_font_; }
+  // The game's portraits, decoded at start-up, and the player's HD artwork.
+  void set_portraits(PortraitIndex index, HdPortraitLibrary library) {
+    portrait_index_ = std::move(index);
+    hd_portraits_ = std::move(library);
+  }
+  const PortraitIndex& portrait_index() const { return portrait_index_; }
+  HdPortraitLibrary& hd_portraits() { return hd_portraits_; }
   // The host's timings of the frame it handled last, for the next profile
   // row (rows are stored at VBlank, before the host handles that frame).
   void set_host_timings(const ProfileHostTimings& timings) { host_timings_ = timings; }
@@ -59,6 +68,8 @@ private:
   std::unique_ptr<GameStateProfile> profile_;
   ProfileHostTimings host_timings_;
   UiFont ui_font_;
+  PortraitIndex portrait_index_;
+  HdPortraitLibrary hd_portraits_;
   std::function<void()> previous_on_vblank_;
   std::uint64_t last_steps_ = 0, last_idle_cycles_ = 0;
 };

@@ -21,6 +21,7 @@ inline constexpr std::uint32_t kEmblemEvil = 69;
 struct PortraitRef {
   std::uint32_t resource = 0; // ROM address of the portrait resource; 0 for none
   std::uint32_t emblem = 0;   // kEmblemGood or kEmblemEvil; 0 for none
+  int key = -1;               // the portrait key of the HD artwork; -1 for none
   bool operator==(const PortraitRef&) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include "game/guest_addresses.hpp"
 #include "game/guest_reader.hpp"
 #include "game/panel_scene.hpp"
+#include "game/portrait_keys.hpp"
 #include "game/portrait_resource.hpp"
 #include "game/terrain_card.hpp"
 #include "game/unit_names.hpp"
@@ -172,6 +173,7 @@ UnitCardModel read_unit_card(const GuestSnapshot& guest, std::uint32_t actor, bo
 
   std::string error;
   if (portrait_resource_address(guest.rom(), kind, character, kPortraitSide, card.portrait.resource, error)) {
+    card.portrait.key = portrait_key_of(kind, character).value_or(-1);
     std::uint32_t sprite = 0;
     if (portrait_resource_address(guest.rom(), kind, character, kUnitSpriteSide, sprite, error)) {
       portraits.copy(guest.rom(), sprite, kUnitSpriteSide, card.fallback);

@@ -264,6 +264,12 @@ void HostWindow::present(const std::uint8_t* frame, std::int64_t sequence) {
   if (has_image_ && sequence != -1 && sequence == image_sequence_ && !presentation_due(pacer_, now())) {
     return;
   }
+  if (frame_observer_) {
+    const std::uint64_t start = now();
+    frame_observer_(frame, frame_w_, frame_h_, camera_active());
+    observed_ns_ = static_cast<std::int64_t>(now());
+    observe_us_ = static_cast<std::uint32_t>((static_cast<std::uint64_t>(observed_ns_) - start) / 1000);
+  }
   const auto fw = static_cast<std::uint32_t>(frame_w_);
   const auto fh = static_cast<std::uint32_t>(frame_h_);
   const std::uint8_t* pixels = blender_.blend(frame, fw, fh, sequence);
@@ -388,6 +394,8 @@ void HostWindow::draw_and_present(std::int64_t sequence, bool again) {
   record.resyncs = pacer_.resyncs;
   record.layout_w = layout_.w;
   record.layout_h = layout_.h;
+  record.portrait_observe_end_ns = observed_ns_;
+  record.portrait_us = again ? 0 : observe_us_;
   diagnostics_.on_present(record, camera_, renderer_);
   title_.on_present(sequence, record.exit_ns, window_);
 }

@@ -86,6 +86,11 @@ public:
   void submit_camera_frame(const CameraSubmission& frame);
   // Sets (or, with an empty function, clears) what draws one overlay layer.
   void set_overlay_layer(OverlayLayer layer, std::function<void(SDL_Renderer*)> draw);
+  // What looks at each image the window takes, before it is blended: the
+  // RGB24 frame, its width and height, and whether the camera glides it
+  // (the HD portraits search it). Empty: nothing.
+  using FrameObserver = std::function<void(const std::uint8_t*, int, int, bool)>;
+  void set_frame_observer(FrameObserver observer) { frame_observer_ = std::move(observer); }
   // The clock presents are timed by (steady nanoseconds); tests set their own.
   void set_clock(std::function<std::uint64_t()> clock) { clock_ = std::move(clock); }
   // While the pointer pans the camera, it scrolls continuously.
@@ -177,6 +182,9 @@ private:
   std::vector<std::uint32_t> camera_unit_scratch_, camera_above_scratch_;
   std::function<std::uint64_t()> clock_ = [] { return static_cast<std::uint64_t>(platform::monotonic_ns()); };
   std::array<std::function<void(SDL_Renderer*)>, static_cast<std::size_t>(OverlayLayer::Count)> overlay_;
+  FrameObserver frame_observer_;
+  std::int64_t observed_ns_ = 0; // when the observer last finished, and what it took
+  std::uint32_t observe_us_ = 0;
   bool has_image_ = false;
   bool image_waiting_ = false; // taken, not yet presented
   std::int64_t image_received_ns_ = 0, image_uploaded_ns_ = 0;

@@ -44,8 +44,10 @@ void PresentationDiagnostics::on_present(const PresentRecord& present, const Cam
   if (rows_) {
     record_row(present, camera, renderer);
   }
+  PresentTraceCamera row = present.camera_active ? camera.trace() : PresentTraceCamera{};
+  row.portrait_us = present.portrait_us;
   trace_.on_present(present.exit_ns, static_cast<std::uint32_t>((present.exit_ns - present.entry_ns) / 1000),
-                    present.sequence, present.camera_active ? camera.trace() : PresentTraceCamera{});
+                    present.sequence, row);
 }
 
 void PresentationDiagnostics::record_row(const PresentRecord& p, const CameraLayers& camera,
@@ -60,6 +62,7 @@ void PresentationDiagnostics::record_row(const PresentRecord& p, const CameraLay
   row.period_ns = period;
   row.present_entry_ns = entry;
   row.present_exit_ns = static_cast<std::int64_t>(p.exit_ns);
+  row.portrait_observe_end_ns = p.portrait_observe_end_ns;
   row.base_upload_entry_ns = row.source_completed_ns = row.source_received_ns = p.image_received_ns;
   row.base_upload_exit_ns = row.base_uploaded_ns = row.preparation_end_ns = p.image_uploaded_ns;
   row.source_age_ns = row.source_complete_age_ns = entry - p.image_received_ns;

@@ -32,6 +32,8 @@ struct PresentRecord {
   bool upload_error = false;
   std::uint32_t resyncs = 0;
   int layout_w = 0, layout_h = 0;
+  std::int64_t portrait_observe_end_ns = 0; // the HD portraits' search of the image
+  std::uint32_t portrait_us = 0;
 };
 
 class PresentationDiagnostics {

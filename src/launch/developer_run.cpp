@@ -10,6 +10,7 @@
 #include "armv4t/cpu_state.hpp"
 #include "game/fixture_menu_texts.hpp"
 #include "game/game_layer.hpp"
+#include "game/portrait_signature.hpp"
 #include "launch/command_line.hpp"
 #include "launch/file_resolution.hpp"
 #include "launch/frame_loop.hpp"
@@ -19,6 +20,7 @@
 #include "launch/number_text.hpp"
 #include "launch/observe_server.hpp"
 #include "launch/player_settings.hpp"
+#include "launch/portrait_setup.hpp"
 #include "launch/session.hpp"
 #include "launch/tcp_debug_mode.hpp"
 #include "launch/usage_text.hpp"
@@ -31,6 +33,7 @@
 #include "support/output_file.hpp"
 #include "ui/hd_panel_layers.hpp"
 #include "ui/pause_menu.hpp"
+#include "ui/portrait_layer.hpp"
 #include "ui/touch_pad_layer.hpp"
 
 namespace velmora {
@@ -290,6 +293,15 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
       fail(e.what());
       return 1;
     }
+    // Any ROM may run with the layer: one without the game's portraits
+    // runs without HD portraits.
+    std::vector<PortraitSignature> portraits;
+    std::string error;
+    if (!decode_all_portraits(rom, portraits, error)) {
+      std::fprintf(stderr, "[velmora:runtime] portraits: %s; no HD portraits\n", error.c_str());
+      portraits.clear();
+    }
+    give_portraits(*game, std::move(portraits), argc > 0 ? argv[0] : "", env.game.portraits);
   }
   if (options.tcp_port != 0) {
     return run_tcp_debug_mode(machine, options.tcp_port, savestates, env.memory_trace);
@@ -333,6 +345,7 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
     // The developer runs are the fixture game's: its menu items have names.
     const FixtureMenuTexts fixture_texts;
     std::optional<HdPanelLayers> panels;
+    std::optional<PortraitLayer> portrait_layer;
     if (game) {
       apply_presentation(host, settings);
       if (const int mode = start_window_mode(o, settings); mode != 0) {
@@ -351,6 +364,9 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
           },
           window_display_control(host.window));
       panels.emplace(host.window, settings, game->ui_font().face, &fixture_texts);
+      panels->set_portraits(&game->hd_portraits());
+      portrait_layer.emplace(host.window, settings, game->portrait_index(), game->hd_portraits());
+      menu->set_limits({env.game.portraits.original, kFeaturesNotBuilt});
     }
     const TouchPadLayer touch_pad(host.window, game ? &game->ui_font().face : nullptr);
     FrameLoopSettings loop = frame_loop_settings(env);
@@ -379,6 +395,9 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
     keys.capture_hotkey = game && game->view().capture().configured();
     counters = run_frame_loop(machine, o, host, keys, loop, hooks);
     observe.stop();
+    if (portrait_layer) {
+      portrait_layer->report();
+    }
   } else {
     HeadlessHooks hooks;
     hooks.sink = sink;

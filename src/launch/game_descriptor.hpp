@@ -28,6 +28,9 @@ struct GameDescriptor {
   std::function<std::uint8_t()> light_level;
   float gyro_calibration = 1.0f;
   bool report_gyro_sensitivity = false;
+  // The ROM carries the game's portrait resources: every one is decoded at
+  // start-up, and one that does not decode ends it.
+  bool portraits_in_rom = false;
 };
 
 // The descriptor of the supported game, with the ROM digest this build was

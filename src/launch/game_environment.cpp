@@ -19,6 +19,9 @@ GameEnvironment read_game_environment() {
   }
   // Only the exact value "1" switches the cache on.
   env.settings.sprite_cache = env_set("TESSALY_DITHER_OAM_CACHE") == "1";
+  // Likewise only "1" keeps the game's own portraits ("10" does not).
+  env.portraits.original = env_set("TESSALY_ORIGINAL_PORTRAITS") == "1";
+  env.portraits.asset_dir = env_non_empty("TESSALY_ASSET_DIR").value_or("");
   return env;
 }
 

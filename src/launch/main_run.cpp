@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/game_layer.hpp"
+#include "game/portrait_signature.hpp"
 #include "game/ui_font.hpp"
 #include "gba/gba_ppu.hpp"
 #include "launch/bios_image.hpp"
@@ -21,6 +22,7 @@
 #include "launch/launch_options.hpp"
 #include "launch/observe_server.hpp"
 #include "launch/player_settings.hpp"
+#include "launch/portrait_setup.hpp"
 #include "launch/rom_header.hpp"
 #include "launch/session.hpp"
 #include "launch/startup_environment.hpp"
@@ -34,6 +36,7 @@
 #include "support/utf8_path.hpp"
 #include "ui/hd_panel_layers.hpp"
 #include "ui/pause_menu.hpp"
+#include "ui/portrait_layer.hpp"
 #include "ui/touch_pad_layer.hpp"
 
 namespace velmora {
@@ -250,8 +253,13 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
 
   const HostSwitchSet host_switches = read_host_switches();
   UiFont ui_font;
+  std::vector<PortraitSignature> portraits;
   try {
     check_release(s);
+    std::string portrait_error;
+    if (profile.descriptor.portraits_in_rom && !decode_all_portraits(s.rom, portraits, portrait_error)) {
+      throw std::runtime_error(portrait_error);
+    }
     ui_font = find_ui_font(s.program_path, env.game.font);
     std::fprintf(stderr, "UI font: %s\n", ui_font.path.c_str());
   } catch (const std::runtime_error& e) {
@@ -300,6 +308,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
                                    static_cast<std::uint32_t>(s.rom.size())},
                        machine.ppu(), GameStateProfile::open(env.game.profile, true), env.game.view);
   game_layer.set_ui_font(std::move(ui_font));
+  give_portraits(game_layer, std::move(portraits), s.program_path, env.game.portraits);
   SettingsRecord settings = start_settings(s.options, env, program_directory(s.program_path));
   std::fprintf(stderr, "tessaly_settings=F10/Escape mouse=%s middle=Select\n", settings.mouse ? "ON" : "OFF");
   game_layer.set_expanded_view(s.options.windowed && (settings.expanded_view || env.expanded_view));
@@ -337,10 +346,14 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
         },
         window_display_control(host.window));
     menu.set_before_open([&] { sync_settings_from_host(settings, host); });
+    menu.set_limits({env.game.portraits.original, kFeaturesNotBuilt});
     hooks.menu = &menu;
     HdPanelLayers panels(host.window, settings, game_layer.ui_font().face);
+    panels.set_portraits(&game_layer.hd_portraits());
     const TouchPadLayer touch_pad(host.window, &game_layer.ui_font().face);
     hooks.panels = &panels;
+    PortraitLayer portrait_layer(host.window, settings, game_layer.portrait_index(),
+                                 game_layer.hd_portraits());
     hooks.expanded_view = &game_layer.view(); // the menu can switch it on and off
     hooks.game_layer = &game_layer;
     ObserveServer observe(machine);
@@ -353,6 +366,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
     keys.capture_hotkey = game_layer.view().capture().configured();
     counters = run_frame_loop(machine, s.options, host, keys, loop, hooks);
     observe.stop();
+    portrait_layer.report();
   } else {
     HeadlessHooks hooks;
     hooks.start_steps = savestates.steps();

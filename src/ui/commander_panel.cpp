@@ -20,7 +20,7 @@ std::optional<std::uint32_t> turn_outline_colour(const HdPalette& palette, TurnM
 }
 
 void render_commander_panel(const CanvasPixels& canvas, const FontFace& face, const CommanderModel& model,
-                            const HdPalette& palette) {
+                            const HdPalette& palette, const HdImage* portrait) {
   std::fill(canvas.pixels, canvas.pixels + static_cast<std::size_t>(canvas.width) * canvas.height, 0u);
   if (!model.valid || canvas.width < 1 || canvas.height < 1) {
     return;
@@ -30,7 +30,7 @@ void render_commander_panel(const CanvasPixels& canvas, const FontFace& face, co
   paint_panel_background(canvas, palette, t);
   const int margin = panel_length(12 * w), top = panel_length(14 * w), size = panel_length(128 * w);
   paint_portrait(canvas, palette, margin, top, size, t,
-                 choose_portrait(model.portrait, model.fallback.data(), kPortraitSide));
+                 choose_portrait(model.portrait, model.fallback.data(), kPortraitSide, portrait));
 
   const int column = panel_length(154 * w);
   const int number_dx = panel_length(48 * w);

@@ -9,6 +9,7 @@
 #include "game/canvas_pixels.hpp"
 #include "game/font_face.hpp"
 #include "game/panel_models.hpp"
+#include "game/portrait_bmp.hpp"
 #include "ui/hd_palette.hpp"
 
 namespace velmora {
@@ -21,8 +22,9 @@ std::optional<std::uint32_t> turn_outline_colour(const HdPalette& palette, TurnM
 
 // Paints the panel over the whole canvas; an invalid model leaves it
 // transparent.
+// `portrait`: the commander's (or the side's) HD artwork, or null.
 void render_commander_panel(const CanvasPixels& canvas, const FontFace& face, const CommanderModel& model,
-                            const HdPalette& palette);
+                            const HdPalette& palette, const HdImage* portrait = nullptr);
 void render_commander_panel(PanelCanvas& canvas, const FontFace& face, const CommanderModel& model, int width,
                             int height, const HdPalette& palette);
 

@@ -23,6 +23,8 @@ public:
   // The expanded view is off: nothing to show, every texture goes.
   void view_ended();
 
+  // The player's HD portraits for the panels' portrait wells; none without.
+  void set_portraits(HdPortraitLibrary* portraits) { panels_.portraits = portraits; }
   const HdPanels& panels() const { return panels_; }
   const PanelModels& models() const { return models_; }
 

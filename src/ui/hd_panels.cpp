@@ -71,15 +71,26 @@ void draw_cover(SDL_Renderer* renderer, HdPanels& panels, const PanelView& view,
   SDL_RenderCopyF(renderer, panels.cover, nullptr, &at);
 }
 
+// The HD artwork of a panel's portrait, when HD portraits are on and the
+// player has it.
+std::shared_ptr<const HdImage> panel_portrait(HdPanels& panels, const SettingsRecord& settings,
+                                              const PortraitRef& ref) {
+  if (panels.portraits == nullptr || !settings.hd_portraits || ref.key < 0) {
+    return nullptr;
+  }
+  return panels.portraits->hd_portrait(ref.key);
+}
+
 void draw_card(SDL_Renderer* renderer, HdPanels& panels, CachedPanel<UnitCardKey>& slot,
                const PanelView& view, const SettingsRecord& settings, const UnitCardModel& model,
                bool primary) {
   const SDL_Rect at = unit_card_rect(view.layout, primary);
-  const UnitCardKey key{model, settings.colours, at.w, at.h};
+  const std::shared_ptr<const HdImage> hd = panel_portrait(panels, settings, model.portrait);
+  const UnitCardKey key{model, settings.colours, at.w, at.h, hd ? model.portrait.key : -1};
   copy(renderer,
        panel_texture(renderer, slot, key, at.w, at.h,
                      [&](const CanvasPixels& canvas) {
-                       render_unit_card(canvas, *panels.face, model, primary, settings.colours);
+                       render_unit_card(canvas, *panels.face, model, primary, settings.colours, hd.get());
                      }),
        at);
 }
@@ -166,11 +177,14 @@ void draw_commander_panel(SDL_Renderer* renderer, HdPanels& panels, const PanelV
     return;
   }
   const SDL_Rect at = commander_panel_rect(view.layout);
-  const CommanderKey key{models.commander, settings.colours, at.w, at.h};
+  const std::shared_ptr<const HdImage> hd = panel_portrait(panels, settings, models.commander.portrait);
+  const CommanderKey key{models.commander, settings.colours, at.w, at.h,
+                         hd ? models.commander.portrait.key : -1};
   copy(renderer,
        panel_texture(renderer, panels.commander, key, at.w, at.h,
                      [&](const CanvasPixels& canvas) {
-                       render_commander_panel(canvas, *panels.face, models.commander, settings.colours);
+                       render_commander_panel(canvas, *panels.face, models.commander, settings.colours,
+                                              hd.get());
                      }),
        at);
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "game/font_face.hpp"
+#include "game/hd_portraits.hpp"
 #include "game/panel_models.hpp"
 #include "host/present_layout.hpp"
 #include "ui/battle_menu_paint.hpp"
@@ -58,6 +59,7 @@ struct UnitCardKey {
   UnitCardModel model;
   HdPalette palette{};
   int width = 0, height = 0;
+  int hd_key = -1; // the HD portrait painted in, -1 for the model's own
   bool operator==(const UnitCardKey&) const = default;
 };
 
@@ -65,6 +67,7 @@ struct CommanderKey {
   CommanderModel model;
   HdPalette palette{};
   int width = 0, height = 0;
+  int hd_key = -1;
   bool operator==(const CommanderKey&) const = default;
 };
 
@@ -77,7 +80,8 @@ struct TextPanelKey {
 
 struct HdPanels {
   const FontFace* face = nullptr;
-  const MenuTexts* texts = nullptr; // item texts; numbers without
+  const MenuTexts* texts = nullptr;       // item texts; numbers without
+  HdPortraitLibrary* portraits = nullptr; // HD artwork by key (with hd_portraits on); none without
   CachedPanel<UnitCardKey> primary, secondary;
   CachedPanel<CommanderKey> commander;
   CachedPanel<TextPanelKey> menu, highlight, description;

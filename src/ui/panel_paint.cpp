@@ -37,9 +37,42 @@ void paint_panel_background(const CanvasPixels& canvas, const HdPalette& palette
   fill_rect(canvas, 0, 0, canvas.width, t, palette_argb(palette, PaletteRole::BorderLight));
 }
 
-PortraitImage choose_portrait(const PortraitRef& /*ref*/, const std::uint32_t* fallback, int side) {
+PortraitImage choose_portrait(const PortraitRef& ref, const std::uint32_t* fallback, int side,
+                              const HdImage* hd) {
+  if (hd != nullptr && ref.key >= 0 && hd->side > 0) {
+    return {hd->argb.data(), hd->side};
+  }
   return {fallback, side};
 }
+
+namespace {
+
+// The average of the image's pixels under well pixel (col, row), each
+// channel weighted by alpha.
+std::uint32_t area_sample(const PortraitImage& image, int size, int col, int row) {
+  const int x0 = col * image.side / size, x1 = std::max(x0 + 1, (col + 1) * image.side / size);
+  const int y0 = row * image.side / size, y1 = std::max(y0 + 1, (row + 1) * image.side / size);
+  std::uint64_t a = 0, r = 0, g = 0, b = 0;
+  for (int y = y0; y < y1; ++y) {
+    const std::uint32_t* line =
+        image.argb + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.side);
+    for (int x = x0; x < x1; ++x) {
+      const std::uint32_t p = line[x], alpha = p >> 24;
+      a += alpha;
+      r += alpha * ((p >> 16) & 0xFF);
+      g += alpha * ((p >> 8) & 0xFF);
+      b += alpha * (p & 0xFF);
+    }
+  }
+  const auto n = static_cast<std::uint64_t>(x1 - x0) * static_cast<std::uint64_t>(y1 - y0);
+  if (a == 0) {
+    return 0;
+  }
+  return static_cast<std::uint32_t>((a + n / 2) / n) << 24 | static_cast<std::uint32_t>(r / a) << 16 |
+         static_cast<std::uint32_t>(g / a) << 8 | static_cast<std::uint32_t>(b / a);
+}
+
+} // namespace
 
 void paint_portrait(const CanvasPixels& canvas, const HdPalette& palette, int x, int y, int size, int t,
                     const PortraitImage& image) {
@@ -56,7 +89,8 @@ void paint_portrait(const CanvasPixels& canvas, const HdPalette& palette, int x,
         continue;
       }
       const std::uint32_t src =
-          image.argb[static_cast<std::size_t>(sy) * image.side + col * image.side / size];
+          image.side > size ? area_sample(image, size, col, row)
+                            : image.argb[static_cast<std::size_t>(sy) * image.side + col * image.side / size];
       const std::uint32_t alpha = src >> 24;
       if (alpha == 0xFF) {
         canvas.at(x + col, y + row) = src;

@@ -10,6 +10,7 @@
 #include "game/canvas_pixels.hpp"
 #include "game/font_face.hpp"
 #include "game/panel_models.hpp"
+#include "game/portrait_bmp.hpp"
 #include "game/text_draw.hpp"
 #include "ui/hd_palette.hpp"
 
@@ -31,12 +32,14 @@ struct PortraitImage {
   int side = 0;
 };
 
-// The image a panel shows for `ref`: the model's fallback pixels until
-// portraits from artwork are there.
-PortraitImage choose_portrait(const PortraitRef& ref, const std::uint32_t* fallback, int side);
+// The image a panel shows for `ref`: the HD artwork when there is one,
+// otherwise the model's fallback pixels.
+PortraitImage choose_portrait(const PortraitRef& ref, const std::uint32_t* fallback, int side,
+                              const HdImage* hd = nullptr);
 
 // The frame `t` wide in portrait_border, the well in background_bottom and
-// the image scaled in with nearest sampling, blended by its alpha.
+// the image scaled in, blended by its alpha: nearest sampling when it grows,
+// each well pixel the average of the image pixels it covers when it shrinks.
 void paint_portrait(const CanvasPixels& canvas, const HdPalette& palette, int x, int y, int size, int t,
                     const PortraitImage& image);
 

@@ -42,10 +42,10 @@ std::string ranged_defence_text(int modifier) {
 namespace {
 
 void paint_unit(const CanvasPixels& canvas, const FontFace& face, const UnitCardModel& model,
-                const UnitCardGeometry& g, const HdPalette& palette) {
+                const UnitCardGeometry& g, const HdPalette& palette, const HdImage* portrait) {
   const double u = g.u;
   paint_portrait(canvas, palette, g.portrait_x, g.portrait_y, g.portrait, g.t,
-                 choose_portrait(model.portrait, model.fallback.data(), kUnitSpriteSide));
+                 choose_portrait(model.portrait, model.fallback.data(), kUnitSpriteSide, portrait));
   draw_fitted_text(canvas, face, model.name, g.text_x, 36 * u, 23 * u, g.text_w,
                    palette_argb(palette, PaletteRole::NameText));
   const std::string health =
@@ -94,7 +94,7 @@ void paint_terrain(const CanvasPixels& canvas, const FontFace& face, const UnitC
 } // namespace
 
 void render_unit_card(const CanvasPixels& canvas, const FontFace& face, const UnitCardModel& model,
-                      bool left_aligned, const HdPalette& palette) {
+                      bool left_aligned, const HdPalette& palette, const HdImage* portrait) {
   std::fill(canvas.pixels, canvas.pixels + static_cast<std::size_t>(canvas.width) * canvas.height, 0u);
   if (!model.valid || canvas.width < 1 || canvas.height < 1) {
     return;
@@ -104,7 +104,7 @@ void render_unit_card(const CanvasPixels& canvas, const FontFace& face, const Un
   if (model.terrain) {
     paint_terrain(canvas, face, model, g, palette);
   } else {
-    paint_unit(canvas, face, model, g, palette);
+    paint_unit(canvas, face, model, g, palette, portrait);
   }
 }
 

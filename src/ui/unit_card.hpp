@@ -8,6 +8,7 @@
 #include "game/canvas_pixels.hpp"
 #include "game/font_face.hpp"
 #include "game/panel_models.hpp"
+#include "game/portrait_bmp.hpp"
 #include "ui/hd_palette.hpp"
 
 namespace velmora {
@@ -39,8 +40,9 @@ std::string ranged_defence_text(int modifier);
 
 // Paints the card over the whole canvas; an invalid model leaves it
 // transparent.
+// `portrait`: the unit's HD artwork, or null for the model's own picture.
 void render_unit_card(const CanvasPixels& canvas, const FontFace& face, const UnitCardModel& model,
-                      bool left_aligned, const HdPalette& palette);
+                      bool left_aligned, const HdPalette& palette, const HdImage* portrait = nullptr);
 // The same into a panel canvas of width x height.
 void render_unit_card(PanelCanvas& canvas, const FontFace& face, const UnitCardModel& model, int width,
                       int height, bool left_aligned, const HdPalette& palette);

@@ -363,6 +363,14 @@ TEST_F(MainRunTest, UnsupportedReleaseStopsAfterReportingTheRom) {
   EXPECT_EQ(r.err, "Release setup failed: Unsupported release ROM revision\n");
 }
 
+TEST_F(MainRunTest, APortraitThatDoesNotDecodeStopsTheStartUp) {
+  // The game's portrait tables lie far beyond this small ROM.
+  profile.descriptor.portraits_in_rom = true;
+  const auto r = run(with_files({"--frames", "1"}));
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.err, "Release setup failed: Portrait resource outside ROM\n");
+}
+
 TEST_F(MainRunTest, WrongBiosOpensTheDialogAndCancelFails) {
   const std::string wrong = dir.write("dumps/other.bin", std::vector<std::uint8_t>(16384, 0));
   const auto r = run({"--bios", wrong, "--rom", rom_path});

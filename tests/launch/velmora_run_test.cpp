@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <tuple>
 
+#include "bmp_bytes.hpp"
 #include "captured_output.hpp"
 #include "csv_rows.hpp"
 #include "environment.hpp"
@@ -591,6 +593,50 @@ TEST(VelmoraRun, GameLayerHandsItsLayersToTheWindow) {
   }
   EXPECT_GE(presents, 40);
   EXPECT_GT(layered, 20); // all but the frames before the first layered one
+}
+
+// The fixture's portraits situation (B from the first one) in a real
+// window, with artwork for two of the four whole portraits it shows: those
+// two files are read once, and artwork is drawn at every present from
+// then on; the presentation trace has the time each search took.
+// TESSALY_ORIGINAL_PORTRAITS=10 is not "1": it changes nothing.
+TEST(VelmoraRun, HdPortraitsOverTheFixturesOwn) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  test::TempDir dir;
+  for (const char* name : {"elm-ranger", "dawn-herald"}) {
+    dir.write(
+        std::string("art/portraits/") + name + ".bmp",
+        test::bmp_bytes({16, 16, 24, 40}, [](int x, int y) { return static_cast<std::uint32_t>(x * y); }));
+  }
+  const std::string keys = dir.write_text("keys.txt", "10,0x03FD\n14,0x03FF\n"); // B
+  const std::string trace = dir.str("present.csv");
+  const auto r = test::run_process({VELMORA_RUN_BINARY,
+                                    {VELMORA_RUN_BINARY, "--rom", TESSALY_FIXTURE_ROM, "--game-layer",
+                                     "--window", "--scale", "2", "--frames", "30"},
+                                    "",
+                                    {{"SDL_AUDIODRIVER", "dummy"},
+                                     {"TESSALY_ASSET_DIR", dir.str("art")},
+                                     {"TESSALY_ORIGINAL_PORTRAITS", "10"},
+                                     {"TESSALY_PRESENT_TRACE", trace},
+                                     {"VELMORA_INPUT_REPLAY", keys}}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  int presents = -1, found = -1, read = -1;
+  const std::size_t at = r.err.find("tessaly_hd_portraits ");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  ASSERT_EQ(std::sscanf(r.err.c_str() + at, "tessaly_hd_portraits presents=%d most_found=%d files_read=%d",
+                        &presents, &found, &read),
+            3);
+  EXPECT_EQ(read, 2);
+  EXPECT_GT(presents, 10); // from the situation's first frame on
+  EXPECT_EQ(found, 4);     // the fifth is cut by the picture's edge
+  int searched = 0;
+  for (const std::vector<std::string>& f : test::csv_body(trace)) {
+    ASSERT_EQ(f.size(), 20u);
+    searched += std::stoi(f[13]) > 0 ? 1 : 0; // portrait_us
+  }
+  EXPECT_GT(searched, 0);
 }
 
 // With the game layer a windowed run opens at the settings file's scale

@@ -28,6 +28,11 @@
 @     6 free move; 7 rally; 8 disorder; 9 onslaught
 @     10 a command menu (kind 0); 11 an ability menu (kind 2, item heights)
 @     12 a prompt (kind 3: the current item only); 13 kind 4
+@     14 HD portraits on screen (see "HD portraits" at the end)
+@ - Portrait resources for every character the game layer names (kinds 5
+@   and 6), raw and run-length coded, and situation 14 drawing five of
+@   them on BG0: at full and half brightness, 40 and 32 pixels, one partly
+@   off the right edge (see "HD portraits" at the end).
         .arm
         .global _start
         .equ    IO,             0x04000000
@@ -77,7 +82,7 @@
         .equ    UNIT1,          ACTORS + 0x140  @ kind 5, character 2: the current unit
         .equ    UNIT2,          ACTORS + 0x280  @ kind 6, character 1: the commander
         .equ    UNIT3,          ACTORS + 0x3C0  @ kind 5, character 0, out of health
-        .equ    SITUATIONS,     14
+        .equ    SITUATIONS,     15
 
         @ The fixture's own state.
         .equ    STATE,          0x03000000      @ +0 previous keys, +4 black frames left, +8 frame,
@@ -487,6 +492,7 @@ handle_situation_keys:
         ldr     r0, =situations
         ldr     r0, [r0, r1, lsl #2]
         bl      apply_pokes
+        bl      portrait_gallery
         pop     {lr}
         bx      lr
 
@@ -922,6 +928,7 @@ situations:
         .word   situation_engagement, situation_good_side, situation_evil_side
         .word   situation_free_move, situation_rally, situation_disorder, situation_onslaught
         .word   situation_command_menu, situation_ability_menu, situation_prompt, situation_kind4_menu
+        .word   situation_base                  @ 14: the HD portraits (drawn by portrait_gallery)
 
 situation_base:
         .word   0
@@ -1077,20 +1084,6 @@ item_flags_side0:
 item_flags_side1:
         .fill   4 * 8, 1, 1
 
-@ Portrait records (232 bytes): the 32 x 32 resource at +224, the 40 x 40
-@ one at +228.
-        .align  2
-portrait_records_kind5:
-        .rept   3
-        .space  224
-        .word   portrait_raw32, portrait_raw40
-        .endr
-portrait_records_kind6:
-        .space  224
-        .word   portrait_raw32, portrait_raw40
-        .space  224
-        .word   portrait_rle32, portrait_rle40
-
 @ Portrait tiles: 0 colour 1; 1 colours 2 (left) and 3 (right); 2 rows
 @ of colours 4 and 5; 3 colour 6.
         .macro  portrait_tiles
@@ -1154,6 +1147,228 @@ portrait_rle32:
         .hword  74
         portrait_runs
 
+@ ---------------------------------------------------------------------
+@ HD portraits
+@
+@ Every character of kinds 5 (36) and 6 (32) has a portrait record; the
+@ first three of kind 5 and the first two of kind 6 keep the portraits
+@ above, the others get one of their own per key (key = character for
+@ kind 6, 32 + character for kind 5): a palette of the key's own colours
+@ (colour 1 dark and unique to the key, 2..15 bright), a tile map of the
+@ four shared tiles below with flips, stored raw for even keys and
+@ run-length coded for odd ones. Key K's 40 x 40 resource is at
+@ hd_portrait_data + 512 K, its 32 x 32 one 256 bytes further.
+@
+@ Situation 14 (R from 13, B from 0) draws five of them on BG0 with the
+@ shared tiles at tile 500 and palette banks 11..15:
+@   key 4, 40 x 40 at (8, 32), full brightness
+@   key 3, 40 x 40 at (56, 32), half brightness (each channel halved)
+@   key 40, 32 x 32 at (104, 32), full brightness
+@   key 41, 32 x 32 at (144, 32), half brightness
+@   key 10, 40 x 40 at (216, 88), partly off the right edge
+@ Any other situation clears them.
+@ ---------------------------------------------------------------------
+        .align  2
+        .equ    PORTRAIT_TILE,  500
+        .equ    PORTRAIT_SITUATION, 14
+
+portrait_gallery:
+        push    {r4, lr}
+        ldr     r0, =VRAM + 0xE000 + 2 * 64     @ BG0 below the HUD rows
+        mov     r1, #0
+        mov     r2, #30 * 64
+1:      subs    r2, r2, #4
+        str     r1, [r0, r2]
+        bne     1b
+        ldr     r0, =STATE
+        ldr     r0, [r0, #12]
+        cmp     r0, #PORTRAIT_SITUATION
+        bne     3f
+        ldr     r0, =VRAM + 0x4000 + PORTRAIT_TILE * 32
+        ldr     r1, =hd_portrait_tiles
+        mov     r2, #128
+        bl      copy_words
+        ldr     r4, =gallery
+2:      ldr     r0, [r4], #4                    @ resource; 0 ends the list
+        cmp     r0, #0
+        beq     3f
+        ldmia   r4!, {r1, r2, r3}
+        bl      place_portrait
+        b       2b
+3:      pop     {r4, lr}
+        bx      lr
+
+@ r0: resource, r1: address of its top-left BG0 map entry, r2: palette
+@ bank, r3: 1 for half brightness.
+place_portrait:
+        push    {r4-r7, lr}
+        mov     r4, #PALETTE
+        add     r4, r4, r2, lsl #5
+        add     r5, r0, #2
+        mov     r6, #0
+        ldr     r12, =0x3DEF                    @ each channel's low bit shifted out
+4:      ldrh    r7, [r5, r6]
+        cmp     r3, #0
+        movne   r7, r7, lsr #1
+        andne   r7, r7, r12
+        strh    r7, [r4, r6]
+        add     r6, r6, #2
+        cmp     r6, #32
+        blt     4b
+        ldrh    r5, [r0, #34]                   @ the tile grid
+        add     r6, r0, #38                     @ its map entries
+        mov     r7, #0                          @ row
+5:      mov     r4, #0                          @ column
+6:      ldrh    r12, [r6], #2
+        add     r12, r12, #PORTRAIT_TILE
+        orr     r12, r12, r2, lsl #12
+        add     r3, r1, r4, lsl #1
+        strh    r12, [r3]
+        add     r4, r4, #1
+        cmp     r4, r5
+        blt     6b
+        add     r1, r1, #64
+        add     r7, r7, #1
+        cmp     r7, r5
+        blt     5b
+        pop     {r4-r7, lr}
+        bx      lr
+
+        .ltorg
+        .align  2
+        .macro  gallery_entry key, size, column, row, bank, half
+        .if     \size == 40
+        .word   hd_portrait_data + 512 * \key
+        .else
+        .word   hd_portrait_data + 512 * \key + 256
+        .endif
+        .word   VRAM + 0xE000 + 2 * (32 * \row + \column), \bank, \half
+        .endm
+gallery:
+        gallery_entry 4, 40, 1, 4, 11, 0
+        gallery_entry 3, 40, 7, 4, 12, 1
+        gallery_entry 40, 32, 13, 4, 13, 0
+        gallery_entry 41, 32, 18, 4, 14, 1
+        gallery_entry 10, 40, 27, 11, 15, 0
+        .word   0
+
+@ The shared tiles' pixels (colours 1..15, never 0): tile 0 colour 1; tile
+@ 1 stripes of colours 2..8; tile 2 stripes of 9..15; tile 3 colour 1 on
+@ every third diagonal between colours 2..15.
+        .macro  hd_pixel t, x, y
+        .if     (\t) == 0
+        .set    hp, 1
+        .elseif (\t) == 1
+        .set    hp, 2 + (((\x) + (\y)) % 7)
+        .elseif (\t) == 2
+        .set    hp, 9 + ((3 * (\x) + (\y)) % 7)
+        .elseif (((\x) + (\y)) % 3) == 0
+        .set    hp, 1
+        .else
+        .set    hp, 2 + (((\x) * (\y) + (\x)) % 14)
+        .endif
+        .endm
+        .macro  hd_tiles first, count
+        .set    ht, \first
+        .rept   \count
+        .set    hy, 0
+        .rept   8
+        .set    hx, 0
+        .rept   4
+        hd_pixel ht, 2 * hx, hy
+        .set    hlo, hp
+        hd_pixel ht, 2 * hx + 1, hy
+        .byte   hlo | (hp << 4)
+        .set    hx, hx + 1
+        .endr
+        .set    hy, hy + 1
+        .endr
+        .set    ht, ht + 1
+        .endr
+        .endm
+hd_portrait_tiles:
+        hd_tiles 0, 4
+
+@ Key K's palette: 0 unused, 1 dark (red K mod 6, green K / 6 mod 6, blue
+@ K / 36, all at most 5 of 31), 2..15 bright (every channel 10 or more).
+        .macro  hd_palette key
+        .hword  0
+        .hword  ((\key) % 6) | ((((\key) / 6) % 6) << 5) | (((\key) / 36) << 10)
+        .set    hi, 2
+        .rept   14
+        .hword  (10 + (hi * 5 + (\key) * 3) % 22) | ((10 + (hi * 7 + (\key) * 5) % 22) << 5) | ((10 + (hi * 3 + (\key) * 11) % 22) << 10)
+        .set    hi, hi + 1
+        .endr
+        .endm
+@ Map entry n of key K: tile (n + K) mod 4, flipped horizontally when
+@ (n + K) mod 3 is 1, vertically when (5 n + K) mod 4 is 3.
+        .macro  hd_resource key, grid
+        .if     ((\key) % 2) == 0
+        .byte   26, 0
+        .else
+        .byte   58, 0
+        .endif
+        hd_palette \key
+        .hword  \grid, \grid
+        .set    hn, 0
+        .rept   (\grid) * (\grid)
+        .hword  ((hn + (\key)) % 4) | ((((hn + (\key)) % 3) == 1) & 1) << 10 | ((((5 * hn + (\key)) % 4) == 3) & 1) << 11
+        .set    hn, hn + 1
+        .endr
+        .if     (\grid) == 5
+        .hword  0                               @ padding: the tiles start at a word
+        .endif
+        .if     ((\key) % 2) == 0
+        .hword  128
+        hd_tiles 0, 4
+        .else
+        .hword  103                             @ tile 0 as one run, tiles 1..3 as literals
+        .byte   0x30, 128, 0, 0, 0x80 | 29, 0x11, 95
+        hd_tiles 1, 3
+        .endif
+        .endm
+        .balign 512
+hd_portrait_data:
+        .set    hk, 0
+        .rept   68
+        hd_resource hk, 5
+        .balign 256
+        hd_resource hk, 4
+        .balign 256
+        .set    hk, hk + 1
+        .endr
+
+@ Character records (232 bytes): the 32 x 32 resource at +224, the 40 x 40
+@ one at +228.
+        .align  2
+hd_records_kind5:
+        .set    hc, 0
+        .rept   36
+        .space  224
+        .if     hc < 3
+        .word   portrait_raw32, portrait_raw40
+        .else
+        .word   hd_portrait_data + 512 * (32 + hc) + 256, hd_portrait_data + 512 * (32 + hc)
+        .endif
+        .set    hc, hc + 1
+        .endr
+hd_records_kind6:
+        .set    hc, 0
+        .rept   32
+        .space  224
+        .if     hc == 0
+        .word   portrait_raw32, portrait_raw40
+        .elseif hc == 1
+        .word   portrait_rle32, portrait_rle40
+        .else
+        .word   hd_portrait_data + 512 * hc + 256, hd_portrait_data + 512 * hc
+        .endif
+        .set    hc, hc + 1
+        .endr
+@ ---------------------------------------------------------------------
+@ End of the HD portraits
+@ ---------------------------------------------------------------------
+
         .macro  terrain_entry cost, modifier
         .byte   \cost, 0, 0, 0
         .hword  \modifier, 0
@@ -1175,7 +1390,7 @@ terrain_table:
         .org    0xA0A694
         .word   roster_side0, roster_side1
         .org    0xA0C188
-        .word   portrait_records_kind5, portrait_records_kind6
+        .word   hd_records_kind5, hd_records_kind6
         .org    0xA0C230
         .word   stats_kind5, stats_kind6
         .word   item_flags_side0, item_flags_side1

@@ -40,7 +40,7 @@ TEST(MenuItems, RowsOfMissingFeaturesAreDimmed) {
     MenuView view;
     std::vector<int> missing_rows;
   } views[] = {
-      {kControls, {0, 1, 2, 3, 4}},      {kVideo, {}},   {kAdvanced, {4, 5, 6, 7, 8}}, {kAudio, {}},
+      {kControls, {0, 1, 2, 3, 4}},      {kVideo, {}},   {kAdvanced, {4, 5, 6, 7}}, {kAudio, {}},
       {gameplay, {0, 1, 2, 3, 4, 5, 6}}, {kDisplay, {}},
   };
   SettingsRecord s;
