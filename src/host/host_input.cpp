@@ -83,6 +83,7 @@ HostInputFrame HostInput::poll_input() {
     if (take_capture_hotkey(event)) {
       continue;
     }
+    note_space_release(event);
     if (!(filter_ && filter_(event))) {
       handle_event(event, frame);
     }
@@ -105,6 +106,15 @@ bool HostInput::take_capture_hotkey(const SDL_Event& event) const {
     request_capture_toggle();
   }
   return true;
+}
+
+// Space stops belonging to skipping once it is let go or the window loses
+// the keyboard, whoever takes the event.
+void HostInput::note_space_release(const SDL_Event& event) {
+  if ((event.type == SDL_KEYUP && event.key.keysym.sym == SDLK_SPACE) ||
+      (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)) {
+    space_held_ = false;
+  }
 }
 
 void HostInput::handle_event(const SDL_Event& event, HostInputFrame& frame) {
@@ -171,6 +181,11 @@ void HostInput::handle_event(const SDL_Event& event, HostInputFrame& frame) {
 void HostInput::handle_key_press(const SDL_KeyboardEvent& key, HostInputFrame& frame) {
   const SDL_Keycode code = key.keysym.sym;
   const Uint16 mod = key.keysym.mod;
+  if (code == SDLK_SPACE && skip_offer_ && (mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0) {
+    frame.skip_intro = true; // the intro-skip offer is up
+    space_held_ = true;
+    return;
+  }
   // The back key, and Backspace when the mouse plays a finger, go back.
   if (code == SDLK_AC_BACK || (code == SDLK_BACKSPACE && window_.touch().emulation())) {
     window_.touch().back();
@@ -272,6 +287,14 @@ bool HostInput::pad_active(int code, InputDevices* devices) const {
 
 void HostInput::sample(const HeldControls& held, InputDevices* devices, HostInputFrame& frame) {
   frame.keyinput = keyinput_from_keyboard(held.keys, held.key_count, config_);
+  if (skip_offer_ || space_held_) {
+    // Space belongs to skipping: a GBA key bound to it stays up.
+    for (int key = 0; key < kGbaKeyCount; ++key) {
+      if (config_.keys[static_cast<std::size_t>(key)] == SDL_SCANCODE_SPACE) {
+        frame.keyinput = static_cast<std::uint16_t>(frame.keyinput | (1u << key));
+      }
+    }
+  }
   if (devices != nullptr) {
     for (int key = 0; key < kGbaKeyCount; ++key) {
       if (devices->button_down(kPadButtons[static_cast<std::size_t>(key)])) {

@@ -83,10 +83,15 @@ public:
 
   const InputConfig& config() const { return config_; }
 
+  // While the intro skip is offered, Space (without Ctrl, Alt or GUI) asks
+  // for it instead of reaching the game.
+  void set_skip_offer(bool on) { skip_offer_ = on; }
+
 private:
   std::function<bool(const SDL_Event&)> filter_;
   void handle_key_press(const SDL_KeyboardEvent& key, HostInputFrame& frame);
   bool take_capture_hotkey(const SDL_Event& event) const;
+  void note_space_release(const SDL_Event& event);
   void handle_mouse(const SDL_Event& event, HostInputFrame& frame);
   bool pad_active(int code, InputDevices* devices) const;
   bool anything_held(const HeldControls& held, InputDevices* devices) const;
@@ -97,6 +102,8 @@ private:
   InputDevices* devices_;
   RewindPulse rewind_;
   bool pointer_inside_ = false;
+  bool skip_offer_ = false;
+  bool space_held_ = false; // pressed for skipping, not yet let go
   bool background_latched_ = false;
   bool menu_open_ = false;
   bool releasing_after_menu_ = false;

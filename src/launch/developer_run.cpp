@@ -10,6 +10,7 @@
 #include "armv4t/cpu_state.hpp"
 #include "game/fixture_menu_texts.hpp"
 #include "game/game_layer.hpp"
+#include "game/intro_skip.hpp"
 #include "game/portrait_signature.hpp"
 #include "launch/command_line.hpp"
 #include "launch/file_resolution.hpp"
@@ -378,6 +379,9 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
     hooks.input = &input;
     hooks.expanded_view = game ? &game->view() : nullptr;
     hooks.game_layer = game ? &*game : nullptr;
+    // The fixture game has the supported game's opening scenes.
+    IntroSkipAssistant intro_skip(o.load_state_path.empty());
+    hooks.intro_skip = game ? &intro_skip : nullptr;
     if (menu) {
       menu->set_before_open([&] { sync_settings_from_host(settings, host); });
     }

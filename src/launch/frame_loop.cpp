@@ -10,6 +10,8 @@
 
 #include "debug/guest_call_queue.hpp"
 #include "game/game_layer.hpp"
+#include "game/guest_addresses.hpp"
+#include "game/intro_skip.hpp"
 #include "game/tessaly_view.hpp"
 #include "launch/frame_dump.hpp"
 #include "launch/frame_phase.hpp"
@@ -49,7 +51,7 @@ public:
         sample_sink_(std::move(hooks.sample_sink)), savestates_(hooks.savestates),
         remote_savestates_(hooks.remote_savestates), guest_calls_(hooks.guest_calls),
         view_(hooks.expanded_view), game_layer_(hooks.game_layer), menu_(hooks.menu), panels_(hooks.panels),
-        input_(hooks.input), after_frame_(std::move(hooks.after_frame)),
+        input_(hooks.input), intro_skip_(hooks.intro_skip), after_frame_(std::move(hooks.after_frame)),
         pacer_(0, hooks.pacer_clock ? std::move(*hooks.pacer_clock) : system_pacer_clock()),
         fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)) {
     if (!poll_) {
@@ -97,6 +99,10 @@ public:
 
 private:
   bool menu_open() const { return menu_ != nullptr && menu_->open(); }
+  // The intro skip runs at the largest factor.
+  int fast_forward_factor() const {
+    return intro_skip_ != nullptr && intro_skip_->active() ? 10 : fast_forward_factor_;
+  }
   std::optional<std::uint64_t> completed() const {
     const gba::GbaPpu& ppu = machine_.ppu();
     return completed_frame(ppu.frame_counter(), ppu.line(), ppu.frame_ready(),
@@ -107,6 +113,10 @@ private:
   bool handle_new_frame();
   void play_sound();
   void run_host_services();
+  void update_intro_skip();
+  // The skip's decisions after the poll (whether it ran when the pass
+  // began); true while it runs.
+  bool steer_intro_skip(const HostInputFrame& in, bool paused_before, bool was_active);
   void carry_out_window_requests(const HostInputFrame& in);
   void enter_background(const HostInputFrame& in);
   // Flushes the battery save and writes the suspend state and its marker,
@@ -133,6 +143,7 @@ private:
   PauseMenu* menu_;
   HdPanelLayers* panels_;
   InputAutomation* input_;
+  IntroSkipAssistant* intro_skip_;
   std::function<void(std::uint64_t, std::uint64_t&)> after_frame_;
   // Closing a window on a desktop (its button, Escape, EXIT GAME, a stop
   // signal) writes the suspend state: no background or terminate event comes.
@@ -223,7 +234,7 @@ void FrameLoop::handle_completed_frame(std::uint64_t frame) {
   FramePhaseRecord phase;
   const std::int64_t start = timed ? now_ns() : 0;
 
-  const bool present = presents_frame(frame, fast_forward_, fast_forward_factor_);
+  const bool present = presents_frame(frame, fast_forward_, fast_forward_factor());
   std::int64_t presented_at = start;
   std::int64_t waited_before_present_ns = 0;
   if (present) {
@@ -302,6 +313,12 @@ void FrameLoop::run_host_services() {
     savestates_->note_steps(counters_.steps);
     savestates_->capture_rewind();
   }
+  const bool paused_before = paused_;
+  const bool skipped_before = intro_skip_ != nullptr && intro_skip_->active();
+  if (intro_skip_ != nullptr) {
+    update_intro_skip();
+    host_input_.set_skip_offer(intro_skip_->offer());
+  }
   HostInputFrame in = poll_();
   if (menu_ != nullptr) {
     menu_->tick(SDL_GetTicks());
@@ -322,12 +339,15 @@ void FrameLoop::run_host_services() {
     in.rewind_pulse = in.rewind_pulse || assist.rewind;
   }
 
+  const bool skipping = steer_intro_skip(in, paused_before, skipped_before);
   const bool was_fast = fast_forward_;
-  fast_forward_ = in.turbo_held || assist_fast;
+  fast_forward_ = in.turbo_held || assist_fast || skipping;
   if (was_fast && !fast_forward_) {
     pacer_.reset_deadline(); // back to real time without a burst
   }
-  if (input_ == nullptr || !input_->replayer) {
+  if (skipping) {
+    bus.io.set_host_keys(intro_skip_->keys(machine_.ppu().frame_counter()));
+  } else if (input_ == nullptr || !input_->replayer) {
     bus.io.set_host_keys(in.keyinput); // a replay alone writes the keys
   }
   if (input_ != nullptr && input_->recorder) {
@@ -345,13 +365,48 @@ void FrameLoop::run_host_services() {
     machine_.solar_light().apply(in.solar_brighter, in.solar_dimmer, in.solar_live);
   }
   carry_out_window_requests(in);
-  window_.set_title_speed(paused_, fast_forward_ ? fast_forward_factor_ : 1);
+  window_.set_title_speed(paused_, fast_forward_ ? fast_forward_factor() : 1);
   if (const int signal = stop_signals_.received(); signal != 0) {
     counters_.stop_signal = signal;
     in.quit_requested = true;
   }
   closing_ = closing_ || (in.quit_requested && !in.terminating);
   quit_ |= in.quit_requested;
+}
+
+// The game's scene and the one it goes to next, read from IWRAM.
+void FrameLoop::update_intro_skip() {
+  const std::uint8_t* iwram = machine_.bus().iwram();
+  const auto word = [iwram](std::uint32_t address) {
+    const std::uint8_t* p = iwram + (address & 0x7FFF);
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+           (std::uint32_t{p[3]} << 24);
+  };
+  intro_skip_->update(word(guest::kScene), word(guest::kNextScene), machine_.ppu().frame_counter(),
+                      g_emulation_epoch);
+}
+
+bool FrameLoop::steer_intro_skip(const HostInputFrame& in, bool paused_before, bool was_active) {
+  if (intro_skip_ == nullptr) {
+    return false;
+  }
+  update_intro_skip();
+  const std::uint64_t frame = machine_.ppu().frame_counter();
+  const bool replaying = input_ != nullptr && input_->replayer;
+  if (menu_open() || paused_before || in.pause_toggle || replaying || in.quit_requested ||
+      in.load_slot != 0 || in.rewind_pulse) {
+    intro_skip_->cancel();
+  } else if (in.skip_intro) {
+    intro_skip_->accept(frame);
+  }
+  const bool active = intro_skip_->active();
+  if (active != was_active) {
+    audio_.clear_audio();
+    pacer_.reset_deadline();
+    std::fprintf(stderr, "tessaly_intro_skip=%s frame=%llu scene=%u\n", active ? "ON" : "OFF",
+                 static_cast<unsigned long long>(frame), intro_skip_->scene());
+  }
+  return active;
 }
 
 void FrameLoop::write_suspend(bool terminating) {

@@ -18,6 +18,8 @@
 
 namespace velmora {
 
+class IntroSkipAssistant;
+
 class SavestateServices;
 class RemoteSavestateQueue;
 class GuestCallQueue;
@@ -75,6 +77,8 @@ struct FrameLoopHooks {
   HdPanelLayers* panels = nullptr;
   // Recorded, replayed and scripted input; none without.
   InputAutomation* input = nullptr;
+  // The intro-skip assistant of the supported game; none without.
+  IntroSkipAssistant* intro_skip = nullptr;
   // As the headless run's: after each guest frame of the run completes (its
   // VBlank began), the frames so far and the step count, which it may add to.
   std::function<void(std::uint64_t frames, std::uint64_t& steps)> after_frame;

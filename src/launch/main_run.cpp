@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/game_layer.hpp"
+#include "game/intro_skip.hpp"
 #include "game/portrait_signature.hpp"
 #include "game/ui_font.hpp"
 #include "gba/gba_ppu.hpp"
@@ -356,6 +357,8 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
                                  game_layer.hd_portraits());
     hooks.expanded_view = &game_layer.view(); // the menu can switch it on and off
     hooks.game_layer = &game_layer;
+    IntroSkipAssistant intro_skip(s.options.load_state_path.empty());
+    hooks.intro_skip = &intro_skip;
     ObserveServer observe(machine);
     if (s.options.tcp_observe_port >= 1) {
       observe.start(s.options.tcp_observe_port);

@@ -715,6 +715,47 @@ TEST(VelmoraRun, F11RecordsAClipTheRunsEndSaves) {
   EXPECT_EQ(visitor.canvases, static_cast<int>(summary.frames));
 }
 
+// The intro skip on the fixture game: a state saved on its title (Select
+// held, Start pressed) and loaded offers Space; the skip presses Start, A
+// and Start through the three opening scenes at full fast-forward and ends
+// on the battlefield.
+TEST(VelmoraRun, SpaceSkipsTheOpeningOfAStateLoadedInIt) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  test::TempDir dir;
+  const std::string trace = dir.write_text(
+      "keys.trace", "# velmora-keyinput-v1\n# frame,keyinput_active_low\n20,0x03FB\n22,0x03F3\n24,0x03FF\n");
+  const std::string state = dir.str("title.state");
+  const std::string save_at = "35:" + state;
+  const char* headless[] = {"velmora-run",     "--rom",        TESSALY_FIXTURE_ROM, "--game-layer",
+                            "--frames",        "40",           "--replay",          trace.c_str(),
+                            "--save-state-at", save_at.c_str()};
+  const auto saved = test::capture_output(
+      [&] { return developer_run(static_cast<int>(std::size(headless)), headless, StartupEnvironment{}); });
+  ASSERT_EQ(saved.result, 0) << saved.err;
+
+  const test::QueuedKeys keys({SDLK_SPACE});
+  ASSERT_TRUE(keys.ok()) << SDL_GetError();
+  const std::string program = dir.str("velmora-run");
+  const char* windowed[] = {program.c_str(), "--rom",    TESSALY_FIXTURE_ROM,
+                            "--game-layer",  "--window", "--load-state",
+                            state.c_str(),   "--frames", "60"};
+  const test::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+  const auto r = test::capture_output(
+      [&] { return developer_run(static_cast<int>(std::size(windowed)), windowed, StartupEnvironment{}); });
+  ASSERT_EQ(r.result, 0) << r.err;
+  const std::regex on("tessaly_intro_skip=ON frame=(\\d+) scene=3\n");
+  const std::regex off("tessaly_intro_skip=OFF frame=(\\d+) scene=1\n");
+  std::smatch started, ended;
+  ASSERT_TRUE(std::regex_search(r.err, started, on)) << r.err;
+  ASSERT_TRUE(std::regex_search(r.err, ended, off)) << r.err;
+  const long frames = std::stol(ended[1]) - std::stol(started[1]);
+  EXPECT_GT(frames, 3 * 8) << "three scenes, each with its fade";
+  EXPECT_LT(frames, 4 * 24) << "a press every 24 frames";
+  EXPECT_EQ(r.err.find("tessaly_intro_skip=ON", started.position(0) + 1), std::string::npos) << "once";
+}
+
 // The game layer draws its text in the UI font: chosen at start, or the
 // run ends with the reasons every candidate failed.
 TEST(VelmoraRun, GameLayerChoosesTheUiFont) {

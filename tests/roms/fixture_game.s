@@ -29,6 +29,12 @@
 @     10 a command menu (kind 0); 11 an ability menu (kind 2, item heights)
 @     12 a prompt (kind 3: the current item only); 13 kind 4
 @     14 HD portraits on screen (see "HD portraits" at the end)
+@ - The opening: Select held and Start pressed on the battlefield (or in
+@   its menu) go to the title (scene 3); there Start goes on to scene 13,
+@   where A goes on to scene 4, where Start returns to the battlefield.
+@   A key sets next_scene at once and the scene follows 8 frames later,
+@   as the game's fades do; the opening shows a plain backdrop. Space
+@   offers the intro skip there (see "The opening" below).
 @ - Portrait resources for every character the game layer names (kinds 5
 @   and 6), raw and run-length coded, and situation 14 drawing five of
 @   them on BG0: at full and half brightness, 40 and 32 pixels, one partly
@@ -86,7 +92,7 @@
 
         @ The fixture's own state.
         .equ    STATE,          0x03000000      @ +0 previous keys, +4 black frames left, +8 frame,
-                                                @ +12 panel situation
+                                                @ +12 panel situation, +16 fade frames left
         .equ    MAP_MT_W,       16
         .equ    MAP_MT_H,       12
         @ The camera's range as the game keeps it: x from 0 to world width - 241,
@@ -135,6 +141,7 @@ frame_loop:
         bl      read_keys                       @ r0: keys pressed now, r1: newly pressed
         mov     r6, r0
         mov     r7, r1
+        bl      handle_opening                  @ takes the keys while the opening runs
         bl      handle_scene_keys
         bl      handle_situation_keys
         bl      move_camera
@@ -169,6 +176,65 @@ read_keys:
         ldr     r1, [r3]
         str     r0, [r3]
         bic     r1, r0, r1
+        bx      lr
+
+@ The opening (scenes 3, 13 and 4 in turn). Select held and Start pressed
+@ on the battlefield or its menu enter it at once; in it Start (A in scene
+@ 13) asks for the next scene, which follows when 8 fade frames have run
+@ out, and back on the battlefield its layers return. While the opening
+@ runs (or a change is under way) the newly pressed keys are taken.
+handle_opening:
+        ldr     r0, =SCENE
+        ldr     r1, [r0]
+        ldr     r2, [r0, #NEXT_SCENE - SCENE]
+        ldr     r3, =STATE
+        cmp     r1, r2
+        beq     2f
+        ldr     r12, [r3, #16]                  @ a change is under way
+        subs    r12, r12, #1
+        str     r12, [r3, #16]
+        bgt     9f
+        str     r2, [r0]                        @ the faded-to scene
+        cmp     r2, #1
+        bne     9f
+        ldr     r12, =0x1F40                    @ the battlefield's layers
+        strh    r12, [r4]
+        b       9f
+2:      cmp     r1, #1
+        cmpne   r1, #2
+        bne     3f
+        tst     r6, #0x004                      @ Select held
+        bxeq    lr
+        tst     r7, #0x008                      @ and Start pressed
+        bxeq    lr
+        mov     r2, #3                          @ the title, at once
+        str     r2, [r0]
+        str     r2, [r0, #NEXT_SCENE - SCENE]
+        str     r2, [r0, #UNDERLYING - SCENE]
+        mov     r12, #0                         @ a plain backdrop
+        strh    r12, [r4]
+        b       9f
+3:      cmp     r1, #3
+        cmpne   r1, #4
+        cmpne   r1, #13
+        bxne    lr                              @ not the opening
+        cmp     r1, #13
+        moveq   r12, #0x001                     @ A in scene 13
+        movne   r12, #0x008                     @ Start in the others
+        tst     r7, r12
+        beq     9f
+        cmp     r1, #3
+        moveq   r2, #13
+        cmp     r1, #13
+        moveq   r2, #4
+        cmp     r1, #4
+        moveq   r2, #1
+        str     r2, [r0, #NEXT_SCENE - SCENE]
+        cmp     r2, #1
+        streq   r2, [r0, #UNDERLYING - SCENE]
+        mov     r12, #8
+        str     r12, [r3, #16]
+9:      mov     r7, #0
         bx      lr
 
 @ SELECT toggles the menu over the battlefield, START combat, L a cut to
