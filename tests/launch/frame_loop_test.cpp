@@ -17,6 +17,7 @@
 #include "csv_rows.hpp"
 #include "demo_machine.hpp"
 #include "game/game_layer.hpp"
+#include "game/intro_skip.hpp"
 #include "launch/frame_loop.hpp"
 #include "launch/input_automation.hpp"
 #include "launch/observe_server.hpp"
@@ -116,6 +117,49 @@ protected:
   std::int64_t fake_now_ns = 0;
   test::TempDir temp;
 };
+
+// The intro skip presses the game's Start for it at full fast-forward and
+// stops when the game is paused, saying so once each way.
+TEST_F(FrameLoopTest, TheIntroSkipRunsUntilThePauseAndSaysSoOnce) {
+  std::uint8_t* iwram = machine.bus().iwram();
+  const auto set_scene = [iwram](std::uint32_t address, std::uint32_t scene) {
+    for (int i = 0; i < 4; ++i) {
+      iwram[(address & 0x7FFF) + static_cast<std::uint32_t>(i)] = static_cast<std::uint8_t>(scene >> (8 * i));
+    }
+  };
+  set_scene(0x03004840, 3); // the title, with no change pending
+  set_scene(0x03004880, 3);
+  IntroSkipAssistant assistant;
+  std::vector<std::uint16_t> keys_seen;
+  std::vector<bool> fast;
+  int pass = 0;
+  FrameLoopHooks h = hooks([&] {
+    HostInputFrame in;
+    ++pass;
+    keys_seen.push_back(machine.bus().io.keyinput());
+    in.skip_intro = pass == 2;
+    in.pause_toggle = pass == 30;
+    in.quit_requested = pass == 40;
+    return in;
+  });
+  h.intro_skip = &assistant;
+  LaunchOptions options = demo.options;
+  const auto out = test::capture_output([&] {
+    run_frame_loop(machine, options, host, default_input_config(true, 4), {}, std::move(h));
+    return 0;
+  });
+  const std::regex on("tessaly_intro_skip=ON frame=\\d+ scene=3\n");
+  const std::regex off("tessaly_intro_skip=OFF frame=\\d+ scene=3\n");
+  EXPECT_EQ(std::distance(std::sregex_iterator(out.err.begin(), out.err.end(), on), std::sregex_iterator()),
+            1)
+      << out.err;
+  EXPECT_EQ(std::distance(std::sregex_iterator(out.err.begin(), out.err.end(), off), std::sregex_iterator()),
+            1)
+      << out.err;
+  ASSERT_GE(keys_seen.size(), 30u);
+  EXPECT_EQ(keys_seen[2], 0x3F7) << "Start pressed for the game right after the skip began";
+  EXPECT_FALSE(assistant.active());
+}
 
 // A finger on the on-screen pad holds its key for the machine: a client of
 // the observe server reads KEYINPUT while SDL's finger events come through
