@@ -85,6 +85,9 @@ public:
   void submit_camera_frame(const CameraSubmission& frame);
   // Sets (or, with an empty function, clears) what draws one overlay layer.
   void set_overlay_layer(OverlayLayer layer, std::function<void(SDL_Renderer*)> draw);
+  // Called once, at the next present, with everything drawn and before it
+  // is shown (a screenshot of the window reads it there).
+  void capture_next_present(std::function<void(SDL_Renderer*)> capture) { capture_ = std::move(capture); }
   // The clock presents are timed by (steady nanoseconds); tests set their own.
   void set_clock(std::function<std::uint64_t()> clock) { clock_ = std::move(clock); }
   // While the pointer pans the camera, it scrolls continuously.
@@ -170,6 +173,7 @@ private:
   std::vector<std::uint32_t> camera_unit_scratch_, camera_above_scratch_;
   std::function<std::uint64_t()> clock_ = [] { return static_cast<std::uint64_t>(platform::monotonic_ns()); };
   std::array<std::function<void(SDL_Renderer*)>, static_cast<std::size_t>(OverlayLayer::Count)> overlay_;
+  std::function<void(SDL_Renderer*)> capture_;
   bool has_image_ = false;
   bool image_waiting_ = false; // taken, not yet presented
   std::int64_t image_received_ns_ = 0, image_uploaded_ns_ = 0;

@@ -6,15 +6,18 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 
 #include "debug/guest_call_queue.hpp"
 #include "game/game_layer.hpp"
 #include "game/tessaly_view.hpp"
+#include "host/window_pixels.hpp"
 #include "launch/frame_dump.hpp"
 #include "launch/frame_phase.hpp"
 #include "launch/input_automation.hpp"
 #include "launch/memory_trace.hpp"
+#include "launch/screenshot_files.hpp"
 #include "persist/remote_savestate_queue.hpp"
 #include "persist/savestate_services.hpp"
 #include "platform/stop_signals.hpp"
@@ -115,6 +118,11 @@ private:
   // After a load or a rewind replaced the machine.
   void after_state_change();
   void show(std::uint64_t frame);
+  // The guest picture last shown, at its own size; and the window as the
+  // next present shows it.
+  void take_screenshot();
+  void take_window_screenshot();
+  void report_screenshot(const ScreenshotResult& result);
 
   Machine& machine_;
   const LaunchOptions& options_;
@@ -343,6 +351,12 @@ void FrameLoop::run_host_services() {
     machine_.solar_light().apply(in.solar_brighter, in.solar_dimmer, in.solar_live);
   }
   carry_out_window_requests(in);
+  if (in.screenshot) {
+    take_screenshot();
+  }
+  if (in.window_screenshot) {
+    take_window_screenshot();
+  }
   window_.set_title_speed(paused_, fast_forward_ ? fast_forward_factor_ : 1);
   if (const int signal = stop_signals_.received(); signal != 0) {
     counters_.stop_signal = signal;
@@ -423,6 +437,43 @@ void FrameLoop::carry_out_window_requests(const HostInputFrame& in) {
     if (!paused_) {
       pacer_.reset_deadline(); // no catching up on the paused time
     }
+  }
+}
+
+void FrameLoop::take_screenshot() {
+  // Composed as the final-frame dump composes it, so the two files agree.
+  FinalImage image;
+  if (view_ != nullptr && view_->enabled()) {
+    image = {view_->canvas().data(), kCanvasWidth, kCanvasHeight};
+  }
+  std::uint32_t w = 0, h = 0;
+  const std::vector<std::uint8_t> rgb = compose_current_picture(machine_, image, w, h);
+  report_screenshot(write_screenshot(screenshot_directory(options_.save_path, options_.rom_path),
+                                     screenshot_stem(options_.short_name, options_.rom_path),
+                                     std::time(nullptr), rgb.data(), w, h));
+}
+
+void FrameLoop::take_window_screenshot() {
+  window_.capture_next_present([this](SDL_Renderer* renderer) {
+    WindowPixels pixels;
+    std::string error;
+    if (!read_window_pixels(renderer, pixels, error)) {
+      std::fprintf(stderr, "screenshot not written: cannot read the window: %s\n", error.c_str());
+      return;
+    }
+    report_screenshot(write_screenshot(
+        screenshot_directory(options_.save_path, options_.rom_path),
+        screenshot_stem(options_.short_name, options_.rom_path), std::time(nullptr), pixels.rgb.data(),
+        static_cast<std::uint32_t>(pixels.width), static_cast<std::uint32_t>(pixels.height)));
+  });
+}
+
+void FrameLoop::report_screenshot(const ScreenshotResult& result) {
+  if (result.written) {
+    std::printf("screenshot_saved path=\"%s\"\n", result.path.c_str());
+    std::fflush(stdout);
+  } else {
+    std::fprintf(stderr, "screenshot not written: %s: %s\n", result.path.c_str(), result.error.c_str());
   }
 }
 

@@ -322,6 +322,89 @@ TEST_F(FrameLoopTest, KeysReachTheKeypadAndPauseFreezesTheGuest) {
   EXPECT_GT(counters.frames_presented, 0);
 }
 
+std::vector<std::filesystem::path> pngs_in(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> found;
+  if (std::filesystem::is_directory(folder)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() == ".png") {
+        found.push_back(entry.path());
+      }
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// The screenshot key writes the frame on screen at the guest's own size,
+// byte for byte what the final-frame dump writes for the same frame; the
+// window key writes the whole window at its drawable size.
+TEST_F(FrameLoopTest, ScreenshotsMatchTheFinalDumpAndTheWindow) {
+  demo.options.save_path = temp.str("saves/demo.sav");
+  demo.options.short_name = "demo";
+  std::uint64_t last_frame = machine.ppu().frame_counter();
+  int new_frames = 0;
+  const auto out = test::capture_output([&] {
+    run(-1, [&] {
+      HostInputFrame in;
+      // The first poll after a new frame is the pass right after its present.
+      if (machine.ppu().frame_counter() != last_frame) {
+        last_frame = machine.ppu().frame_counter();
+        ++new_frames;
+        in.window_screenshot = new_frames == 5;
+        in.screenshot = in.quit_requested = new_frames == 12;
+      }
+      return in;
+    });
+    return 0;
+  });
+  const auto shots = pngs_in(temp.path() / "saves" / "screenshots");
+  ASSERT_EQ(shots.size(), 2u) << out.out << out.err;
+  EXPECT_NE(out.out.find("screenshot_saved path=\"" + shots[0].string() + "\"\n"), std::string::npos)
+      << out.out;
+
+  LaunchOptions dump = demo.options;
+  dump.dump_png_path = temp.str("final.png");
+  test::capture_output([&] { return finish_run(machine, dump, RunCounters{}) ? 0 : 1; });
+  const auto be32 = [](const std::string& s, std::size_t at) {
+    return static_cast<int>(
+        static_cast<unsigned char>(s[at]) << 24 | static_cast<unsigned char>(s[at + 1]) << 16 |
+        static_cast<unsigned char>(s[at + 2]) << 8 | static_cast<unsigned char>(s[at + 3]));
+  };
+  // Both may carry the same second: tell them apart by their width.
+  std::string native = test::read_text(shots[0]);
+  std::string window_shot = test::read_text(shots[1]);
+  if (be32(native, 16) != 240) {
+    std::swap(native, window_shot);
+  }
+  EXPECT_TRUE(native == test::read_text(dump.dump_png_path)) << "the screenshot differs from --dump-png";
+  const auto [dw, dh] = window.drawable_size();
+  EXPECT_EQ(be32(window_shot, 16), dw);
+  EXPECT_EQ(be32(window_shot, 20), dh);
+  EXPECT_GT(dw, 240);
+}
+
+// A file where the screenshots folder belongs: one clear line, the run goes on.
+TEST_F(FrameLoopTest, ScreenshotIntoAnUnwritableFolderSaysSoAndRunsOn) {
+  demo.options.save_path = temp.str("demo.sav");
+  temp.write_text("screenshots", "in the way");
+  int polls = 0;
+  const auto out = test::capture_output([&] {
+    return run(20,
+               [&] {
+                 HostInputFrame in;
+                 in.screenshot = ++polls == 3;
+                 return in;
+               })
+        .frames_presented;
+  });
+  EXPECT_EQ(out.result, 20);
+  const std::string line =
+      "screenshot not written: " + temp.str("screenshots") + ": cannot create the folder\n";
+  const auto at = out.err.find(line);
+  EXPECT_NE(at, std::string::npos) << out.err;
+  EXPECT_EQ(out.err.find("screenshot", at + line.size()), std::string::npos) << "one line: " << out.err;
+}
+
 TEST_F(FrameLoopTest, SoundGoesToTheAudioOutputExceptUnderFastForward) {
   ASSERT_TRUE(host.audio.is_open());
   std::uint64_t sunk = 0;
