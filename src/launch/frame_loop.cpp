@@ -154,6 +154,8 @@ private:
   RunCounters counters_;
   bool quit_ = false;
   bool paused_ = false;
+  // Frames the frame-advance key asked for while paused, run one at a time.
+  int advance_pending_ = 0;
   bool fast_forward_ = false;
   int fast_forward_factor_;
   std::int64_t last_handled_ = -1;
@@ -173,7 +175,7 @@ void FrameLoop::play_sound() {
   if (sample_sink_) {
     sample_sink_(sound_, n, apu.sample_rate());
   }
-  if (!fast_forward_) {
+  if (!fast_forward_ && !paused_) { // the device waits while paused, even for an advanced frame
     audio_.push_guest_audio(sound_, n, apu.sample_rate());
   }
 }
@@ -230,7 +232,11 @@ void FrameLoop::handle_completed_frame(std::uint64_t frame) {
   FramePhaseRecord phase;
   const std::int64_t start = timed ? now_ns() : 0;
 
-  const bool present = presents_frame(frame, fast_forward_, fast_forward_factor_);
+  const bool stepping = paused_ && advance_pending_ > 0;
+  if (stepping) {
+    --advance_pending_; // then the game waits again
+  }
+  const bool present = stepping || presents_frame(frame, fast_forward_, fast_forward_factor_);
   std::int64_t presented_at = start;
   std::int64_t waited_before_present_ns = 0;
   if (present) {
@@ -431,7 +437,11 @@ void FrameLoop::carry_out_window_requests(const HostInputFrame& in) {
   if (in.display_perf_toggle) {
     window_.set_fps_in_title(!window_.fps_in_title());
   }
+  if (in.frame_advance && paused_) {
+    ++advance_pending_;
+  }
   if (in.pause_toggle) {
+    advance_pending_ = 0;
     paused_ = !paused_;
     audio_.pause_audio(paused_);
     if (!paused_) {
@@ -503,7 +513,7 @@ RunCounters FrameLoop::run() {
   std::uint64_t frames_seen = 0;
   while (!(steps_limited && counters_.steps >= step_limit)) {
     bool waited = false;
-    while ((paused_ || menu_open()) && !quit_) {
+    while (((paused_ && advance_pending_ == 0) || menu_open()) && !quit_) {
       waited = true;
       run_host_services();
       const auto frame = completed();

@@ -405,6 +405,42 @@ TEST_F(FrameLoopTest, ScreenshotIntoAnUnwritableFolderSaysSoAndRunsOn) {
   EXPECT_EQ(out.err.find("screenshot", at + line.size()), std::string::npos) << "one line: " << out.err;
 }
 
+// Each press of the frame-advance key while paused runs the guest to its
+// next frame and no further, then the game waits again (no cycles pass
+// between two polls); running, the key does nothing.
+TEST_F(FrameLoopTest, FrameAdvanceRunsOneGuestFrameAPress) {
+  int polls = 0, presses = 0;
+  std::uint64_t last_cycles = 0;
+  std::vector<std::uint64_t> waiting_at; // the frame at each wait
+  std::uint64_t paused_at = 0;
+  run(-1, [&] {
+    HostInputFrame in;
+    ++polls;
+    const bool waiting = g_runtime_clock.cycles_elapsed == last_cycles;
+    last_cycles = g_runtime_clock.cycles_elapsed;
+    if (polls <= 30) {
+      in.frame_advance = polls == 10; // running: nothing to advance
+      in.pause_toggle = polls == 30;
+      paused_at = machine.ppu().frame_counter();
+      return in;
+    }
+    if (!waiting) {
+      in.quit_requested = polls > 20000; // never waits again
+      return in;                         // the advanced frame is still running
+    }
+    waiting_at.push_back(machine.ppu().frame_counter());
+    in.frame_advance = presses < 3;
+    in.quit_requested = presses == 3;
+    ++presses;
+    return in;
+  });
+  ASSERT_EQ(waiting_at.size(), 4u);
+  EXPECT_EQ(waiting_at[0], paused_at) << "the pause itself ran a frame";
+  for (std::size_t i = 1; i < waiting_at.size(); ++i) {
+    EXPECT_EQ(waiting_at[i], waiting_at[0] + i) << "press " << i;
+  }
+}
+
 TEST_F(FrameLoopTest, SoundGoesToTheAudioOutputExceptUnderFastForward) {
   ASSERT_TRUE(host.audio.is_open());
   std::uint64_t sunk = 0;
