@@ -157,6 +157,7 @@ private:
   // Frames the frame-advance key asked for while paused, run one at a time.
   int advance_pending_ = 0;
   bool fast_forward_ = false;
+  bool fast_latched_ = false; // the toggle key's, beside the held Turbo key
   int fast_forward_factor_;
   std::int64_t last_handled_ = -1;
   std::int64_t guest_since_ns_ = now_ns();
@@ -335,7 +336,14 @@ void FrameLoop::run_host_services() {
   }
 
   const bool was_fast = fast_forward_;
-  fast_forward_ = in.turbo_held || assist_fast;
+  if (in.turbo_toggle) {
+    fast_latched_ = !fast_latched_;
+  }
+  if (in.turbo_faster || in.turbo_slower) {
+    fast_forward_factor_ =
+        std::clamp(fast_forward_factor_ + (in.turbo_faster ? 1 : 0) - (in.turbo_slower ? 1 : 0), 2, 10);
+  }
+  fast_forward_ = in.turbo_held || fast_latched_ || assist_fast;
   if (was_fast && !fast_forward_) {
     pacer_.reset_deadline(); // back to real time without a burst
   }

@@ -72,6 +72,19 @@ TEST(FrameLoopRules, GyroRateScaledAndClamped) {
   EXPECT_EQ(gyro_value_from_rate(-100.0f, 4.0f), -1536);
 }
 
+std::vector<std::filesystem::path> pngs_in(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> found;
+  if (std::filesystem::is_directory(folder)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() == ".png") {
+        found.push_back(entry.path());
+      }
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 class FrameLoopTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -294,6 +307,45 @@ TEST_F(FrameLoopTest, TurboShowsEveryFourthFrameAndDumpsStopTheRun) {
   EXPECT_EQ(std::stoull(names[2].substr(2, 6)), first + 8);
 }
 
+// The toggle key keeps fast-forward on without a held key until pressed
+// again, and the step keys move the multiplier within 2..10.
+TEST_F(FrameLoopTest, FastForwardToggleAndMultiplierSteps) {
+  struct Case {
+    const char* name;
+    int toggles, faster, slower;
+    std::uint64_t spacing; // between shown frames
+  };
+  const Case cases[] = {
+      {"on", 1, 0, 0, 4},        {"faster", 1, 2, 0, 6}, {"slower_to_two", 1, 0, 5, 2},
+      {"off_again", 2, 0, 0, 1}, {"top", 1, 9, 0, 10},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path folder = temp.path() / c.name;
+    std::filesystem::create_directories(folder);
+    FrameLoopSettings settings;
+    settings.frame_dump = FrameDumpSettings{folder.string(), 2, 3};
+    int polls = 0;
+    run(
+        -1,
+        [&] {
+          HostInputFrame in;
+          ++polls;
+          in.turbo_toggle = polls <= c.toggles;
+          in.turbo_faster = polls <= c.faster;
+          in.turbo_slower = polls <= c.slower;
+          return in;
+        },
+        settings);
+    const auto dumps = pngs_in(folder);
+    ASSERT_EQ(dumps.size(), 3u) << c.name;
+    const auto frame_of = [](const std::filesystem::path& p) {
+      return std::stoull(p.filename().string().substr(2, 6));
+    };
+    EXPECT_EQ(frame_of(dumps[1]) - frame_of(dumps[0]), c.spacing) << c.name;
+    EXPECT_EQ(frame_of(dumps[2]) - frame_of(dumps[1]), c.spacing) << c.name;
+  }
+}
+
 TEST_F(FrameLoopTest, KeysReachTheKeypadAndPauseFreezesTheGuest) {
   int polls = 0;
   std::vector<std::uint64_t> frames_while_paused;
@@ -320,19 +372,6 @@ TEST_F(FrameLoopTest, KeysReachTheKeypadAndPauseFreezesTheGuest) {
       << "runs again after the second toggle";
   EXPECT_EQ(polls, 80);
   EXPECT_GT(counters.frames_presented, 0);
-}
-
-std::vector<std::filesystem::path> pngs_in(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> found;
-  if (std::filesystem::is_directory(folder)) {
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      if (entry.path().extension() == ".png") {
-        found.push_back(entry.path());
-      }
-    }
-  }
-  std::sort(found.begin(), found.end());
-  return found;
 }
 
 // The screenshot key writes the frame on screen at the guest's own size,
