@@ -437,6 +437,7 @@ void HostWindow::draw_overlay_layers() {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   }
   draw(OverlayLayer::DamageNumbers);
+  draw(OverlayLayer::Messages);
   draw(OverlayLayer::BattleMenus);
   draw(OverlayLayer::Panels);
   draw(OverlayLayer::MenuCanvas);

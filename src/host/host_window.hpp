@@ -60,6 +60,7 @@ enum class OverlayLayer {
   GameHook,
   TouchPad,
   DamageNumbers,
+  Messages, // the on-screen messages, under the HD panels
   BattleMenus,
   Panels,
   MenuCanvas,

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 
 #include "debug/guest_call_queue.hpp"
@@ -19,12 +20,15 @@
 #include "launch/memory_trace.hpp"
 #include "launch/screenshot_files.hpp"
 #include "persist/remote_savestate_queue.hpp"
+#include "persist/savestate_paths.hpp"
 #include "persist/savestate_services.hpp"
 #include "platform/stop_signals.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/emulation_epoch.hpp"
 #include "runtime/machine_step.hpp"
+#include "support/utf8_path.hpp"
 #include "ui/hd_panel_layers.hpp"
+#include "ui/osd_messages.hpp"
 #include "ui/pause_menu.hpp"
 
 namespace velmora {
@@ -52,7 +56,7 @@ public:
         sample_sink_(std::move(hooks.sample_sink)), savestates_(hooks.savestates),
         remote_savestates_(hooks.remote_savestates), guest_calls_(hooks.guest_calls),
         view_(hooks.expanded_view), game_layer_(hooks.game_layer), menu_(hooks.menu), panels_(hooks.panels),
-        input_(hooks.input), after_frame_(std::move(hooks.after_frame)),
+        input_(hooks.input), messages_(hooks.messages), after_frame_(std::move(hooks.after_frame)),
         pacer_(0, hooks.pacer_clock ? std::move(*hooks.pacer_clock) : system_pacer_clock()),
         fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)) {
     if (!poll_) {
@@ -65,6 +69,11 @@ public:
         return taken;
       });
       window_.set_overlay_layer(OverlayLayer::MenuCanvas, [this](SDL_Renderer* r) { menu_->draw(r); });
+    }
+    if (messages_ != nullptr) {
+      window_.set_overlay_layer(OverlayLayer::Messages, [this](SDL_Renderer* r) {
+        messages_->draw(r, window_.layout(), SDL_GetTicks());
+      });
     }
     // Waiting for the guest's next frame, the window presents at its own
     // rate when it has one.
@@ -86,6 +95,9 @@ public:
   }
 
   ~FrameLoop() {
+    if (messages_ != nullptr) {
+      window_.set_overlay_layer(OverlayLayer::Messages, {});
+    }
     if (menu_ != nullptr) {
       window_.set_overlay_layer(OverlayLayer::MenuCanvas, {}); // the loop's menu goes with it
     }
@@ -123,6 +135,8 @@ private:
   void take_screenshot();
   void take_window_screenshot();
   void report_screenshot(const ScreenshotResult& result);
+  // Puts `text` on screen in place of any message there.
+  void say(std::string text, double bar = -1);
 
   Machine& machine_;
   const LaunchOptions& options_;
@@ -140,6 +154,7 @@ private:
   PauseMenu* menu_;
   HdPanelLayers* panels_;
   InputAutomation* input_;
+  OsdMessages* messages_;
   std::function<void(std::uint64_t, std::uint64_t&)> after_frame_;
   // Closing a window on a desktop (its button, Escape, EXIT GAME, a stop
   // signal) writes the suspend state: no background or terminate event comes.
@@ -339,11 +354,20 @@ void FrameLoop::run_host_services() {
   if (in.turbo_toggle) {
     fast_latched_ = !fast_latched_;
   }
+  const int was_factor = fast_forward_factor_;
   if (in.turbo_faster || in.turbo_slower) {
     fast_forward_factor_ =
         std::clamp(fast_forward_factor_ + (in.turbo_faster ? 1 : 0) - (in.turbo_slower ? 1 : 0), 2, 10);
   }
   fast_forward_ = in.turbo_held || fast_latched_ || assist_fast;
+  if (fast_forward_ && (!was_fast || fast_forward_factor_ != was_factor)) {
+    say("FAST-FORWARD X" + std::to_string(fast_forward_factor_));
+  } else if (!fast_forward_ && fast_forward_factor_ != was_factor) {
+    say("FAST-FORWARD SPEED X" + std::to_string(fast_forward_factor_));
+  } else if (was_fast && !fast_forward_ && messages_ != nullptr &&
+             messages_->visible_text(SDL_GetTicks()).starts_with("FAST-FORWARD")) {
+    messages_->clear();
+  }
   if (was_fast && !fast_forward_) {
     pacer_.reset_deadline(); // back to real time without a burst
   }
@@ -408,12 +432,32 @@ void FrameLoop::enter_background(const HostInputFrame& in) {
 }
 
 void FrameLoop::run_savestate_requests(const HostInputFrame& in) {
-  savestates_->save_slot(in.save_slot);
-  if (savestates_->load_slot(in.load_slot)) {
+  std::string error;
+  const std::string slot = "SLOT " + std::to_string(in.save_slot != 0 ? in.save_slot : in.load_slot);
+  if (savestates_->save_slot(in.save_slot, &error)) {
+    say(slot + " SAVED");
+  } else if (!error.empty()) {
+    say(slot + " NOT SAVED");
+  }
+  error.clear();
+  if (savestates_->load_slot(in.load_slot, &error)) {
     after_state_change();
+    say("SLOT " + std::to_string(in.load_slot) + " LOADED");
+  } else if (!error.empty()) {
+    std::error_code ec;
+    const bool missing = !std::filesystem::exists(slot_path(savestates_->rom_path(), in.load_slot), ec);
+    say("SLOT " + std::to_string(in.load_slot) +
+        (missing ? " IS EMPTY" : " LOAD FAILED: NOT A USABLE STATE"));
   }
   if (in.rewind_pulse && savestates_->rewind()) {
     after_state_change();
+    say("REWINDING");
+  }
+}
+
+void FrameLoop::say(std::string text, double bar) {
+  if (messages_ != nullptr) {
+    messages_->show(std::move(text), SDL_GetTicks(), bar);
   }
 }
 
@@ -442,6 +486,9 @@ void FrameLoop::carry_out_window_requests(const HostInputFrame& in) {
   if (in.volume_down) {
     audio_.set_volume(audio_.volume() - 10);
   }
+  if (in.volume_up || in.volume_down) {
+    say("VOLUME " + std::to_string(audio_.volume()));
+  }
   if (in.display_perf_toggle) {
     window_.set_fps_in_title(!window_.fps_in_title());
   }
@@ -451,6 +498,11 @@ void FrameLoop::carry_out_window_requests(const HostInputFrame& in) {
   if (in.pause_toggle) {
     advance_pending_ = 0;
     paused_ = !paused_;
+    if (paused_) {
+      say("PAUSED");
+    } else if (messages_ != nullptr && messages_->visible_text(SDL_GetTicks()) == "PAUSED") {
+      messages_->clear();
+    }
     audio_.pause_audio(paused_);
     if (!paused_) {
       pacer_.reset_deadline(); // no catching up on the paused time
@@ -490,7 +542,9 @@ void FrameLoop::report_screenshot(const ScreenshotResult& result) {
   if (result.written) {
     std::printf("screenshot_saved path=\"%s\"\n", result.path.c_str());
     std::fflush(stdout);
+    say("SCREENSHOT SAVED: " + path_to_utf8(path_from_utf8(result.path).filename()));
   } else {
+    say("SCREENSHOT NOT SAVED");
     std::fprintf(stderr, "screenshot not written: %s: %s\n", result.path.c_str(), result.error.c_str());
   }
 }

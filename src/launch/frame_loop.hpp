@@ -25,6 +25,7 @@ class TessalyView;
 class GameLayer;
 class PauseMenu;
 class HdPanelLayers;
+class OsdMessages;
 struct InputAutomation;
 
 struct FrameLoopSettings {
@@ -75,6 +76,9 @@ struct FrameLoopHooks {
   HdPanelLayers* panels = nullptr;
   // Recorded, replayed and scripted input; none without.
   InputAutomation* input = nullptr;
+  // The on-screen messages (slots, pause, speed, screenshots, volume),
+  // drawn in the window's Messages layer; none without.
+  OsdMessages* messages = nullptr;
   // As the headless run's: after each guest frame of the run completes (its
   // VBlank began), the frames so far and the step count, which it may add to.
   std::function<void(std::uint64_t frames, std::uint64_t& steps)> after_frame;

@@ -32,6 +32,7 @@
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
 #include "ui/hd_panel_layers.hpp"
+#include "ui/osd_messages.hpp"
 #include "ui/pause_menu.hpp"
 
 namespace velmora {
@@ -335,6 +336,8 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
     hooks.menu = &menu;
     HdPanelLayers panels(host.window, settings, game_layer.ui_font().face);
     hooks.panels = &panels;
+    OsdMessages messages(&settings, &game_layer.ui_font().face);
+    hooks.messages = &messages;
     hooks.expanded_view = &game_layer.view(); // the menu can switch it on and off
     hooks.game_layer = &game_layer;
     ObserveServer observe(machine);

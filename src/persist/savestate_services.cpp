@@ -76,21 +76,25 @@ void SavestateServices::post_load_resets(bool reset_mixer) {
   ++g_emulation_epoch;
 }
 
-void SavestateServices::save_slot(int slot) {
+bool SavestateServices::save_slot(int slot, std::string* error_out) {
   if (slot == 0 || !gate_open()) {
-    return;
+    return false;
   }
   const std::string path = slot_path(rom_path_, slot);
   std::string error;
   if (save_savestate(path, error)) {
     std::printf("savestate_saved slot=%d path=\"%s\"\n", slot, path.c_str());
     std::fflush(stdout);
-  } else {
-    std::fprintf(stderr, "[velmora:runtime] savestate save (slot %d) failed: %s\n", slot, error.c_str());
+    return true;
   }
+  std::fprintf(stderr, "[velmora:runtime] savestate save (slot %d) failed: %s\n", slot, error.c_str());
+  if (error_out != nullptr) {
+    *error_out = error;
+  }
+  return false;
 }
 
-bool SavestateServices::load_slot(int slot) {
+bool SavestateServices::load_slot(int slot, std::string* error_out) {
   if (slot == 0 || !gate_open()) {
     return false;
   }
@@ -98,6 +102,9 @@ bool SavestateServices::load_slot(int slot) {
   std::string error;
   if (!load_savestate(path, error)) {
     std::fprintf(stderr, "[velmora:runtime] savestate load (slot %d) failed: %s\n", slot, error.c_str());
+    if (error_out != nullptr) {
+      *error_out = error;
+    }
     return false;
   }
   std::printf("savestate_loaded slot=%d path=\"%s\" pc=0x%08x frame=%llu\n", slot, path.c_str(),

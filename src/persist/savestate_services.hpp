@@ -63,9 +63,10 @@ public:
   bool load_savestate(const std::string& path, std::string& error);
 
   // Slot requests of one pass (0: none). A successful load empties the
-  // rewind history and returns true.
-  void save_slot(int slot);
-  bool load_slot(int slot);
+  // rewind history and returns true. A failure sets `error` when given
+  // (closed gate: nothing is tried and `error` stays empty).
+  bool save_slot(int slot, std::string* error = nullptr);
+  bool load_slot(int slot, std::string* error = nullptr);
 
   // The first step of every host-services pass.
   void capture_rewind();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -17,6 +18,8 @@
 #include "csv_rows.hpp"
 #include "demo_machine.hpp"
 #include "game/game_layer.hpp"
+#include "game/ui_font.hpp"
+#include "host/window_pixels.hpp"
 #include "launch/frame_loop.hpp"
 #include "launch/input_automation.hpp"
 #include "persist/savestate_paths.hpp"
@@ -24,6 +27,7 @@
 #include "runtime/clock.hpp"
 #include "support/digest.hpp"
 #include "temp_dir.hpp"
+#include "ui/osd_messages.hpp"
 
 namespace velmora {
 namespace {
@@ -478,6 +482,97 @@ TEST_F(FrameLoopTest, FrameAdvanceRunsOneGuestFrameAPress) {
   for (std::size_t i = 1; i < waiting_at.size(); ++i) {
     EXPECT_EQ(waiting_at[i], waiting_at[0] + i) << "press " << i;
   }
+}
+
+// Saving a slot puts a message on screen (its pixels change, its label
+// reads back), a second message replaces the first, and with the setting
+// off none is drawn. The game is paused so only the message changes.
+TEST_F(FrameLoopTest, OnScreenMessagesShowSlotsReplaceEachOtherAndObeyTheSetting) {
+  std::optional<UiFont> font;
+  try {
+    font.emplace(find_ui_font(""));
+  } catch (const std::runtime_error&) {
+    GTEST_SKIP() << "no system TrueType font";
+  }
+  SettingsRecord settings;
+  settings.osd_messages = false;
+  OsdMessages messages(&settings, &font->face);
+  SavestateSetup setup;
+  setup.bus = &machine.bus();
+  setup.ppu = &machine.ppu();
+  setup.rom_path = temp.str("demo.gba");
+  SavestateServices savestates(std::move(setup));
+  WindowPixels before, after;
+  int captures = 0;
+  const auto capture = [&](WindowPixels& into) {
+    window.capture_next_present([&](SDL_Renderer* r) {
+      std::string error;
+      captures += read_window_pixels(r, into, error) ? 1 : 0;
+    });
+  };
+  std::map<int, std::string> drawn; // poll -> the label the present before it drew
+  int polls = 0;
+  FrameLoopHooks h = hooks([&] {
+    HostInputFrame in;
+    ++polls;
+    drawn[polls] = messages.last_drawn().text;
+    switch (polls) {
+    case 10:
+      in.pause_toggle = true; // messages off: no PAUSED
+      break;
+    case 12:
+      capture(before);
+      break;
+    case 14:
+      settings.osd_messages = true;
+      in.save_slot = 3;
+      capture(after);
+      break;
+    case 16:
+      in.load_slot = 3;
+      break;
+    case 18:
+      in.load_slot = 7; // never saved
+      break;
+    case 20:
+      settings.osd_messages = false;
+      in.save_slot = 4;
+      break;
+    case 22:
+      in.quit_requested = true;
+      break;
+    default:
+      break;
+    }
+    return in;
+  });
+  h.savestates = &savestates;
+  h.messages = &messages;
+  LaunchOptions run_options = demo.options;
+  test::capture_output([&] {
+    return run_frame_loop(machine, run_options, host, default_input_config(true, 4), {}, h).frames_presented;
+  });
+  EXPECT_EQ(drawn[12], "");
+  EXPECT_EQ(drawn[15], "SLOT 3 SAVED");
+  EXPECT_EQ(drawn[17], "SLOT 3 LOADED");
+  EXPECT_EQ(drawn[19], "SLOT 7 IS EMPTY");
+  EXPECT_EQ(drawn[21], "");
+  ASSERT_EQ(captures, 2);
+  ASSERT_EQ(before.width, after.width);
+  ASSERT_EQ(before.height, after.height);
+  // The box at the picture's bottom-right corner, inside the window.
+  const auto [dw, dh] = window.drawable_size();
+  int changed = 0, outside = 0;
+  for (int y = 0; y < dh; ++y) {
+    for (int x = 0; x < dw; ++x) {
+      const std::size_t at = (static_cast<std::size_t>(y) * dw + x) * 3;
+      const bool differs = std::memcmp(&before.rgb[at], &after.rgb[at], 3) != 0;
+      const bool in_box = x >= dw / 2 && y >= dh * 3 / 4;
+      (in_box ? changed : outside) += differs ? 1 : 0;
+    }
+  }
+  EXPECT_GT(changed, 200) << "no message drawn";
+  EXPECT_EQ(outside, 0) << "the message strays from the bottom-right corner";
 }
 
 TEST_F(FrameLoopTest, SoundGoesToTheAudioOutputExceptUnderFastForward) {
