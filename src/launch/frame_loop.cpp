@@ -34,6 +34,9 @@
 namespace velmora {
 namespace {
 
+// How long the game waits after a rewind step.
+constexpr std::uint32_t kRewindSettleMs = 750;
+
 // Host rotation in rad/s to the cartridge sensor's units.
 constexpr float kGyroUnitsPerRadian = 256.0f;
 
@@ -58,7 +61,8 @@ public:
         view_(hooks.expanded_view), game_layer_(hooks.game_layer), menu_(hooks.menu), panels_(hooks.panels),
         input_(hooks.input), messages_(hooks.messages), after_frame_(std::move(hooks.after_frame)),
         pacer_(0, hooks.pacer_clock ? std::move(*hooks.pacer_clock) : system_pacer_clock()),
-        fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)) {
+        fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)),
+        ticks_(hooks.ticks_ms ? std::move(hooks.ticks_ms) : std::function<std::uint32_t()>(SDL_GetTicks)) {
     if (!poll_) {
       poll_ = [this] { return host_input_.poll_input(); };
     }
@@ -71,9 +75,8 @@ public:
       window_.set_overlay_layer(OverlayLayer::MenuCanvas, [this](SDL_Renderer* r) { menu_->draw(r); });
     }
     if (messages_ != nullptr) {
-      window_.set_overlay_layer(OverlayLayer::Messages, [this](SDL_Renderer* r) {
-        messages_->draw(r, window_.layout(), SDL_GetTicks());
-      });
+      window_.set_overlay_layer(OverlayLayer::Messages,
+                                [this](SDL_Renderer* r) { messages_->draw(r, window_.layout(), ticks_()); });
     }
     // Waiting for the guest's next frame, the window presents at its own
     // rate when it has one.
@@ -174,6 +177,15 @@ private:
   bool fast_forward_ = false;
   bool fast_latched_ = false; // the toggle key's, beside the held Turbo key
   int fast_forward_factor_;
+  std::function<std::uint32_t()> ticks_;
+  // Rewind pulses less than 700 ms apart belong to one hold; the game
+  // waits a moment after the last one so the player can take over.
+  int rewind_pulses_ = 0;
+  std::uint32_t last_rewind_ms_ = 0;
+  std::uint32_t rewind_settle_until_ms_ = 0;
+  bool rewind_settling() const {
+    return rewind_pulses_ > 0 && static_cast<std::int32_t>(ticks_() - rewind_settle_until_ms_) < 0;
+  }
   std::int64_t last_handled_ = -1;
   std::int64_t guest_since_ns_ = now_ns();
   std::int64_t last_services_ns_ = 0;
@@ -365,7 +377,7 @@ void FrameLoop::run_host_services() {
   } else if (!fast_forward_ && fast_forward_factor_ != was_factor) {
     say("FAST-FORWARD SPEED X" + std::to_string(fast_forward_factor_));
   } else if (was_fast && !fast_forward_ && messages_ != nullptr &&
-             messages_->visible_text(SDL_GetTicks()).starts_with("FAST-FORWARD")) {
+             messages_->visible_text(ticks_()).starts_with("FAST-FORWARD")) {
     messages_->clear();
   }
   if (was_fast && !fast_forward_) {
@@ -449,15 +461,26 @@ void FrameLoop::run_savestate_requests(const HostInputFrame& in) {
     say("SLOT " + std::to_string(in.load_slot) +
         (missing ? " IS EMPTY" : " LOAD FAILED: NOT A USABLE STATE"));
   }
-  if (in.rewind_pulse && savestates_->rewind()) {
-    after_state_change();
-    say("REWINDING");
+  if (in.rewind_pulse) {
+    const std::uint32_t now = ticks_();
+    rewind_pulses_ = rewind_pulses_ > 0 && now - last_rewind_ms_ < 700 ? rewind_pulses_ + 1 : 1;
+    last_rewind_ms_ = now;
+    const std::uint32_t seconds = rewind_step_seconds(rewind_pulses_);
+    if (savestates_->rewind(seconds)) {
+      after_state_change();
+      rewind_settle_until_ms_ = now + kRewindSettleMs;
+      const RewindHistory& history = savestates_->rewind_history();
+      say(seconds > 1 ? "REWINDING X" + std::to_string(seconds) : std::string("REWINDING"),
+          history.capacity() != 0
+              ? static_cast<double>(history.size()) / static_cast<double>(history.capacity())
+              : 0);
+    }
   }
 }
 
 void FrameLoop::say(std::string text, double bar) {
   if (messages_ != nullptr) {
-    messages_->show(std::move(text), SDL_GetTicks(), bar);
+    messages_->show(std::move(text), ticks_(), bar);
   }
 }
 
@@ -500,7 +523,7 @@ void FrameLoop::carry_out_window_requests(const HostInputFrame& in) {
     paused_ = !paused_;
     if (paused_) {
       say("PAUSED");
-    } else if (messages_ != nullptr && messages_->visible_text(SDL_GetTicks()) == "PAUSED") {
+    } else if (messages_ != nullptr && messages_->visible_text(ticks_()) == "PAUSED") {
       messages_->clear();
     }
     audio_.pause_audio(paused_);
@@ -575,7 +598,7 @@ RunCounters FrameLoop::run() {
   std::uint64_t frames_seen = 0;
   while (!(steps_limited && counters_.steps >= step_limit)) {
     bool waited = false;
-    while (((paused_ && advance_pending_ == 0) || menu_open()) && !quit_) {
+    while (((paused_ && advance_pending_ == 0) || menu_open() || rewind_settling()) && !quit_) {
       waited = true;
       run_host_services();
       const auto frame = completed();
@@ -669,6 +692,10 @@ std::optional<std::uint64_t> completed_frame(std::uint64_t frame_counter, std::u
 
 bool presents_frame(std::uint64_t frame, bool fast_forward, int factor) {
   return !fast_forward || frame % static_cast<std::uint64_t>(std::clamp(factor, 2, 10)) == 0;
+}
+
+std::uint32_t rewind_step_seconds(int pulse_of_hold) {
+  return pulse_of_hold >= 5 ? 4 : (pulse_of_hold >= 3 ? 2 : 1);
 }
 
 std::int32_t gyro_value_from_rate(float rad_per_s, float sensitivity) {

@@ -1,5 +1,7 @@
 #include "persist/savestate_services.hpp"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -134,7 +136,7 @@ void SavestateServices::capture_rewind() {
   }
 }
 
-bool SavestateServices::rewind() {
+bool SavestateServices::rewind(std::uint32_t seconds) {
   if (!gate_open()) {
     return false;
   }
@@ -146,7 +148,8 @@ bool SavestateServices::rewind() {
     return false;
   }
   const std::uint64_t frame = guest_frame();
-  const std::uint64_t target = frame > 60 ? frame - 60 : 0;
+  const std::uint64_t back = 60ull * std::max<std::uint32_t>(seconds, 1);
+  const std::uint64_t target = frame > back ? frame - back : 0;
   auto entry = rewind_.find(target);
   if (!entry) {
     std::fputs("[velmora:runtime] rewind history is not ready yet\n", stderr);

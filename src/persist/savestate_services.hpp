@@ -70,9 +70,10 @@ public:
 
   // The first step of every host-services pass.
   void capture_rewind();
-  // One step back of at least 60 frames; true when it restored an entry.
-  // While rewind is off it says so and how to switch it on.
-  bool rewind();
+  // One step back of at least 60 frames a second asked for (a held key
+  // asks for more as it is held); true when it restored an entry. While
+  // rewind is off it says so and how to switch it on.
+  bool rewind(std::uint32_t seconds = 1);
   RewindHistory& rewind_history() { return rewind_; }
 
   // Writes the suspend state and its marker and reports the event; true

@@ -40,6 +40,8 @@ public:
   bool enabled() const { return settings_ == nullptr || settings_->osd_messages; }
   // The message on screen at `now_ms`, empty when none.
   std::string visible_text(std::uint32_t now_ms) const;
+  // The bar of the last message (-1 without one).
+  double bar() const { return bar_; }
 
   // Draws in drawable pixels at the picture `layout`.
   void draw(SDL_Renderer* renderer, const PresentLayout& layout, std::uint32_t now_ms);

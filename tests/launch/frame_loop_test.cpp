@@ -68,6 +68,13 @@ TEST(FrameLoopRules, FastForwardShowsEveryFactorthFrame) {
   EXPECT_EQ(shown(false, 4).size(), 12u);
 }
 
+TEST(FrameLoopRules, RewindStepsGrowWhileHeld) {
+  const std::uint32_t expected[] = {1, 1, 1, 2, 2, 4, 4, 4};
+  for (int pulse = 0; pulse < 8; ++pulse) {
+    EXPECT_EQ(rewind_step_seconds(pulse), expected[pulse]) << pulse;
+  }
+}
+
 TEST(FrameLoopRules, GyroRateScaledAndClamped) {
   EXPECT_EQ(gyro_value_from_rate(0.0f, 1.0f), 0);
   EXPECT_EQ(gyro_value_from_rate(1.0f, 1.0f), 256);
@@ -573,6 +580,87 @@ TEST_F(FrameLoopTest, OnScreenMessagesShowSlotsReplaceEachOtherAndObeyTheSetting
   }
   EXPECT_GT(changed, 200) << "no message drawn";
   EXPECT_EQ(outside, 0) << "the message strays from the bottom-right corner";
+}
+
+// A held rewind key: pulses half a second apart step back one second, one,
+// then two; the message's bar shrinks with the history left; the game waits
+// 750 ms after the last step and then runs on by itself.
+TEST_F(FrameLoopTest, HeldRewindStepsFurtherShowsTheHistoryLeftAndSettles) {
+  SavestateSetup setup;
+  setup.bus = &machine.bus();
+  setup.ppu = &machine.ppu();
+  setup.rom_path = temp.str("demo.gba");
+  setup.rewind_seconds = 10;
+  SavestateServices savestates(std::move(setup));
+  OsdMessages messages(nullptr, nullptr); // no font: nothing drawn, the text and bar are kept
+  std::uint32_t now_ms = 0;
+  int polls = 0, pulses = 0;
+  std::uint64_t last_cycles = 0;
+  std::vector<double> bars;
+  std::vector<std::uint32_t> still_at; // fake milliseconds of polls with no guest cycles between
+  std::uint32_t last_pulse_ms = 0;
+  std::uint64_t frame_after = 0;
+  FrameLoopHooks h = hooks([&] {
+    HostInputFrame in;
+    ++polls;
+    const bool still = g_runtime_clock.cycles_elapsed == last_cycles;
+    last_cycles = g_runtime_clock.cycles_elapsed;
+    if (machine.ppu().frame_counter() < 260 && pulses == 0) {
+      in.turbo_held = true; // build up a history of more than four seconds, quickly
+      return in;
+    }
+    if (pulses > 0) {
+      now_ms += 50;
+      if (still) {
+        still_at.push_back(now_ms - last_pulse_ms);
+      }
+    }
+    if (pulses < 3 && (pulses == 0 || now_ms - last_pulse_ms >= 500)) {
+      in.rewind_pulse = true;
+      last_pulse_ms = now_ms;
+      ++pulses;
+    } else if (pulses == 3 && frame_after == 0) {
+      frame_after = machine.ppu().frame_counter(); // the third step restored it
+    } else if (pulses == 3 && machine.ppu().frame_counter() > frame_after + 2) {
+      in.quit_requested = true;
+    }
+    if (pulses > 0 && in.rewind_pulse) {
+      bars.push_back(-1); // filled in by the next poll
+    } else if (!bars.empty() && bars.back() < 0) {
+      bars.back() = messages.bar();
+    }
+    in.quit_requested = in.quit_requested || polls > 200000;
+    return in;
+  });
+  h.savestates = &savestates;
+  h.messages = &messages;
+  h.ticks_ms = [&] { return now_ms; };
+  LaunchOptions run_options = demo.options;
+  const auto out = test::capture_output([&] {
+    return run_frame_loop(machine, run_options, host, default_input_config(true, 4), {}, h).frames_presented;
+  });
+  std::vector<std::uint64_t> restored;
+  std::istringstream lines(out.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("rewind_loaded frame=", 0) == 0) {
+      restored.push_back(std::stoull(line.substr(20)));
+    }
+  }
+  ASSERT_EQ(restored.size(), 3u) << out.out << out.err;
+  EXPECT_GE(restored[0] - restored[1], 60u);
+  EXPECT_LT(restored[0] - restored[1], 60u + 15);
+  EXPECT_GE(restored[1] - restored[2], 120u) << "the third pulse of a hold goes two seconds back";
+  EXPECT_LT(restored[1] - restored[2], 120u + 15);
+  EXPECT_EQ(messages.visible_text(last_pulse_ms + 10), "REWINDING X2");
+  ASSERT_EQ(bars.size(), 3u);
+  EXPECT_GT(bars[0], bars[1]);
+  EXPECT_GT(bars[1], bars[2]);
+  EXPECT_GT(bars[2], 0.0);
+  // Waiting through the settle, running again after it.
+  ASSERT_FALSE(still_at.empty());
+  EXPECT_LE(still_at.back(), 900u);
+  EXPECT_GE(still_at.back(), 700u);
+  EXPECT_EQ(frame_after, restored[2]);
 }
 
 TEST_F(FrameLoopTest, SoundGoesToTheAudioOutputExceptUnderFastForward) {
