@@ -36,9 +36,15 @@ void OsdMessages::draw(SDL_Renderer* renderer, const PresentLayout& layout, std:
   SDL_RenderSetLogicalSize(renderer, 0, 0);
   SDL_RenderSetViewport(renderer, nullptr);
 
-  const double size = std::max(9.0, layout.h / 20.0);
+  double size = std::max(9.0, layout.h / 20.0);
+  double advance = labels_.menu_label(*face_, text, size).advance;
+  // A long line gets smaller rather than reach the commander panel's corner.
+  const double widest = std::min(layout.w - layout.h * 0.3, layout.w * 0.7);
+  if (advance + size * 0.9 > widest && widest > 0) {
+    size = std::max(6.0, size * widest / (advance + size * 0.9));
+    advance = labels_.menu_label(*face_, text, size).advance;
+  }
   const double pad = size * 0.45;
-  const double advance = labels_.menu_label(*face_, text, size).advance;
   const double bar_h = bar_ >= 0 ? std::max(2.0, size * 0.16) : 0;
   const int w = static_cast<int>(std::ceil(advance + 2 * pad));
   const int h = static_cast<int>(std::ceil(size * 1.5 + (bar_ >= 0 ? bar_h + pad * 0.5 : 0)));
