@@ -133,8 +133,8 @@ private:
   // After a load or a rewind replaced the machine.
   void after_state_change();
   void show(std::uint64_t frame);
-  // The guest picture last shown, at its own size; and the window as the
-  // next present shows it.
+  // The picture the machine composes now, at its own size (as the
+  // final-frame dump writes it); and the window as the next present shows it.
   void take_screenshot();
   void take_window_screenshot();
   void report_screenshot(const ScreenshotResult& result);
