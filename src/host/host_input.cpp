@@ -24,7 +24,9 @@ bool HostInputFrame::*const kHotkeyRequests[kHotkeyCount] = {
     &HostInputFrame::fullscreen_toggle, &HostInputFrame::pause_toggle,        nullptr,
     &HostInputFrame::window_bigger,     &HostInputFrame::window_smaller,      &HostInputFrame::volume_up,
     &HostInputFrame::volume_down,       &HostInputFrame::display_perf_toggle, &HostInputFrame::solar_brighter,
-    &HostInputFrame::solar_dimmer,      &HostInputFrame::solar_live};
+    &HostInputFrame::solar_dimmer,      &HostInputFrame::solar_live,          &HostInputFrame::screenshot,
+    &HostInputFrame::window_screenshot, &HostInputFrame::frame_advance,       &HostInputFrame::turbo_toggle,
+    &HostInputFrame::turbo_faster,      &HostInputFrame::turbo_slower};
 
 bool key_held(const HeldControls& held, int scancode) {
   return scancode > 0 && scancode < held.key_count && held.keys[scancode] != 0;

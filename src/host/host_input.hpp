@@ -33,6 +33,9 @@ struct HostInputFrame {
   bool window_bigger = false, window_smaller = false;
   bool volume_up = false, volume_down = false;
   bool display_perf_toggle = false;
+  bool screenshot = false, window_screenshot = false;
+  bool frame_advance = false;
+  bool turbo_toggle = false, turbo_faster = false, turbo_slower = false;
   int relative_mouse_x = 0;
   bool left_drag = false;
   float gyro_z = 0.0f;

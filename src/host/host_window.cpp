@@ -373,6 +373,11 @@ void HostWindow::draw_and_present(std::int64_t sequence, bool again) {
   const bool camera_active = this->camera_active();
   draw_picture(dst, camera_active, start_ns);
   draw_overlay_layers();
+  if (capture_) {
+    const auto capture = std::move(capture_);
+    capture_ = nullptr;
+    capture(renderer_);
+  }
   const std::uint64_t before = diagnostics_.before_present();
   SDL_RenderPresent(renderer_);
   diagnostics_.after_present(before, window_);
@@ -447,6 +452,7 @@ void HostWindow::draw_overlay_layers() {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   }
   draw(OverlayLayer::DamageNumbers);
+  draw(OverlayLayer::Messages);
   draw(OverlayLayer::BattleMenus);
   draw(OverlayLayer::Panels);
   draw(OverlayLayer::MenuCanvas);

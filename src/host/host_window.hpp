@@ -61,6 +61,7 @@ enum class OverlayLayer {
   GameHook,
   TouchPad,
   DamageNumbers,
+  Messages, // the on-screen messages, under the HD panels
   BattleMenus,
   Panels,
   MenuCanvas,
@@ -91,6 +92,9 @@ public:
   // (the HD portraits search it). Empty: nothing.
   using FrameObserver = std::function<void(const std::uint8_t*, int, int, bool)>;
   void set_frame_observer(FrameObserver observer) { frame_observer_ = std::move(observer); }
+  // Called once, at the next present, with everything drawn and before it
+  // is shown (a screenshot of the window reads it there).
+  void capture_next_present(std::function<void(SDL_Renderer*)> capture) { capture_ = std::move(capture); }
   // The clock presents are timed by (steady nanoseconds); tests set their own.
   void set_clock(std::function<std::uint64_t()> clock) { clock_ = std::move(clock); }
   // While the pointer pans the camera, it scrolls continuously.
@@ -185,6 +189,7 @@ private:
   FrameObserver frame_observer_;
   std::int64_t observed_ns_ = 0; // when the observer last finished, and what it took
   std::uint32_t observe_us_ = 0;
+  std::function<void(SDL_Renderer*)> capture_;
   bool has_image_ = false;
   bool image_waiting_ = false; // taken, not yet presented
   std::int64_t image_received_ns_ = 0, image_uploaded_ns_ = 0;

@@ -16,8 +16,9 @@ namespace {
 constexpr const char* kKeyNames[kGbaKeyCount] = {"a",    "b",  "select", "start", "right",
                                                  "left", "up", "down",   "r",     "l"};
 constexpr const char* kHotkeyNames[kHotkeyCount] = {
-    "Fullscreen", "Pause",       "Turbo",         "WindowBigger", "WindowSmaller", "VolumeUp",
-    "VolumeDown", "DisplayPerf", "SolarBrighter", "SolarDimmer",  "SolarLive"};
+    "Fullscreen",       "Pause",        "Turbo",         "WindowBigger", "WindowSmaller", "VolumeUp",
+    "VolumeDown",       "DisplayPerf",  "SolarBrighter", "SolarDimmer",  "SolarLive",     "Screenshot",
+    "WindowScreenshot", "FrameAdvance", "TurboToggle",   "TurboFaster",  "TurboSlower"};
 
 // Extra names a [player1] value may use when SDL does not know it.
 SDL_Scancode fallback_scancode(std::string name) {
@@ -127,6 +128,8 @@ InputConfig default_input_config(bool assist_default, int fast_forward_default) 
   c.hotkeys[kHotkeyPause] = parse_hotkey("Shift+P");
   c.hotkeys[kHotkeyTurbo] = parse_hotkey("Tab");
   c.hotkeys[kHotkeyDisplayPerf] = parse_hotkey("F");
+  c.hotkeys[kHotkeyScreenshot] = parse_hotkey("F12");
+  c.hotkeys[kHotkeyWindowScreenshot] = parse_hotkey("Shift+F12");
   c.assist_tools = assist_default;
   c.fast_forward_multiplier = std::clamp(fast_forward_default, 2, 10);
   return c;

@@ -40,8 +40,15 @@ enum Hotkey : int {
   kHotkeySolarBrighter,
   kHotkeySolarDimmer,
   kHotkeySolarLive,
+  // The player's additions after the eleven above.
+  kHotkeyScreenshot,       // the guest picture at its own size
+  kHotkeyWindowScreenshot, // the window as shown
+  kHotkeyFrameAdvance,     // one guest frame while paused
+  kHotkeyTurboToggle,      // fast-forward on until pressed again
+  kHotkeyTurboFaster,      // fast-forward multiplier + 1
+  kHotkeyTurboSlower,      // fast-forward multiplier - 1
 };
-inline constexpr int kHotkeyCount = 11;
+inline constexpr int kHotkeyCount = 17;
 
 struct HotkeyBinding {
   SDL_Keycode key = 0; // 0: unbound

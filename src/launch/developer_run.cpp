@@ -33,6 +33,7 @@
 #include "support/digest.hpp"
 #include "support/output_file.hpp"
 #include "ui/hd_panel_layers.hpp"
+#include "ui/osd_messages.hpp"
 #include "ui/pause_menu.hpp"
 #include "ui/portrait_layer.hpp"
 #include "ui/touch_pad_layer.hpp"
@@ -387,6 +388,11 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
     }
     hooks.menu = menu ? &*menu : nullptr;
     hooks.panels = panels ? &*panels : nullptr;
+    std::optional<OsdMessages> messages;
+    if (game) {
+      messages.emplace(&settings, &game->ui_font().face);
+      hooks.messages = &*messages;
+    }
     hooks.after_frame = save_state_at;
     ObserveServer observe(machine);
     if (options.observe_port != 0) {

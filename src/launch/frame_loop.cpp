@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <optional>
 
 #include "debug/guest_call_queue.hpp"
@@ -13,21 +15,29 @@
 #include "game/guest_addresses.hpp"
 #include "game/intro_skip.hpp"
 #include "game/tessaly_view.hpp"
+#include "host/window_pixels.hpp"
 #include "launch/frame_dump.hpp"
 #include "launch/frame_phase.hpp"
 #include "launch/input_automation.hpp"
 #include "launch/memory_trace.hpp"
+#include "launch/screenshot_files.hpp"
 #include "persist/remote_savestate_queue.hpp"
+#include "persist/savestate_paths.hpp"
 #include "persist/savestate_services.hpp"
 #include "platform/stop_signals.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/emulation_epoch.hpp"
 #include "runtime/machine_step.hpp"
+#include "support/utf8_path.hpp"
 #include "ui/hd_panel_layers.hpp"
+#include "ui/osd_messages.hpp"
 #include "ui/pause_menu.hpp"
 
 namespace velmora {
 namespace {
+
+// How long the game waits after a rewind step.
+constexpr std::uint32_t kRewindSettleMs = 750;
 
 // Host rotation in rad/s to the cartridge sensor's units.
 constexpr float kGyroUnitsPerRadian = 256.0f;
@@ -51,9 +61,11 @@ public:
         sample_sink_(std::move(hooks.sample_sink)), savestates_(hooks.savestates),
         remote_savestates_(hooks.remote_savestates), guest_calls_(hooks.guest_calls),
         view_(hooks.expanded_view), game_layer_(hooks.game_layer), menu_(hooks.menu), panels_(hooks.panels),
-        input_(hooks.input), intro_skip_(hooks.intro_skip), after_frame_(std::move(hooks.after_frame)),
+        input_(hooks.input), intro_skip_(hooks.intro_skip), messages_(hooks.messages),
+        after_frame_(std::move(hooks.after_frame)),
         pacer_(0, hooks.pacer_clock ? std::move(*hooks.pacer_clock) : system_pacer_clock()),
-        fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)) {
+        fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)),
+        ticks_(hooks.ticks_ms ? std::move(hooks.ticks_ms) : std::function<std::uint32_t()>(SDL_GetTicks)) {
     if (!poll_) {
       poll_ = [this] { return host_input_.poll_input(); };
     }
@@ -64,6 +76,10 @@ public:
         return taken;
       });
       window_.set_overlay_layer(OverlayLayer::MenuCanvas, [this](SDL_Renderer* r) { menu_->draw(r); });
+    }
+    if (messages_ != nullptr) {
+      window_.set_overlay_layer(OverlayLayer::Messages,
+                                [this](SDL_Renderer* r) { messages_->draw(r, window_.layout(), ticks_()); });
     }
     // Waiting for the guest's next frame, the window presents at its own
     // rate when it has one.
@@ -86,6 +102,9 @@ public:
   }
 
   ~FrameLoop() {
+    if (messages_ != nullptr) {
+      window_.set_overlay_layer(OverlayLayer::Messages, {});
+    }
     if (menu_ != nullptr) {
       window_.set_overlay_layer(OverlayLayer::MenuCanvas, {}); // the loop's menu goes with it
     }
@@ -126,6 +145,13 @@ private:
   // After a load or a rewind replaced the machine.
   void after_state_change();
   void show(std::uint64_t frame);
+  // The picture the machine composes now, at its own size (as the
+  // final-frame dump writes it); and the window as the next present shows it.
+  void take_screenshot();
+  void take_window_screenshot();
+  void report_screenshot(const ScreenshotResult& result);
+  // Puts `text` on screen in place of any message there.
+  void say(std::string text, double bar = -1);
 
   Machine& machine_;
   const LaunchOptions& options_;
@@ -144,6 +170,7 @@ private:
   HdPanelLayers* panels_;
   InputAutomation* input_;
   IntroSkipAssistant* intro_skip_;
+  OsdMessages* messages_;
   std::function<void(std::uint64_t, std::uint64_t&)> after_frame_;
   // Closing a window on a desktop (its button, Escape, EXIT GAME, a stop
   // signal) writes the suspend state: no background or terminate event comes.
@@ -158,8 +185,20 @@ private:
   RunCounters counters_;
   bool quit_ = false;
   bool paused_ = false;
+  // Frames the frame-advance key asked for while paused, run one at a time.
+  int advance_pending_ = 0;
   bool fast_forward_ = false;
+  bool fast_latched_ = false; // the toggle key's, beside the held Turbo key
   int fast_forward_factor_;
+  std::function<std::uint32_t()> ticks_;
+  // Rewind pulses less than 700 ms apart belong to one hold; the game
+  // waits a moment after the last one so the player can take over.
+  int rewind_pulses_ = 0;
+  std::uint32_t last_rewind_ms_ = 0;
+  std::uint32_t rewind_settle_until_ms_ = 0;
+  bool rewind_settling() const {
+    return rewind_pulses_ > 0 && static_cast<std::int32_t>(ticks_() - rewind_settle_until_ms_) < 0;
+  }
   std::int64_t last_handled_ = -1;
   std::int64_t guest_since_ns_ = now_ns();
   std::int64_t last_services_ns_ = 0;
@@ -177,7 +216,7 @@ void FrameLoop::play_sound() {
   if (sample_sink_) {
     sample_sink_(sound_, n, apu.sample_rate());
   }
-  if (!fast_forward_) {
+  if (!fast_forward_ && !paused_) { // the device waits while paused, even for an advanced frame
     audio_.push_guest_audio(sound_, n, apu.sample_rate());
   }
 }
@@ -234,7 +273,11 @@ void FrameLoop::handle_completed_frame(std::uint64_t frame) {
   FramePhaseRecord phase;
   const std::int64_t start = timed ? now_ns() : 0;
 
-  const bool present = presents_frame(frame, fast_forward_, fast_forward_factor());
+  const bool stepping = paused_ && advance_pending_ > 0;
+  if (stepping) {
+    --advance_pending_; // then the game waits again
+  }
+  const bool present = stepping || presents_frame(frame, fast_forward_, fast_forward_factor());
   std::int64_t presented_at = start;
   std::int64_t waited_before_present_ns = 0;
   if (present) {
@@ -341,7 +384,23 @@ void FrameLoop::run_host_services() {
 
   const bool skipping = steer_intro_skip(in, paused_before, skipped_before);
   const bool was_fast = fast_forward_;
-  fast_forward_ = in.turbo_held || assist_fast || skipping;
+  if (in.turbo_toggle) {
+    fast_latched_ = !fast_latched_;
+  }
+  const int was_factor = fast_forward_factor_;
+  if (in.turbo_faster || in.turbo_slower) {
+    fast_forward_factor_ =
+        std::clamp(fast_forward_factor_ + (in.turbo_faster ? 1 : 0) - (in.turbo_slower ? 1 : 0), 2, 10);
+  }
+  fast_forward_ = in.turbo_held || fast_latched_ || assist_fast || skipping;
+  if (fast_forward_ && (!was_fast || fast_forward_factor_ != was_factor)) {
+    say("FAST-FORWARD X" + std::to_string(fast_forward_factor_));
+  } else if (!fast_forward_ && fast_forward_factor_ != was_factor) {
+    say("FAST-FORWARD SPEED X" + std::to_string(fast_forward_factor_));
+  } else if (was_fast && !fast_forward_ && messages_ != nullptr &&
+             messages_->visible_text(ticks_()).starts_with("FAST-FORWARD")) {
+    messages_->clear();
+  }
   if (was_fast && !fast_forward_) {
     pacer_.reset_deadline(); // back to real time without a burst
   }
@@ -365,6 +424,12 @@ void FrameLoop::run_host_services() {
     machine_.solar_light().apply(in.solar_brighter, in.solar_dimmer, in.solar_live);
   }
   carry_out_window_requests(in);
+  if (in.screenshot) {
+    take_screenshot();
+  }
+  if (in.window_screenshot) {
+    take_window_screenshot();
+  }
   window_.set_title_speed(paused_, fast_forward_ ? fast_forward_factor() : 1);
   if (const int signal = stop_signals_.received(); signal != 0) {
     counters_.stop_signal = signal;
@@ -437,12 +502,43 @@ void FrameLoop::enter_background(const HostInputFrame& in) {
 }
 
 void FrameLoop::run_savestate_requests(const HostInputFrame& in) {
-  savestates_->save_slot(in.save_slot);
-  if (savestates_->load_slot(in.load_slot)) {
-    after_state_change();
+  std::string error;
+  const std::string slot = "SLOT " + std::to_string(in.save_slot != 0 ? in.save_slot : in.load_slot);
+  if (savestates_->save_slot(in.save_slot, &error)) {
+    say(slot + " SAVED");
+  } else if (!error.empty()) {
+    say(slot + " NOT SAVED");
   }
-  if (in.rewind_pulse && savestates_->rewind()) {
+  error.clear();
+  if (savestates_->load_slot(in.load_slot, &error)) {
     after_state_change();
+    say("SLOT " + std::to_string(in.load_slot) + " LOADED");
+  } else if (!error.empty()) {
+    std::error_code ec;
+    const bool missing = !std::filesystem::exists(slot_path(savestates_->rom_path(), in.load_slot), ec);
+    say("SLOT " + std::to_string(in.load_slot) +
+        (missing ? " IS EMPTY" : " LOAD FAILED: NOT A USABLE STATE"));
+  }
+  if (in.rewind_pulse) {
+    const std::uint32_t now = ticks_();
+    rewind_pulses_ = rewind_pulses_ > 0 && now - last_rewind_ms_ < 700 ? rewind_pulses_ + 1 : 1;
+    last_rewind_ms_ = now;
+    const std::uint32_t seconds = rewind_step_seconds(rewind_pulses_);
+    if (savestates_->rewind(seconds)) {
+      after_state_change();
+      rewind_settle_until_ms_ = now + kRewindSettleMs;
+      const RewindHistory& history = savestates_->rewind_history();
+      say(seconds > 1 ? "REWINDING X" + std::to_string(seconds) : std::string("REWINDING"),
+          history.capacity() != 0
+              ? static_cast<double>(history.size()) / static_cast<double>(history.capacity())
+              : 0);
+    }
+  }
+}
+
+void FrameLoop::say(std::string text, double bar) {
+  if (messages_ != nullptr) {
+    messages_->show(std::move(text), ticks_(), bar);
   }
 }
 
@@ -471,15 +567,66 @@ void FrameLoop::carry_out_window_requests(const HostInputFrame& in) {
   if (in.volume_down) {
     audio_.set_volume(audio_.volume() - 10);
   }
+  if (in.volume_up || in.volume_down) {
+    say("VOLUME " + std::to_string(audio_.volume()));
+  }
   if (in.display_perf_toggle) {
     window_.set_fps_in_title(!window_.fps_in_title());
   }
+  if (in.frame_advance && paused_) {
+    ++advance_pending_;
+  }
   if (in.pause_toggle) {
+    advance_pending_ = 0;
     paused_ = !paused_;
+    if (paused_) {
+      say("PAUSED");
+    } else if (messages_ != nullptr && messages_->visible_text(ticks_()) == "PAUSED") {
+      messages_->clear();
+    }
     audio_.pause_audio(paused_);
     if (!paused_) {
       pacer_.reset_deadline(); // no catching up on the paused time
     }
+  }
+}
+
+void FrameLoop::take_screenshot() {
+  // Composed as the final-frame dump composes it, so the two files agree.
+  FinalImage image;
+  if (view_ != nullptr && view_->enabled()) {
+    image = {view_->canvas().data(), kCanvasWidth, kCanvasHeight};
+  }
+  std::uint32_t w = 0, h = 0;
+  const std::vector<std::uint8_t> rgb = compose_current_picture(machine_, image, w, h);
+  report_screenshot(write_screenshot(screenshot_directory(options_.save_path, options_.rom_path),
+                                     screenshot_stem(options_.short_name, options_.rom_path),
+                                     std::time(nullptr), rgb.data(), w, h));
+}
+
+void FrameLoop::take_window_screenshot() {
+  window_.capture_next_present([this](SDL_Renderer* renderer) {
+    WindowPixels pixels;
+    std::string error;
+    if (!read_window_pixels(renderer, pixels, error)) {
+      std::fprintf(stderr, "screenshot not written: cannot read the window: %s\n", error.c_str());
+      return;
+    }
+    report_screenshot(write_screenshot(
+        screenshot_directory(options_.save_path, options_.rom_path),
+        screenshot_stem(options_.short_name, options_.rom_path), std::time(nullptr), pixels.rgb.data(),
+        static_cast<std::uint32_t>(pixels.width), static_cast<std::uint32_t>(pixels.height)));
+  });
+}
+
+void FrameLoop::report_screenshot(const ScreenshotResult& result) {
+  if (result.written) {
+    std::printf("screenshot_saved path=\"%s\"\n", result.path.c_str());
+    std::fflush(stdout);
+    say("SCREENSHOT SAVED: " + path_to_utf8(path_from_utf8(result.path).filename()));
+  } else {
+    say("SCREENSHOT NOT SAVED");
+    std::fprintf(stderr, "screenshot not written: %s: %s\n", result.path.c_str(), result.error.c_str());
   }
 }
 
@@ -509,7 +656,7 @@ RunCounters FrameLoop::run() {
   std::uint64_t frames_seen = 0;
   while (!(steps_limited && counters_.steps >= step_limit)) {
     bool waited = false;
-    while ((paused_ || menu_open()) && !quit_) {
+    while (((paused_ && advance_pending_ == 0) || menu_open() || rewind_settling()) && !quit_) {
       waited = true;
       run_host_services();
       const auto frame = completed();
@@ -603,6 +750,10 @@ std::optional<std::uint64_t> completed_frame(std::uint64_t frame_counter, std::u
 
 bool presents_frame(std::uint64_t frame, bool fast_forward, int factor) {
   return !fast_forward || frame % static_cast<std::uint64_t>(std::clamp(factor, 2, 10)) == 0;
+}
+
+std::uint32_t rewind_step_seconds(int pulse_of_hold) {
+  return pulse_of_hold >= 5 ? 4 : (pulse_of_hold >= 3 ? 2 : 1);
 }
 
 std::int32_t gyro_value_from_rate(float rad_per_s, float sensitivity) {

@@ -27,6 +27,7 @@ class TessalyView;
 class GameLayer;
 class PauseMenu;
 class HdPanelLayers;
+class OsdMessages;
 struct InputAutomation;
 
 struct FrameLoopSettings {
@@ -57,6 +58,9 @@ FrameLoopSettings frame_loop_settings(const StartupEnvironment& env);
 struct FrameLoopHooks {
   std::function<HostInputFrame()> poll_input; // default: the window's input poll
   std::optional<PacerClock> pacer_clock;
+  // Milliseconds for the on-screen messages and the settle after a rewind;
+  // default SDL's ticks.
+  std::function<std::uint32_t()> ticks_ms;
   SampleSink sample_sink; // also receives every drained sound sample
   // Slots, rewind and the suspend state; none without.
   SavestateServices* savestates = nullptr;
@@ -79,6 +83,9 @@ struct FrameLoopHooks {
   InputAutomation* input = nullptr;
   // The intro-skip assistant of the supported game; none without.
   IntroSkipAssistant* intro_skip = nullptr;
+  // The on-screen messages (slots, pause, speed, screenshots, volume),
+  // drawn in the window's Messages layer; none without.
+  OsdMessages* messages = nullptr;
   // As the headless run's: after each guest frame of the run completes (its
   // VBlank began), the frames so far and the step count, which it may add to.
   std::function<void(std::uint64_t frames, std::uint64_t& steps)> after_frame;
@@ -91,6 +98,10 @@ std::optional<std::uint64_t> completed_frame(std::uint64_t frame_counter, std::u
 // Under fast-forward only every `factor`-th guest frame (factor clamped to
 // 2..10) is shown.
 bool presents_frame(std::uint64_t frame, bool fast_forward, int factor);
+
+// Seconds one rewind pulse goes back: the first two pulses of a hold one
+// second each, then two, from the fifth on four.
+std::uint32_t rewind_step_seconds(int pulse_of_hold);
 
 // The cartridge gyro value for a rotation rate in rad/s.
 std::int32_t gyro_value_from_rate(float rad_per_s, float sensitivity);

@@ -36,6 +36,7 @@
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
 #include "ui/hd_panel_layers.hpp"
+#include "ui/osd_messages.hpp"
 #include "ui/pause_menu.hpp"
 #include "ui/portrait_layer.hpp"
 #include "ui/touch_pad_layer.hpp"
@@ -355,6 +356,8 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
     hooks.panels = &panels;
     PortraitLayer portrait_layer(host.window, settings, game_layer.portrait_index(),
                                  game_layer.hd_portraits());
+    OsdMessages messages(&settings, &game_layer.ui_font().face);
+    hooks.messages = &messages;
     hooks.expanded_view = &game_layer.view(); // the menu can switch it on and off
     hooks.game_layer = &game_layer;
     IntroSkipAssistant intro_skip(s.options.load_state_path.empty());

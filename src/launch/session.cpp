@@ -276,6 +276,21 @@ std::size_t count_nonzero(const std::uint8_t* bytes, std::size_t size) {
 
 } // namespace
 
+std::vector<std::uint8_t> compose_current_picture(Machine& machine, const FinalImage& image,
+                                                  std::uint32_t& width, std::uint32_t& height) {
+  gba::GbaBus& bus = machine.bus();
+  gba::GbaPpu& ppu = machine.ppu();
+  width = image.rgb != nullptr ? image.width : ppu.frame_width();
+  height = image.rgb != nullptr ? image.height : ppu.frame_height();
+  std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
+  if (image.rgb != nullptr) {
+    std::copy_n(image.rgb, rgb.size(), rgb.begin());
+  } else {
+    ppu.render_frame(rgb.data(), bus.io.reg16(0x000), bus.io.page(), bus.vram(), bus.oam(), bus.palette());
+  }
+  return rgb;
+}
+
 bool finish_run(Machine& machine, const LaunchOptions& options, const RunCounters& counters,
                 const FinalImage& image) {
   gba::GbaBus& bus = machine.bus();
@@ -288,15 +303,8 @@ bool finish_run(Machine& machine, const LaunchOptions& options, const RunCounter
   machine.write_io_write_log();
   bool ok = machine.battery().flush();
   if (!options.dump_bmp_path.empty() || !options.dump_png_path.empty()) {
-    // The picture the current state composes.
-    const std::uint32_t w = image.rgb != nullptr ? image.width : ppu.frame_width();
-    const std::uint32_t h = image.rgb != nullptr ? image.height : ppu.frame_height();
-    std::vector<std::uint8_t> rgb(std::size_t{w} * h * 3);
-    if (image.rgb != nullptr) {
-      std::copy_n(image.rgb, rgb.size(), rgb.begin());
-    } else {
-      ppu.render_frame(rgb.data(), bus.io.reg16(0x000), bus.io.page(), bus.vram(), bus.oam(), bus.palette());
-    }
+    std::uint32_t w = 0, h = 0;
+    const std::vector<std::uint8_t> rgb = compose_current_picture(machine, image, w, h);
     if (!options.dump_bmp_path.empty() && !write_bmp(options.dump_bmp_path, rgb.data(), w, h)) {
       std::fprintf(stderr, "[velmora:runtime] failed to write %s\n", options.dump_bmp_path.c_str());
       ok = false;

@@ -118,6 +118,11 @@ struct FinalImage {
   const std::uint8_t* rgb = nullptr;
   std::uint32_t width = 0, height = 0;
 };
+// The picture the current state composes, as the final-frame dumps write
+// it: `image` when given (the expanded view's), else the picture unit's
+// composition of the machine as it is.
+std::vector<std::uint8_t> compose_current_picture(Machine& machine, const FinalImage& image,
+                                                  std::uint32_t& width, std::uint32_t& height);
 bool finish_run(Machine& machine, const LaunchOptions& options, const RunCounters& counters,
                 const FinalImage& image = {});
 

@@ -1,5 +1,7 @@
 #include "persist/savestate_services.hpp"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -76,21 +78,25 @@ void SavestateServices::post_load_resets(bool reset_mixer) {
   ++g_emulation_epoch;
 }
 
-void SavestateServices::save_slot(int slot) {
+bool SavestateServices::save_slot(int slot, std::string* error_out) {
   if (slot == 0 || !gate_open()) {
-    return;
+    return false;
   }
   const std::string path = slot_path(rom_path_, slot);
   std::string error;
   if (save_savestate(path, error)) {
     std::printf("savestate_saved slot=%d path=\"%s\"\n", slot, path.c_str());
     std::fflush(stdout);
-  } else {
-    std::fprintf(stderr, "[velmora:runtime] savestate save (slot %d) failed: %s\n", slot, error.c_str());
+    return true;
   }
+  std::fprintf(stderr, "[velmora:runtime] savestate save (slot %d) failed: %s\n", slot, error.c_str());
+  if (error_out != nullptr) {
+    *error_out = error;
+  }
+  return false;
 }
 
-bool SavestateServices::load_slot(int slot) {
+bool SavestateServices::load_slot(int slot, std::string* error_out) {
   if (slot == 0 || !gate_open()) {
     return false;
   }
@@ -98,6 +104,9 @@ bool SavestateServices::load_slot(int slot) {
   std::string error;
   if (!load_savestate(path, error)) {
     std::fprintf(stderr, "[velmora:runtime] savestate load (slot %d) failed: %s\n", slot, error.c_str());
+    if (error_out != nullptr) {
+      *error_out = error;
+    }
     return false;
   }
   std::printf("savestate_loaded slot=%d path=\"%s\" pc=0x%08x frame=%llu\n", slot, path.c_str(),
@@ -127,7 +136,7 @@ void SavestateServices::capture_rewind() {
   }
 }
 
-bool SavestateServices::rewind() {
+bool SavestateServices::rewind(std::uint32_t seconds) {
   if (!gate_open()) {
     return false;
   }
@@ -139,7 +148,8 @@ bool SavestateServices::rewind() {
     return false;
   }
   const std::uint64_t frame = guest_frame();
-  const std::uint64_t target = frame > 60 ? frame - 60 : 0;
+  const std::uint64_t back = 60ull * std::max<std::uint32_t>(seconds, 1);
+  const std::uint64_t target = frame > back ? frame - back : 0;
   auto entry = rewind_.find(target);
   if (!entry) {
     std::fputs("[velmora:runtime] rewind history is not ready yet\n", stderr);

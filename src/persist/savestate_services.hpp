@@ -63,15 +63,17 @@ public:
   bool load_savestate(const std::string& path, std::string& error);
 
   // Slot requests of one pass (0: none). A successful load empties the
-  // rewind history and returns true.
-  void save_slot(int slot);
-  bool load_slot(int slot);
+  // rewind history and returns true. A failure sets `error` when given
+  // (closed gate: nothing is tried and `error` stays empty).
+  bool save_slot(int slot, std::string* error = nullptr);
+  bool load_slot(int slot, std::string* error = nullptr);
 
   // The first step of every host-services pass.
   void capture_rewind();
-  // One step back of at least 60 frames; true when it restored an entry.
-  // While rewind is off it says so and how to switch it on.
-  bool rewind();
+  // One step back of at least 60 frames a second asked for (a held key
+  // asks for more as it is held); true when it restored an entry. While
+  // rewind is off it says so and how to switch it on.
+  bool rewind(std::uint32_t seconds = 1);
   RewindHistory& rewind_history() { return rewind_; }
 
   // Writes the suspend state and its marker and reports the event; true

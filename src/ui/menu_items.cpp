@@ -94,6 +94,8 @@ constexpr Item kDisplay[] = {
     {"CAMERA SMOOTHING", "SMOOTHER CAMERA MOTION IN EXPANDED BATTLEFIELD. APPLIES NOW.", Kind::Toggle,
      &SettingsRecord::camera_smoothing},
     {"PRESENTATION RATE", "MATCH YOUR DISPLAY REFRESH RATE. GAMEPLAY SPEED STAYS NORMAL.", Kind::Rate},
+    {"ON-SCREEN MESSAGES", "SHOW SAVES, LOADS, SPEED AND SCREENSHOTS OVER THE GAME.", Kind::Toggle,
+     &SettingsRecord::osd_messages},
 };
 
 constexpr std::array<int, 4> kRates = {60, 120, 144, 165};

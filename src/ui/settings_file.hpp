@@ -53,6 +53,7 @@ struct SettingsRecord {
   std::int32_t resolution = 0;
   std::int32_t ui_scale = 100;
   bool hd_enabled = true;
+  bool osd_messages = true; // the on-screen messages
   // blend, smooth, expanded_view, hd_unit_panel, hd_command_panel,
   // hd_battle_menus, ability_descriptions, hd_portraits
   std::array<bool, kPresetSwitches> preset_switches{true, false, true, true, true, true, true, true};

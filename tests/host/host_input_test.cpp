@@ -87,6 +87,8 @@ TEST_F(HostInputTest, KeyPressesBecomeRequests) {
       {SDLK_p, KMOD_LSHIFT, &HostInputFrame::pause_toggle},
       {SDLK_f, KMOD_NONE, &HostInputFrame::display_perf_toggle},
       {SDLK_ESCAPE, KMOD_NONE, &HostInputFrame::quit_requested},
+      {SDLK_F12, KMOD_NONE, &HostInputFrame::screenshot},
+      {SDLK_F12, KMOD_RSHIFT, &HostInputFrame::window_screenshot},
   };
   for (const Case& c : cases) {
     const HostInputFrame frame = press(key_down(c.key, c.mod));
@@ -95,10 +97,10 @@ TEST_F(HostInputTest, KeyPressesBecomeRequests) {
   // Wrong modifiers, repeats and the sampled Turbo key raise nothing.
   for (const SDL_Event& e :
        {key_down(SDLK_RETURN), key_down(SDLK_p), key_down(SDLK_p, KMOD_LSHIFT | KMOD_LCTRL),
-        key_down(SDLK_f, KMOD_NONE, 1), key_down(SDLK_TAB)}) {
+        key_down(SDLK_f, KMOD_NONE, 1), key_down(SDLK_TAB), key_down(SDLK_F12, KMOD_LCTRL)}) {
     const HostInputFrame frame = press(e);
     EXPECT_FALSE(frame.fullscreen_toggle || frame.pause_toggle || frame.display_perf_toggle ||
-                 frame.turbo_held);
+                 frame.turbo_held || frame.screenshot || frame.window_screenshot);
   }
 }
 
@@ -114,12 +116,20 @@ TEST_F(HostInputTest, BoundHotkeysFromTheConfiguration) {
   InputConfig config = default_input_config(true, 4);
   config.hotkeys[kHotkeyWindowBigger] = parse_hotkey("Ctrl+Shift+P");
   config.hotkeys[kHotkeySolarLive] = parse_hotkey("L");
+  config.hotkeys[kHotkeyFrameAdvance] = parse_hotkey("\\");
+  config.hotkeys[kHotkeyTurboToggle] = parse_hotkey("T");
+  config.hotkeys[kHotkeyTurboFaster] = parse_hotkey("=");
+  config.hotkeys[kHotkeyTurboSlower] = parse_hotkey("-");
   HostInput custom(config, window);
   HostInputFrame frame;
   custom.handle_event(key_down(SDLK_p, KMOD_RCTRL | KMOD_LSHIFT), frame);
   custom.handle_event(key_down(SDLK_l), frame);
+  for (const SDL_Keycode key : {SDLK_BACKSLASH, SDLK_t, SDLK_EQUALS, SDLK_MINUS}) {
+    custom.handle_event(key_down(key), frame);
+  }
   EXPECT_TRUE(frame.window_bigger);
   EXPECT_TRUE(frame.solar_live);
+  EXPECT_TRUE(frame.frame_advance && frame.turbo_toggle && frame.turbo_faster && frame.turbo_slower);
   EXPECT_FALSE(frame.pause_toggle); // Shift+P needs Ctrl up
 }
 

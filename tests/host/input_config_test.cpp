@@ -16,6 +16,29 @@ TEST(InputConfig, Defaults) {
   EXPECT_TRUE(c.hotkeys[kHotkeyFullscreen].alt);
   EXPECT_EQ(c.hotkeys[kHotkeyWindowBigger].key, 0);
   EXPECT_EQ(c.fast_forward_multiplier, 10);
+  // The additions after the first eleven: only the screenshots are bound.
+  EXPECT_EQ(c.hotkeys[kHotkeyScreenshot].key, SDLK_F12);
+  EXPECT_FALSE(c.hotkeys[kHotkeyScreenshot].shift);
+  EXPECT_EQ(c.hotkeys[kHotkeyWindowScreenshot].key, SDLK_F12);
+  EXPECT_TRUE(c.hotkeys[kHotkeyWindowScreenshot].shift);
+  for (const Hotkey unbound :
+       {kHotkeyFrameAdvance, kHotkeyTurboToggle, kHotkeyTurboFaster, kHotkeyTurboSlower}) {
+    EXPECT_EQ(c.hotkeys[unbound].key, 0) << unbound;
+  }
+}
+
+TEST(InputConfig, AddedHotkeysAreReadFromTheKeyMap) {
+  test::TempDir dir;
+  dir.write_text("config.ini", "[KeyMap]\nScreenshot = F5\nwindowscreenshot =\nFrameAdvance = \\\n"
+                               "TurboToggle = Ctrl+T\nTurboFaster = =\nTurboSlower = -\n");
+  const InputConfig c = load_input_config(dir.str(), true, 4);
+  EXPECT_EQ(c.hotkeys[kHotkeyScreenshot].key, SDLK_F5);
+  EXPECT_EQ(c.hotkeys[kHotkeyWindowScreenshot].key, 0);
+  EXPECT_EQ(c.hotkeys[kHotkeyFrameAdvance].key, SDLK_BACKSLASH);
+  EXPECT_TRUE(hotkey_matches(c.hotkeys[kHotkeyTurboToggle], SDLK_t, KMOD_LCTRL));
+  EXPECT_EQ(c.hotkeys[kHotkeyTurboFaster].key, SDLK_EQUALS);
+  EXPECT_EQ(c.hotkeys[kHotkeyTurboSlower].key, SDLK_MINUS);
+  EXPECT_TRUE(c.warnings.empty());
 }
 
 TEST(InputConfig, FilesOverrideDefaults) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -18,6 +19,8 @@
 #include "demo_machine.hpp"
 #include "game/game_layer.hpp"
 #include "game/intro_skip.hpp"
+#include "game/ui_font.hpp"
+#include "host/window_pixels.hpp"
 #include "launch/frame_loop.hpp"
 #include "launch/input_automation.hpp"
 #include "launch/observe_server.hpp"
@@ -27,6 +30,7 @@
 #include "runtime/clock.hpp"
 #include "support/digest.hpp"
 #include "temp_dir.hpp"
+#include "ui/osd_messages.hpp"
 
 namespace velmora {
 namespace {
@@ -67,12 +71,32 @@ TEST(FrameLoopRules, FastForwardShowsEveryFactorthFrame) {
   EXPECT_EQ(shown(false, 4).size(), 12u);
 }
 
+TEST(FrameLoopRules, RewindStepsGrowWhileHeld) {
+  const std::uint32_t expected[] = {1, 1, 1, 2, 2, 4, 4, 4};
+  for (int pulse = 0; pulse < 8; ++pulse) {
+    EXPECT_EQ(rewind_step_seconds(pulse), expected[pulse]) << pulse;
+  }
+}
+
 TEST(FrameLoopRules, GyroRateScaledAndClamped) {
   EXPECT_EQ(gyro_value_from_rate(0.0f, 1.0f), 0);
   EXPECT_EQ(gyro_value_from_rate(1.0f, 1.0f), 256);
   EXPECT_EQ(gyro_value_from_rate(-1.0f, 0.25f), -64);
   EXPECT_EQ(gyro_value_from_rate(100.0f, 4.0f), 1536);
   EXPECT_EQ(gyro_value_from_rate(-100.0f, 4.0f), -1536);
+}
+
+std::vector<std::filesystem::path> pngs_in(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> found;
+  if (std::filesystem::is_directory(folder)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() == ".png") {
+        found.push_back(entry.path());
+      }
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 class FrameLoopTest : public ::testing::Test {
@@ -405,6 +429,45 @@ TEST_F(FrameLoopTest, TurboShowsEveryFourthFrameAndDumpsStopTheRun) {
   EXPECT_EQ(std::stoull(names[2].substr(2, 6)), first + 8);
 }
 
+// The toggle key keeps fast-forward on without a held key until pressed
+// again, and the step keys move the multiplier within 2..10.
+TEST_F(FrameLoopTest, FastForwardToggleAndMultiplierSteps) {
+  struct Case {
+    const char* name;
+    int toggles, faster, slower;
+    std::uint64_t spacing; // between shown frames
+  };
+  const Case cases[] = {
+      {"on", 1, 0, 0, 4},        {"faster", 1, 2, 0, 6}, {"slower_to_two", 1, 0, 5, 2},
+      {"off_again", 2, 0, 0, 1}, {"top", 1, 9, 0, 10},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path folder = temp.path() / c.name;
+    std::filesystem::create_directories(folder);
+    FrameLoopSettings settings;
+    settings.frame_dump = FrameDumpSettings{folder.string(), 2, 3};
+    int polls = 0;
+    run(
+        -1,
+        [&] {
+          HostInputFrame in;
+          ++polls;
+          in.turbo_toggle = polls <= c.toggles;
+          in.turbo_faster = polls <= c.faster;
+          in.turbo_slower = polls <= c.slower;
+          return in;
+        },
+        settings);
+    const auto dumps = pngs_in(folder);
+    ASSERT_EQ(dumps.size(), 3u) << c.name;
+    const auto frame_of = [](const std::filesystem::path& p) {
+      return std::stoull(p.filename().string().substr(2, 6));
+    };
+    EXPECT_EQ(frame_of(dumps[1]) - frame_of(dumps[0]), c.spacing) << c.name;
+    EXPECT_EQ(frame_of(dumps[2]) - frame_of(dumps[1]), c.spacing) << c.name;
+  }
+}
+
 TEST_F(FrameLoopTest, KeysReachTheKeypadAndPauseFreezesTheGuest) {
   int polls = 0;
   std::vector<std::uint64_t> frames_while_paused;
@@ -431,6 +494,284 @@ TEST_F(FrameLoopTest, KeysReachTheKeypadAndPauseFreezesTheGuest) {
       << "runs again after the second toggle";
   EXPECT_EQ(polls, 80);
   EXPECT_GT(counters.frames_presented, 0);
+}
+
+// The screenshot key writes the frame on screen at the guest's own size,
+// byte for byte what the final-frame dump writes for the same frame; the
+// window key writes the whole window at its drawable size.
+TEST_F(FrameLoopTest, ScreenshotsMatchTheFinalDumpAndTheWindow) {
+  demo.options.save_path = temp.str("saves/demo.sav");
+  demo.options.short_name = "demo";
+  std::uint64_t last_frame = machine.ppu().frame_counter();
+  int new_frames = 0;
+  const auto out = test::capture_output([&] {
+    run(-1, [&] {
+      HostInputFrame in;
+      // The first poll after a new frame is the pass right after its present.
+      if (machine.ppu().frame_counter() != last_frame) {
+        last_frame = machine.ppu().frame_counter();
+        ++new_frames;
+        in.window_screenshot = new_frames == 5;
+        in.screenshot = in.quit_requested = new_frames == 12;
+      }
+      return in;
+    });
+    return 0;
+  });
+  const auto shots = pngs_in(temp.path() / "saves" / "screenshots");
+  ASSERT_EQ(shots.size(), 2u) << out.out << out.err;
+  EXPECT_NE(out.out.find("screenshot_saved path=\"" + shots[0].string() + "\"\n"), std::string::npos)
+      << out.out;
+
+  LaunchOptions dump = demo.options;
+  dump.dump_png_path = temp.str("final.png");
+  test::capture_output([&] { return finish_run(machine, dump, RunCounters{}) ? 0 : 1; });
+  const auto be32 = [](const std::string& s, std::size_t at) {
+    return static_cast<int>(
+        static_cast<unsigned char>(s[at]) << 24 | static_cast<unsigned char>(s[at + 1]) << 16 |
+        static_cast<unsigned char>(s[at + 2]) << 8 | static_cast<unsigned char>(s[at + 3]));
+  };
+  // Both may carry the same second: tell them apart by their width.
+  std::string native = test::read_text(shots[0]);
+  std::string window_shot = test::read_text(shots[1]);
+  if (be32(native, 16) != 240) {
+    std::swap(native, window_shot);
+  }
+  EXPECT_TRUE(native == test::read_text(dump.dump_png_path)) << "the screenshot differs from --dump-png";
+  const auto [dw, dh] = window.drawable_size();
+  EXPECT_EQ(be32(window_shot, 16), dw);
+  EXPECT_EQ(be32(window_shot, 20), dh);
+  EXPECT_GT(dw, 240);
+}
+
+// A file where the screenshots folder belongs: one clear line, the run goes on.
+TEST_F(FrameLoopTest, ScreenshotIntoAnUnwritableFolderSaysSoAndRunsOn) {
+  demo.options.save_path = temp.str("demo.sav");
+  temp.write_text("screenshots", "in the way");
+  int polls = 0;
+  const auto out = test::capture_output([&] {
+    return run(20,
+               [&] {
+                 HostInputFrame in;
+                 in.screenshot = ++polls == 3;
+                 return in;
+               })
+        .frames_presented;
+  });
+  EXPECT_EQ(out.result, 20);
+  const std::string line =
+      "screenshot not written: " + temp.str("screenshots") + ": cannot create the folder\n";
+  const auto at = out.err.find(line);
+  EXPECT_NE(at, std::string::npos) << out.err;
+  EXPECT_EQ(out.err.find("screenshot", at + line.size()), std::string::npos) << "one line: " << out.err;
+}
+
+// Each press of the frame-advance key while paused runs the guest to its
+// next frame and no further, then the game waits again (no cycles pass
+// between two polls); running, the key does nothing.
+TEST_F(FrameLoopTest, FrameAdvanceRunsOneGuestFrameAPress) {
+  int polls = 0, presses = 0;
+  std::uint64_t last_cycles = 0;
+  std::vector<std::uint64_t> waiting_at; // the frame at each wait
+  std::uint64_t paused_at = 0;
+  run(-1, [&] {
+    HostInputFrame in;
+    ++polls;
+    const bool waiting = g_runtime_clock.cycles_elapsed == last_cycles;
+    last_cycles = g_runtime_clock.cycles_elapsed;
+    if (polls <= 30) {
+      in.frame_advance = polls == 10; // running: nothing to advance
+      in.pause_toggle = polls == 30;
+      paused_at = machine.ppu().frame_counter();
+      return in;
+    }
+    if (!waiting) {
+      in.quit_requested = polls > 20000; // never waits again
+      return in;                         // the advanced frame is still running
+    }
+    waiting_at.push_back(machine.ppu().frame_counter());
+    in.frame_advance = presses < 3;
+    in.quit_requested = presses == 3;
+    ++presses;
+    return in;
+  });
+  ASSERT_EQ(waiting_at.size(), 4u);
+  EXPECT_EQ(waiting_at[0], paused_at) << "the pause itself ran a frame";
+  for (std::size_t i = 1; i < waiting_at.size(); ++i) {
+    EXPECT_EQ(waiting_at[i], waiting_at[0] + i) << "press " << i;
+  }
+}
+
+// Saving a slot puts a message on screen (its pixels change, its label
+// reads back), a second message replaces the first, and with the setting
+// off none is drawn. The game is paused so only the message changes.
+TEST_F(FrameLoopTest, OnScreenMessagesShowSlotsReplaceEachOtherAndObeyTheSetting) {
+  std::optional<UiFont> font;
+  try {
+    font.emplace(find_ui_font(""));
+  } catch (const std::runtime_error&) {
+    GTEST_SKIP() << "no system TrueType font";
+  }
+  SettingsRecord settings;
+  settings.osd_messages = false;
+  OsdMessages messages(&settings, &font->face);
+  SavestateSetup setup;
+  setup.bus = &machine.bus();
+  setup.ppu = &machine.ppu();
+  setup.rom_path = temp.str("demo.gba");
+  SavestateServices savestates(std::move(setup));
+  WindowPixels before, after;
+  int captures = 0;
+  const auto capture = [&](WindowPixels& into) {
+    window.capture_next_present([&](SDL_Renderer* r) {
+      std::string error;
+      captures += read_window_pixels(r, into, error) ? 1 : 0;
+    });
+  };
+  std::map<int, std::string> drawn; // poll -> the label the present before it drew
+  int polls = 0;
+  FrameLoopHooks h = hooks([&] {
+    HostInputFrame in;
+    ++polls;
+    drawn[polls] = messages.last_drawn().text;
+    switch (polls) {
+    case 10:
+      in.pause_toggle = true; // messages off: no PAUSED
+      break;
+    case 12:
+      capture(before);
+      break;
+    case 14:
+      settings.osd_messages = true;
+      in.save_slot = 3;
+      capture(after);
+      break;
+    case 16:
+      in.load_slot = 3;
+      break;
+    case 18:
+      in.load_slot = 7; // never saved
+      break;
+    case 20:
+      settings.osd_messages = false;
+      in.save_slot = 4;
+      break;
+    case 22:
+      in.quit_requested = true;
+      break;
+    default:
+      break;
+    }
+    return in;
+  });
+  h.savestates = &savestates;
+  h.messages = &messages;
+  LaunchOptions run_options = demo.options;
+  test::capture_output([&] {
+    return run_frame_loop(machine, run_options, host, default_input_config(true, 4), {}, h).frames_presented;
+  });
+  EXPECT_EQ(drawn[12], "");
+  EXPECT_EQ(drawn[15], "SLOT 3 SAVED");
+  EXPECT_EQ(drawn[17], "SLOT 3 LOADED");
+  EXPECT_EQ(drawn[19], "SLOT 7 IS EMPTY");
+  EXPECT_EQ(drawn[21], "");
+  ASSERT_EQ(captures, 2);
+  ASSERT_EQ(before.width, after.width);
+  ASSERT_EQ(before.height, after.height);
+  // The box at the picture's bottom-right corner, inside the window.
+  const auto [dw, dh] = window.drawable_size();
+  int changed = 0, outside = 0;
+  for (int y = 0; y < dh; ++y) {
+    for (int x = 0; x < dw; ++x) {
+      const std::size_t at = (static_cast<std::size_t>(y) * dw + x) * 3;
+      const bool differs = std::memcmp(&before.rgb[at], &after.rgb[at], 3) != 0;
+      const bool in_box = x >= dw / 2 && y >= dh * 3 / 4;
+      (in_box ? changed : outside) += differs ? 1 : 0;
+    }
+  }
+  EXPECT_GT(changed, 200) << "no message drawn";
+  EXPECT_EQ(outside, 0) << "the message strays from the bottom-right corner";
+}
+
+// A held rewind key: pulses half a second apart step back one second, one,
+// then two; the message's bar shrinks with the history left; the game waits
+// 750 ms after the last step and then runs on by itself.
+TEST_F(FrameLoopTest, HeldRewindStepsFurtherShowsTheHistoryLeftAndSettles) {
+  SavestateSetup setup;
+  setup.bus = &machine.bus();
+  setup.ppu = &machine.ppu();
+  setup.rom_path = temp.str("demo.gba");
+  setup.rewind_seconds = 10;
+  SavestateServices savestates(std::move(setup));
+  OsdMessages messages(nullptr, nullptr); // no font: nothing drawn, the text and bar are kept
+  std::uint32_t now_ms = 0;
+  int polls = 0, pulses = 0;
+  std::uint64_t last_cycles = 0;
+  std::vector<double> bars;
+  std::vector<std::uint32_t> still_at; // fake milliseconds of polls with no guest cycles between
+  std::uint32_t last_pulse_ms = 0;
+  std::uint64_t frame_after = 0;
+  FrameLoopHooks h = hooks([&] {
+    HostInputFrame in;
+    ++polls;
+    const bool still = g_runtime_clock.cycles_elapsed == last_cycles;
+    last_cycles = g_runtime_clock.cycles_elapsed;
+    if (machine.ppu().frame_counter() < 260 && pulses == 0) {
+      in.turbo_held = true; // build up a history of more than four seconds, quickly
+      return in;
+    }
+    if (pulses > 0) {
+      now_ms += 50;
+      if (still) {
+        still_at.push_back(now_ms - last_pulse_ms);
+      }
+    }
+    if (pulses < 3 && (pulses == 0 || now_ms - last_pulse_ms >= 500)) {
+      in.rewind_pulse = true;
+      last_pulse_ms = now_ms;
+      ++pulses;
+    } else if (pulses == 3 && frame_after == 0) {
+      frame_after = machine.ppu().frame_counter(); // the third step restored it
+    } else if (pulses == 3 && machine.ppu().frame_counter() > frame_after + 2) {
+      in.quit_requested = true;
+    }
+    if (pulses > 0 && in.rewind_pulse) {
+      bars.push_back(-1); // filled in by the next poll
+    } else if (!bars.empty() && bars.back() < 0) {
+      bars.back() = messages.bar();
+    }
+    in.quit_requested = in.quit_requested || polls > 200000;
+    return in;
+  });
+  h.savestates = &savestates;
+  h.messages = &messages;
+  h.ticks_ms = [&] { return now_ms; };
+  LaunchOptions run_options = demo.options;
+  const auto out = test::capture_output([&] {
+    return run_frame_loop(machine, run_options, host, default_input_config(true, 4), {}, h).frames_presented;
+  });
+  std::vector<std::uint64_t> restored;
+  std::istringstream lines(out.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("rewind_loaded frame=", 0) == 0) {
+      restored.push_back(std::stoull(line.substr(20)));
+    }
+  }
+  ASSERT_EQ(restored.size(), 3u) << out.out << out.err;
+  EXPECT_GE(restored[0] - restored[1], 60u);
+  EXPECT_LT(restored[0] - restored[1], 60u + 15);
+  EXPECT_GE(restored[1] - restored[2], 120u) << "the third pulse of a hold goes two seconds back";
+  EXPECT_LT(restored[1] - restored[2], 120u + 15);
+  EXPECT_EQ(messages.visible_text(last_pulse_ms + 10), "REWINDING X2");
+  ASSERT_EQ(bars.size(), 3u);
+  EXPECT_GT(bars[0], bars[1]);
+  EXPECT_GT(bars[1], bars[2]);
+  EXPECT_GT(bars[2], 0.0);
+  // Waiting through the settle, running again after it.
+  ASSERT_FALSE(still_at.empty());
+  EXPECT_LE(still_at.back(), 900u);
+  EXPECT_GE(still_at.back(), 700u);
+  EXPECT_EQ(frame_after, restored[2]);
 }
 
 TEST_F(FrameLoopTest, SoundGoesToTheAudioOutputExceptUnderFastForward) {

@@ -252,6 +252,20 @@ TEST_F(Services, RewindGoesBackASecondToACapturedFrame) {
   EXPECT_LT(s.rewind_history().size(), entries);
 }
 
+// A held rewind key asks for longer steps: three seconds back lands on the
+// newest capture at or before that.
+TEST_F(Services, RewindStepsOfSeveralSeconds) {
+  SavestateServices s = make(10);
+  for (int i = 0; i < 300; ++i) {
+    s.capture_rewind();
+    next_frame();
+  }
+  const std::uint64_t now = s.guest_frame();
+  test::capture_output([&] { return s.rewind(3) ? 0 : 1; });
+  EXPECT_LE(s.guest_frame(), now - 180);
+  EXPECT_GT(s.guest_frame() + 15, now - 180);
+}
+
 TEST_F(Services, RewindHistoryStaysSmall) {
   SavestateServices s = make(10);
   for (int i = 0; i < 41 * 15; ++i) {

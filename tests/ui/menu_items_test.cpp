@@ -24,7 +24,7 @@ TEST(MenuItems, RowCountsAndExitGame) {
   EXPECT_EQ(menu_row_count(kAdvanced), 10);
   EXPECT_EQ(menu_row_count(kAudio), 2);
   EXPECT_EQ(menu_row_count({MenuCategory::Gameplay, false}), 7);
-  EXPECT_EQ(menu_row_count(kDisplay), 6);
+  EXPECT_EQ(menu_row_count(kDisplay), 7); // with ON-SCREEN MESSAGES last
   SettingsRecord s;
   PendingDisplay p;
   const MenuRow exit = describe_menu_row(s, p, kAudio, 2, {});
@@ -137,6 +137,8 @@ TEST(MenuItems, StepsStopAtTheirLimits) {
        [](const SettingsRecord&, const PendingDisplay&) { return true; }, MenuAction::None},
       {"advanced with HD", kVideo, 1, [](SettingsRecord&, PendingDisplay&) {}, 1,
        [](const SettingsRecord&, const PendingDisplay&) { return true; }, MenuAction::OpenAdvanced},
+      {"on-screen messages off", kDisplay, 6, [](SettingsRecord&, PendingDisplay&) {}, 1,
+       [](const SettingsRecord& s, const PendingDisplay&) { return !s.osd_messages; }, MenuAction::Saved},
   };
   for (const Case& c : cases) {
     SettingsRecord s;
