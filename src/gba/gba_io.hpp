@@ -41,6 +41,11 @@ public:
   void write8(std::uint32_t offset, std::uint8_t value);
   void write16(std::uint32_t offset, std::uint16_t value);
   void write32(std::uint32_t offset, std::uint32_t value);
+  // Whether the 32-bit word at `offset` holds nothing a read sees (only
+  // write-only or unused registers, or it lies past the page): the bus
+  // then answers with open bus. In a word with a readable half, the
+  // other half reads 0.
+  static bool word_unreadable(std::uint32_t offset);
 
   // IF |= bits.
   void raise_irq(std::uint16_t bits) { page_.raise_irq(bits); }
@@ -86,6 +91,8 @@ public:
 private:
   void note_unhandled(std::uint32_t offset, std::uint32_t width, bool is_write, std::uint32_t value);
   std::uint16_t dispstat() const;
+  // A readable register's value before its unused bits are masked.
+  std::uint16_t read_register(std::uint32_t offset);
   void write_sound8(std::uint32_t offset, std::uint8_t value);
   void clock_fifos(int timer);
 
