@@ -390,8 +390,18 @@ void GbaIo::timers_advance(std::uint32_t cycles) {
   });
 }
 
+std::optional<std::size_t> GbaIo::snapshot_size(std::span<const std::uint8_t> section) {
+  if (section.size() <= kBaseSnapshotSize) {
+    return kBaseSnapshotSize;
+  }
+  if (section[kBaseSnapshotSize] != kExtensionVersion) {
+    return std::nullopt;
+  }
+  return kBaseSnapshotSize + kExtensionSize;
+}
+
 // The section's bytes: the page, HALT, the unhandled count, the DMA
-// counters, the timers, the DMA latches.
+// counters, the timers, the DMA latches; then the extension when needed.
 void GbaIo::serialize(std::vector<std::uint8_t>& out) const {
   velmora::ByteWriter w(out);
   w.bytes(page_.bytes);
@@ -400,6 +410,13 @@ void GbaIo::serialize(std::vector<std::uint8_t>& out) const {
   dma_.write_counters(w);
   timers_.write(w);
   dma_.write_latches(w);
+  if (timers_.start_delays_pending() || irq_line || irq_line_since != 0 || dma_.value_latches_set()) {
+    w.u8(kExtensionVersion);
+    timers_.write_start_delays(w);
+    w.u8(irq_line ? 1 : 0);
+    w.u64(irq_line_since);
+    dma_.write_value_latches(w);
+  }
 }
 
 void GbaIo::deserialize(const std::uint8_t* data, std::size_t size) {
@@ -410,6 +427,12 @@ void GbaIo::deserialize(const std::uint8_t* data, std::size_t size) {
   dma_.read_counters(r);
   timers_.read(r);
   dma_.read_latches(r);
+  // Without the extension (an earlier state) its fields read as zero.
+  const bool extended = r.has_more() && r.u8() == kExtensionVersion;
+  timers_.read_start_delays(r, extended);
+  irq_line = extended && r.u8() != 0;
+  irq_line_since = extended ? r.u64() : 0;
+  dma_.read_value_latches(r, extended);
   serial_.reset(); // not kept: a transfer in progress is dropped
   host_keys_ = aux_keys_ = 0x3FF;
 }

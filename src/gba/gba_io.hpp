@@ -5,7 +5,9 @@
 // control, the keypad and HALT kept here.
 
 #include <cstdint>
+#include <optional>
 #include <set>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -70,9 +72,18 @@ public:
   const GbaSerial& serial() const { return serial_; }
 
   // Snapshot section: the page, HALT, the unhandled count and the units'
-  // parts.
-  static constexpr std::size_t kSnapshotSize =
+  // parts, then an extension (its version byte, then the timers' start
+  // delays, the interrupt line and the DMA value latches). The extension
+  // is written only while one of its fields differs from its reset value,
+  // so a machine restored from a state without it saves the same bytes.
+  static constexpr std::size_t kBaseSnapshotSize =
       kIoPageSize + 1 + 8 + GbaDma::kCountersSize + GbaTimers::kSnapshotSize + GbaDma::kLatchesSize;
+  static constexpr std::uint8_t kExtensionVersion = 1;
+  static constexpr std::size_t kExtensionSize =
+      1 + GbaTimers::kStartDelaysSize + 1 + 8 + GbaDma::kValueLatchesSize;
+  // The section's length from its own bytes: nothing for an unknown
+  // extension version.
+  static std::optional<std::size_t> snapshot_size(std::span<const std::uint8_t> section);
   void serialize(std::vector<std::uint8_t>& out) const;
   void deserialize(const std::uint8_t* data, std::size_t size);
 
@@ -87,6 +98,18 @@ public:
 
   // HALT requested by the guest; cleared when an interrupt wakes the CPU.
   bool halt = false;
+  // The interrupt line (an enabled interrupt flagged) and the guest cycle
+  // it rose at: the CPU sees it only some cycles later.
+  bool irq_line = false;
+  std::uint64_t irq_line_since = 0;
+  // Notes the line at guest cycle `now`: rising starts its delay.
+  void sample_irq_line(std::uint64_t now) {
+    const bool line = (reg16(0x200) & reg16(0x202)) != 0;
+    if (line && !irq_line) {
+      irq_line_since = now;
+    }
+    irq_line = line;
+  }
 
 private:
   void note_unhandled(std::uint32_t offset, std::uint32_t width, bool is_write, std::uint32_t value);

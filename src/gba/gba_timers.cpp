@@ -6,6 +6,7 @@ void GbaTimers::reset() {
   for (int i = 0; i < 4; ++i) {
     reload_[i] = counter_[i] = control_[i] = 0;
     prescale_acc_[i] = 0;
+    start_delay_[i] = 0;
   }
 }
 
@@ -16,6 +17,7 @@ void GbaTimers::write_control(int i, std::uint16_t value) {
   if ((old & 0x80) == 0 && (value & 0x80) != 0) {
     counter_[i] = reload_[i];
     prescale_acc_[i] = 0;
+    start_delay_[i] = kTimerStartDelay;
     page_.set_reg16(kBase + 4u * static_cast<std::uint32_t>(i), counter_[i]);
   }
 }
@@ -32,6 +34,27 @@ void GbaTimers::read(velmora::ByteReader& r) {
   r.u16s(counter_);
   r.u16s(control_);
   r.u32s(prescale_acc_);
+}
+
+bool GbaTimers::start_delays_pending() const {
+  for (const std::uint8_t delay : start_delay_) {
+    if (delay != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void GbaTimers::write_start_delays(velmora::ByteWriter& w) const {
+  for (const std::uint8_t delay : start_delay_) {
+    w.u8(delay);
+  }
+}
+
+void GbaTimers::read_start_delays(velmora::ByteReader& r, bool present) {
+  for (std::uint8_t& delay : start_delay_) {
+    delay = present ? r.u8() : 0;
+  }
 }
 
 } // namespace gba

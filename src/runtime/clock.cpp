@@ -196,6 +196,7 @@ std::uint64_t hardware_catch_up(std::uint64_t cycles) {
         io.raise_irq(1u << 2);
       }
     }
+    io.sample_irq_line(c.hardware_cycles);
     cycles -= step;
     if (last_vblank_reached) {
       break;
@@ -294,7 +295,8 @@ void runtime_tick_tail() {
   }
   // HALT ends as soon as an enabled interrupt is flagged, even when IME or
   // CPSR keep it from being taken.
-  if ((io.reg16(0x200) & io.reg16(0x202)) == 0) {
+  io.sample_irq_line(c.cycles_elapsed);
+  if (!io.irq_line) {
     return;
   }
   bool from_halt = false;
@@ -309,7 +311,7 @@ void runtime_tick_tail() {
     next_deadline();
     from_halt = true;
   }
-  if (interrupt_can_be_taken(io)) {
+  if (interrupt_can_be_taken(io) && (from_halt || c.cycles_elapsed >= io.irq_line_since + kIrqLineDelay)) {
     runtime_irq(armv4t::g_cpu.R[15], from_halt);
   }
 }

@@ -75,6 +75,9 @@ void runtime_irq(std::uint32_t return_pc, bool from_halt) {
   enter_exception_mode(kModeIrq);
   g_cpu.R[14] = return_pc + 4;
   g_cpu.R[15] = 0x18; // the BIOS interrupt vector
+  // Entering takes a cycle, then the pipeline refills from the vector.
+  constexpr std::uint32_t kIrqEntryCycles = 4;
+  g_runtime_clock.cycles_elapsed += kIrqEntryCycles;
   const std::uint32_t previous_marker = counters.return_marker;
   counters.return_marker = 0;
   // Native returns recorded before the interrupt are not the handler's.
