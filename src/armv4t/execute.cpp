@@ -352,10 +352,14 @@ std::uint32_t load_value(Bus& bus, InsnKind kind, std::uint32_t addr) {
     switch (kind) {
     case InsnKind::Ldr:
       return byte * 0x01010101u;
-    case InsnKind::Ldrh:
-      return byte * 0x0101u;
-    case InsnKind::Ldrsb:
+    case InsnKind::Ldrh: // the halfword rotates as from any odd address
+      return (addr & 1u) ? rotate_right(byte * 0x0101u, 8) : byte * 0x0101u;
     case InsnKind::Ldrsh:
+      if ((addr & 1u) == 0) {
+        return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int16_t>(byte * 0x0101u)));
+      }
+      [[fallthrough]];
+    case InsnKind::Ldrsb:
       return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int8_t>(byte)));
     default:
       return byte;

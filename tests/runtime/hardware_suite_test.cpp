@@ -148,7 +148,7 @@ TEST_P(HardwareSuite, KeepsItsPasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SubSuites, HardwareSuite,
-                         ::testing::Values(SubSuite{"Memory", 0, 1467, 1552}, SubSuite{"IoRead", 1, 130, 130},
+                         ::testing::Values(SubSuite{"Memory", 0, 1540, 1552}, SubSuite{"IoRead", 1, 130, 130},
                                            SubSuite{"Timing", 2, 1528, 2020},
                                            SubSuite{"TimerCountUp", 3, 557, 936},
                                            SubSuite{"TimerIrq", 4, 80, 90}, SubSuite{"Shifter", 5, 140, 140},
