@@ -92,7 +92,9 @@ TEST_F(ExceptionsTest, HighLevelServiceReplacesTheBios) {
   EXPECT_EQ(seen, 5u);
   EXPECT_EQ(g_cpu.R[15], 0x0800001Au);
   EXPECT_EQ(g_cpu.cpsr & CPSR_MODE_MASK, kModeSystem);
-  EXPECT_EQ(g_runtime_clock.cycles_elapsed - before, 2u + 1u); // sequential ROM wait + 1
+  // The SWI's fetch (sequential ROM wait + 1), the BIOS's dispatch (45)
+  // and the refill of the Thumb code in ROM (N + S waits, and N again).
+  EXPECT_EQ(g_runtime_clock.cycles_elapsed - before, 2u + 1u + 45u + 4u + 2u + 4u);
   EXPECT_EQ(bus->read32(kSwiCount), 0u);
 }
 

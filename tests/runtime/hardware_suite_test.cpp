@@ -88,6 +88,19 @@ public:
     return text;
   }
 
+  // The SRAM log: the suite's text lines.
+  std::string log() const {
+    const std::vector<std::uint8_t> sram = m_.bus->backup.export_sram();
+    std::string text;
+    for (const std::uint8_t b : sram) {
+      if (b == 0 || b == 0xFF) {
+        break;
+      }
+      text += static_cast<char>(b);
+    }
+    return text;
+  }
+
   // The SRAM log's lines that end in ": FAIL".
   std::vector<std::string> failures() const {
     const std::vector<std::uint8_t> sram = m_.bus->backup.export_sram();
@@ -140,16 +153,18 @@ TEST_P(HardwareSuite, KeepsItsPasses) {
   for (const std::string& line : suite.failures()) {
     failed += "  " + line + "\n";
   }
-  // --gtest_output=xml:FILE keeps the figures and every failure line.
+  // --gtest_output=xml:FILE keeps the figures, every failure line and the
+  // whole log (which names each test before its failures).
   RecordProperty("passes", static_cast<int>(passes));
   RecordProperty("failures", failed);
+  RecordProperty("log", suite.log());
   EXPECT_EQ(total, s.total);
   EXPECT_GE(passes, s.floor) << s.name << " " << passes << "/" << total << "; failures:\n" << failed;
 }
 
 INSTANTIATE_TEST_SUITE_P(SubSuites, HardwareSuite,
                          ::testing::Values(SubSuite{"Memory", 0, 1540, 1552}, SubSuite{"IoRead", 1, 130, 130},
-                                           SubSuite{"Timing", 2, 1528, 2020},
+                                           SubSuite{"Timing", 2, 1716, 2020},
                                            SubSuite{"TimerCountUp", 3, 557, 936},
                                            SubSuite{"TimerIrq", 4, 80, 90}, SubSuite{"Shifter", 5, 140, 140},
                                            SubSuite{"Carry", 6, 93, 93}, SubSuite{"MultiplyLong", 7, 52, 72},
