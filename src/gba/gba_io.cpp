@@ -322,7 +322,7 @@ void GbaIo::write16(std::uint32_t offset, std::uint16_t value) {
     if ((offset & 2) == 0) {
       timers_.write_reload(i, value);
     } else {
-      timers_.write_control(i, value);
+      timers_.write_control(i, value, cycles_now());
     }
     return;
   }

@@ -10,13 +10,15 @@ void GbaTimers::reset() {
   }
 }
 
-void GbaTimers::write_control(int i, std::uint16_t value) {
+void GbaTimers::write_control(int i, std::uint16_t value, std::uint64_t now) {
   const std::uint16_t old = control_[i];
   control_[i] = value;
   page_.set_reg16(kBase + 4u * static_cast<std::uint32_t>(i) + 2u, value);
   if ((old & 0x80) == 0 && (value & 0x80) != 0) {
     counter_[i] = reload_[i];
-    prescale_acc_[i] = 0;
+    // The prescalers divide one clock that runs from power-on: a timer
+    // ticks where that clock crosses a multiple of its prescaler.
+    prescale_acc_[i] = static_cast<std::uint32_t>((now + kTimerStartDelay) & (kPrescale[value & 3] - 1));
     start_delay_[i] = kTimerStartDelay;
     page_.set_reg16(kBase + 4u * static_cast<std::uint32_t>(i), counter_[i]);
   }

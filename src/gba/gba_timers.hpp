@@ -20,9 +20,10 @@ public:
   void reset();
 
   // TMxCNT_L writes set the reload value; TMxCNT_H writes the control, and
-  // starting a timer loads its counter.
+  // starting a timer loads its counter. `now` is the guest cycle of the
+  // write.
   void write_reload(int i, std::uint16_t value) { reload_[i] = value; }
-  void write_control(int i, std::uint16_t value);
+  void write_control(int i, std::uint16_t value, std::uint64_t now);
   std::uint16_t counter(int i) const { return counter_[i]; }
 
   // Advances every running timer by `cycles`; `overflowed(i)` runs after

@@ -116,14 +116,35 @@ TEST_F(GbaIoTest, TimerPrescalersAndReload) {
     t.write16(0x100, 0xFFF0);
     t.write16(0x102, static_cast<std::uint16_t>(0xC0 | c.prescale_bits));
     EXPECT_EQ(t.read16(0x100), 0xFFF0);
-    EXPECT_EQ(t.timers().next_event(), 16 * c.prescale + kTimerStartDelay);
-    t.timers_advance(kTimerStartDelay); // not counted
+    // Started at cycle 0: an undivided timer counts from its second cycle
+    // on; a divided one ticks where the divider's clock, running since
+    // power-on, crosses a multiple of the prescaler.
+    const std::uint32_t due = c.prescale == 1 ? 16 + kTimerStartDelay : 16 * c.prescale;
+    EXPECT_EQ(t.timers().next_event(), due);
+    t.timers_advance(kTimerStartDelay);
     EXPECT_EQ(t.read16(0x100), 0xFFF0);
-    t.timers_advance(16 * c.prescale - 1);
+    t.timers_advance(due - kTimerStartDelay - 1);
     EXPECT_EQ(t.read16(0x202) & 0x08, 0) << c.prescale;
     t.timers_advance(1);
     EXPECT_EQ(t.read16(0x202) & 0x08, 0x08) << c.prescale;
     EXPECT_EQ(t.read16(0x100), 0xFFF0); // reloaded
+  }
+}
+
+// The prescalers divide one clock that runs from power-on, so a divided
+// timer started between two of its ticks ticks first at the next multiple.
+TEST(GbaTimers, DividedTimersTickOnTheDividersClock) {
+  IoPage page;
+  GbaTimers timers(page);
+  struct Case {
+    std::uint64_t start; // the cycle of the write (it counts from two later)
+    std::uint32_t first; // cycles from the write to the first tick
+  };
+  for (const Case c : {Case{100, 28}, Case{128, 64}, Case{126, 66}}) { // ticks at 128, 192, 192
+    timers.write_control(0, 0x00, c.start);
+    timers.write_reload(0, 0xFFFF);
+    timers.write_control(0, 0x81, c.start); // prescaler 64
+    EXPECT_EQ(timers.next_event(), c.first) << c.start;
   }
 }
 
