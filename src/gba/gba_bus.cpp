@@ -193,6 +193,10 @@ std::uint32_t GbaBus::peek_code(std::uint32_t addr, std::uint32_t size) const {
 
 std::uint32_t GbaBus::open_bus_at(std::uint32_t pc, bool thumb) const {
   if (!thumb) {
+    // The BIOS's own code asks at every instruction (its read protection).
+    if (pc + 8 < kBiosBytes) {
+      return bios_ != nullptr && bios_->loaded ? load_le(bios_->data + ((pc + 8) & ~3u), 4) : 0;
+    }
     return peek_code((pc + 8) & ~3u, 4);
   }
   // Thumb: the bus holds the halfword fetched after the next one. Memories

@@ -216,10 +216,6 @@ bool GbaDma::value_latches_set() const {
 
 void GbaDma::write_value_latches(velmora::ByteWriter& w) const { w.u32s(latch_); }
 
-void GbaDma::read_value_latches(velmora::ByteReader& r, bool present) {
-  for (std::uint32_t& latch : latch_) {
-    latch = present ? r.u32() : 0;
-  }
-}
+void GbaDma::read_value_latches(velmora::ByteReader& r) { r.u32s(latch_); }
 
 } // namespace gba

@@ -75,8 +75,7 @@ public:
   static constexpr std::size_t kValueLatchesSize = 4 * 4;
   bool value_latches_set() const;
   void write_value_latches(velmora::ByteWriter& w) const;
-  // `present` false: an earlier state without them, read as zero.
-  void read_value_latches(velmora::ByteReader& r, bool present);
+  void read_value_latches(velmora::ByteReader& r);
 
 private:
   struct Transfer {

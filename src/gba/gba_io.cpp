@@ -427,12 +427,13 @@ void GbaIo::deserialize(const std::uint8_t* data, std::size_t size) {
   dma_.read_counters(r);
   timers_.read(r);
   dma_.read_latches(r);
-  // Without the extension (an earlier state) its fields read as zero.
-  const bool extended = r.has_more() && r.u8() == kExtensionVersion;
-  timers_.read_start_delays(r, extended);
-  irq_line = extended && r.u8() != 0;
-  irq_line_since = extended ? r.u64() : 0;
-  dma_.read_value_latches(r, extended);
+  // Without the extension (an earlier state) the stream ends here and its
+  // fields read as zero; its version was checked with the section's size.
+  r.u8();
+  timers_.read_start_delays(r);
+  irq_line = r.u8() != 0;
+  irq_line_since = r.u64();
+  dma_.read_value_latches(r);
   serial_.reset(); // not kept: a transfer in progress is dropped
   host_keys_ = aux_keys_ = 0x3FF;
 }

@@ -102,13 +102,17 @@ public:
   // it rose at: the CPU sees it only some cycles later.
   bool irq_line = false;
   std::uint64_t irq_line_since = 0;
-  // Notes the line at guest cycle `now`: rising starts its delay.
+  // The hardware's clock, for the cycle each interrupt is flagged at.
+  void set_irq_clock(const std::uint64_t* clock) { page_.clock = clock; }
+  // Notes the line at guest cycle `now`: one that rose since the last look
+  // rose when its interrupt was flagged, or now (IE was written).
   void sample_irq_line(std::uint64_t now) {
     const bool line = (reg16(0x200) & reg16(0x202)) != 0;
     if (line && !irq_line) {
-      irq_line_since = now;
+      irq_line_since = page_.raised_at > irq_sampled_at_ && page_.raised_at <= now ? page_.raised_at : now;
     }
     irq_line = line;
+    irq_sampled_at_ = now;
   }
 
 private:
@@ -131,6 +135,7 @@ private:
   bool verbose_warnings_ = false;
   std::set<std::tuple<std::uint32_t, std::uint32_t, bool>> reported_unhandled_;
   bool warnings_suppressed_ = false;
+  std::uint64_t irq_sampled_at_ = 0;
 };
 
 } // namespace gba

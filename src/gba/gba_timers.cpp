@@ -47,16 +47,8 @@ bool GbaTimers::start_delays_pending() const {
   return false;
 }
 
-void GbaTimers::write_start_delays(velmora::ByteWriter& w) const {
-  for (const std::uint8_t delay : start_delay_) {
-    w.u8(delay);
-  }
-}
+void GbaTimers::write_start_delays(velmora::ByteWriter& w) const { w.bytes(start_delay_); }
 
-void GbaTimers::read_start_delays(velmora::ByteReader& r, bool present) {
-  for (std::uint8_t& delay : start_delay_) {
-    delay = present ? r.u8() : 0;
-  }
-}
+void GbaTimers::read_start_delays(velmora::ByteReader& r) { r.bytes(start_delay_); }
 
 } // namespace gba

@@ -42,8 +42,7 @@ public:
   static constexpr std::size_t kStartDelaysSize = 4;
   bool start_delays_pending() const;
   void write_start_delays(velmora::ByteWriter& w) const;
-  // `present` false: an earlier state without them, read as zero.
-  void read_start_delays(velmora::ByteReader& r, bool present);
+  void read_start_delays(velmora::ByteReader& r);
 
 private:
   static constexpr std::uint32_t kBase = 0x100;

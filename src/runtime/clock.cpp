@@ -134,6 +134,7 @@ void runtime_attach(gba::GbaBus* bus, gba::GbaPpu* ppu) {
   g_ppu = ppu;
   if (bus != nullptr) {
     bus->set_ppu(ppu);
+    bus->io.set_irq_clock(&g_runtime_clock.hardware_cycles);
   }
   gba::set_active(bus);
   g_runtime_clock = RuntimeClock{};
@@ -196,7 +197,6 @@ std::uint64_t hardware_catch_up(std::uint64_t cycles) {
         io.raise_irq(1u << 2);
       }
     }
-    io.sample_irq_line(c.hardware_cycles);
     cycles -= step;
     if (last_vblank_reached) {
       break;
