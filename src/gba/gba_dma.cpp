@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::uint32_t kDmaBase = 0x0B0; // 12 bytes a channel: SAD, DAD, CNT_L, CNT_H
 
+bool in_cartridge(std::uint32_t addr) { return (addr >> 24) >= 0x08 && (addr >> 24) <= 0x0D; }
+
 std::uint32_t dma_base(int ch) { return kDmaBase + 12u * static_cast<std::uint32_t>(ch); }
 
 std::uint32_t dma_count(int ch, std::uint16_t count_register) {
@@ -76,7 +78,7 @@ void GbaDma::run(int ch, Transfer t, std::uint32_t& final_source, std::uint32_t&
   }
   // The cartridge counts its own addresses: a source there always moves up.
   int source_step = t.source_step;
-  if ((source >> 24) >= 0x08 && (source >> 24) <= 0x0D) {
+  if (in_cartridge(source)) {
     source_step = 1;
   }
   const DmaUnitObserver observer = g_dma_unit_observer;
@@ -107,8 +109,11 @@ void GbaDma::run(int ch, Transfer t, std::uint32_t& final_source, std::uint32_t&
   }
   final_source = source;
   final_dest = dest;
+  // From the cartridge to the cartridge, the first write follows the read
+  // on the same bus as a sequential access.
+  const bool cartridge_to_cartridge = in_cartridge(source) && in_cartridge(dest);
   const std::uint32_t first =
-      bus_->access_cycles(source, unit, false) + bus_->access_cycles(dest, unit, false);
+      bus_->access_cycles(source, unit, false) + bus_->access_cycles(dest, unit, cartridge_to_cartridge);
   const std::uint32_t rest = bus_->access_cycles(source, unit, true) + bus_->access_cycles(dest, unit, true);
   steal_ += first + (t.count - 1) * rest + 2;
   ++runs_[ch];

@@ -8,6 +8,7 @@
 #include "armv4t/cpu_state.hpp"
 #include "armv4t/execute.hpp"
 #include "gba/bus_access.hpp"
+#include "gba/runtime_waits.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/exceptions.hpp"
 #include "runtime/interpret.hpp"
@@ -239,7 +240,19 @@ void cpu_set(bool fast) {
     }
     dst += unit;
   }
-  runtime_tick(2 * count + 10);
+  if (!fast) {
+    runtime_tick(2 * count + 10);
+    return;
+  }
+  // CpuFastSet's loop: per block of eight words an LDMIA (unless filling)
+  // and an STMIA, each paying its memory's waits, and the loop's count and
+  // branch; and its setup before.
+  const auto block = [](std::uint32_t addr) {
+    return gba::access_cycles_in(gba::g_runtime_waits, addr, 4, false) +
+           7 * gba::access_cycles_in(gba::g_runtime_waits, addr, 4, true);
+  };
+  const std::uint32_t per_block = (fill ? 0 : 2 + block(R(0))) + 1 + block(R(1)) + 4;
+  runtime_tick(48 + (count / 8) * per_block);
 }
 
 // ------------------------------------------------------------ affine

@@ -266,6 +266,13 @@ TEST_F(GbaIoTest, DmaCostAndInterrupt) {
   // N(EWRAM 6) + N(IWRAM 1) + 2 x (S 6 + S 1) + 2
   EXPECT_EQ(io.dma().take_steal(), 6u + 1u + 2u * 7u + 2u);
   EXPECT_EQ(io.read16(0x202), 1u << 11);
+  // From the cartridge to the cartridge the first write is sequential:
+  // N(ROM 5) + S(ROM 3) + (S 3 + S 3) + 2.
+  io.write32(0xD4, 0x08000000);
+  io.write32(0xD8, 0x08001000);
+  io.write16(0xDC, 2);
+  io.write16(0xDE, 0x8000); // 16-bit
+  EXPECT_EQ(io.dma().take_steal(), 5u + 3u + 6u + 2u);
 }
 
 TEST_F(GbaIoTest, TimedDmaWaitsForItsEventAndRepeats) {

@@ -111,6 +111,9 @@ TEST_F(BiosServicesTest, CpuSetCopiesAndFills) {
   EXPECT_EQ(m.bus->read32(kDst + 0x208), 0x56781234u);
   EXPECT_EQ(m.bus->read32(kDst + 0x21C), 0x56781234u); // rounded up to eight words
   EXPECT_EQ(m.bus->read32(kDst + 0x220), 0u);
+  // Its copy loop: setup, then per block an LDMIA and an STMIA of eight
+  // EWRAM words (N 6 + 7 x S 6 each) and the loop's own cycles.
+  EXPECT_EQ(call(0x0C, kSrc, kDst + 0x300, 16), 48u + 2u * (2u + 48u + 1u + 48u + 4u));
 }
 
 // As the BIOS's LDRH/STRH: a halfword from an odd address rotates; its
