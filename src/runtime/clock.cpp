@@ -313,6 +313,13 @@ void runtime_tick_tail() {
   }
   if (interrupt_can_be_taken(io) && (from_halt || c.cycles_elapsed >= io.irq_line_since + kIrqLineDelay)) {
     runtime_irq(armv4t::g_cpu.R[15], from_halt);
+    // One flagged while the handler ran is taken at its return, before the
+    // interrupted code goes on (a few in a row at most: a handler that
+    // never clears its flag must still let the code run).
+    constexpr int kBackToBackIrqs = 8;
+    for (int again = 0; again < kBackToBackIrqs && interrupt_can_be_taken(io); ++again) {
+      runtime_irq(armv4t::g_cpu.R[15], false);
+    }
   }
 }
 
