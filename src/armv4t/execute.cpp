@@ -348,24 +348,30 @@ namespace {
 bool on_byte_bus(u32 addr) { return (addr >> 25) == 7; }
 } // namespace
 
-std::uint32_t load_value(Bus& bus, InsnKind kind, std::uint32_t addr) {
-  if (on_byte_bus(addr)) {
-    const u32 byte = bus.read8(addr);
-    switch (kind) {
-    case InsnKind::Ldr:
-      return byte * 0x01010101u;
-    case InsnKind::Ldrh: // the halfword rotates as from any odd address
-      return (addr & 1u) ? rotate_right(byte * 0x0101u, 8) : byte * 0x0101u;
-    case InsnKind::Ldrsh:
-      if ((addr & 1u) == 0) {
-        return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int16_t>(byte * 0x0101u)));
-      }
-      [[fallthrough]];
-    case InsnKind::Ldrsb:
-      return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int8_t>(byte)));
-    default:
-      return byte;
+// The save chip's byte in the lanes a load of `kind` takes (rare: kept
+// out of the common path).
+[[gnu::noinline]] std::uint32_t load_from_byte_bus(Bus& bus, InsnKind kind, std::uint32_t addr) {
+  const u32 byte = bus.read8(addr);
+  switch (kind) {
+  case InsnKind::Ldr:
+    return byte * 0x01010101u;
+  case InsnKind::Ldrh: // the halfword rotates as from any odd address
+    return (addr & 1u) ? rotate_right(byte * 0x0101u, 8) : byte * 0x0101u;
+  case InsnKind::Ldrsh:
+    if ((addr & 1u) == 0) {
+      return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int16_t>(byte * 0x0101u)));
     }
+    [[fallthrough]];
+  case InsnKind::Ldrsb:
+    return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int8_t>(byte)));
+  default:
+    return byte;
+  }
+}
+
+std::uint32_t load_value(Bus& bus, InsnKind kind, std::uint32_t addr) {
+  if (on_byte_bus(addr)) [[unlikely]] {
+    return load_from_byte_bus(bus, kind, addr);
   }
   switch (kind) {
   case InsnKind::Ldr:

@@ -195,14 +195,8 @@ std::uint16_t GbaIo::read16(std::uint32_t offset) {
     note_unhandled(offset, 2, false, 0);
     return 0;
   }
-  const ReadableHalf& readable = kReadable[offset / 2];
-  if (!readable.readable) {
-    return 0;
-  }
-  return static_cast<std::uint16_t>(read_register(offset) & readable.mask);
-}
-
-std::uint16_t GbaIo::read_register(std::uint32_t offset) {
+  // Write-only and unused halves have no bits to show (mask 0).
+  const std::uint16_t mask = kReadable[offset / 2].mask;
   switch (offset) {
   case kDispstat:
     return dispstat();
@@ -218,7 +212,7 @@ std::uint16_t GbaIo::read_register(std::uint32_t offset) {
   case kTimerBase + 12:
     return timers_.counter(static_cast<int>((offset - kTimerBase) / 4));
   default:
-    return reg16(offset);
+    return static_cast<std::uint16_t>(reg16(offset) & mask);
   }
 }
 

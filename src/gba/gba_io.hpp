@@ -118,8 +118,6 @@ public:
 private:
   void note_unhandled(std::uint32_t offset, std::uint32_t width, bool is_write, std::uint32_t value);
   std::uint16_t dispstat() const;
-  // A readable register's value before its unused bits are masked.
-  std::uint16_t read_register(std::uint32_t offset);
   void write_sound8(std::uint32_t offset, std::uint8_t value);
   void clock_fifos(int timer);
 
