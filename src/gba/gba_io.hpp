@@ -104,15 +104,19 @@ public:
   std::uint64_t irq_line_since = 0;
   // The hardware's clock, for the cycle each interrupt is flagged at.
   void set_irq_clock(const std::uint64_t* clock) { page_.clock = clock; }
-  // Notes the line at guest cycle `now`: one that rose since the last look
+  // Notes the line at guest cycle `now`: one that rose since it last fell
   // rose when its interrupt was flagged, or now (IE was written).
   void sample_irq_line(std::uint64_t now) {
     const bool line = (reg16(0x200) & reg16(0x202)) != 0;
-    if (line && !irq_line) {
-      irq_line_since = page_.raised_at > irq_sampled_at_ && page_.raised_at <= now ? page_.raised_at : now;
+    if (line == irq_line) {
+      return;
+    }
+    if (line) {
+      irq_line_since = page_.raised_at > irq_fell_at_ && page_.raised_at <= now ? page_.raised_at : now;
+    } else {
+      irq_fell_at_ = now;
     }
     irq_line = line;
-    irq_sampled_at_ = now;
   }
 
 private:
@@ -133,7 +137,7 @@ private:
   bool verbose_warnings_ = false;
   std::set<std::tuple<std::uint32_t, std::uint32_t, bool>> reported_unhandled_;
   bool warnings_suppressed_ = false;
-  std::uint64_t irq_sampled_at_ = 0;
+  std::uint64_t irq_fell_at_ = 0;
 };
 
 } // namespace gba
