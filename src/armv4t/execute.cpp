@@ -161,7 +161,6 @@ void block_transfer(CpuState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
   const u32 base = s.R[d.base];
   const u32 new_base = d.up ? base + span : base - span;
   u32 addr = d.up ? base + (d.pre_index ? 4u : 0u) : base - span + (d.pre_index ? 0u : 4u);
-  const u32 start = addr;
   const bool base_in_list = ((list >> d.base) & 1u) != 0;
   // With S and no PC to load, the User bank is transferred.
   const bool user_bank = d.psr_or_user && !(d.load && (list & 0x8000u));
@@ -172,7 +171,8 @@ void block_transfer(CpuState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
     if (((list >> r) & 1u) == 0) {
       continue;
     }
-    access += bus.access_cycles(addr, 4, !first);
+    // A word in another region than the one before starts a new burst.
+    access += bus.access_cycles(addr, 4, !first && (addr >> 24) == ((addr - 4) >> 24));
     if (d.load) {
       const u32 value = bus.read32(addr & ~3u);
       if (r == 15) {
@@ -210,7 +210,9 @@ void block_transfer(CpuState& s, Bus& bus, const DecodedInsn& d, Outcome& o) {
       write_pc(s, o, value);
     }
   }
-  if (start < 0x08000000u) {
+  // The cartridge prefetcher runs beside transfers that keep off the
+  // cartridge bus.
+  if (addr - 4 < 0x08000000u) {
     o.cycles += prefetch_delta(bus, d, access + (d.load ? 1u : 0u));
   }
 }
@@ -346,20 +348,30 @@ namespace {
 bool on_byte_bus(u32 addr) { return (addr >> 25) == 7; }
 } // namespace
 
-std::uint32_t load_value(Bus& bus, InsnKind kind, std::uint32_t addr) {
-  if (on_byte_bus(addr)) {
-    const u32 byte = bus.read8(addr);
-    switch (kind) {
-    case InsnKind::Ldr:
-      return byte * 0x01010101u;
-    case InsnKind::Ldrh:
-      return byte * 0x0101u;
-    case InsnKind::Ldrsb:
-    case InsnKind::Ldrsh:
-      return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int8_t>(byte)));
-    default:
-      return byte;
+// The save chip's byte in the lanes a load of `kind` takes (rare: kept
+// out of the common path).
+[[gnu::noinline]] std::uint32_t load_from_byte_bus(Bus& bus, InsnKind kind, std::uint32_t addr) {
+  const u32 byte = bus.read8(addr);
+  switch (kind) {
+  case InsnKind::Ldr:
+    return byte * 0x01010101u;
+  case InsnKind::Ldrh: // the halfword rotates as from any odd address
+    return (addr & 1u) ? rotate_right(byte * 0x0101u, 8) : byte * 0x0101u;
+  case InsnKind::Ldrsh:
+    if ((addr & 1u) == 0) {
+      return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int16_t>(byte * 0x0101u)));
     }
+    [[fallthrough]];
+  case InsnKind::Ldrsb:
+    return static_cast<u32>(static_cast<std::int32_t>(static_cast<std::int8_t>(byte)));
+  default:
+    return byte;
+  }
+}
+
+std::uint32_t load_value(Bus& bus, InsnKind kind, std::uint32_t addr) {
+  if (on_byte_bus(addr)) [[unlikely]] {
+    return load_from_byte_bus(bus, kind, addr);
   }
   switch (kind) {
   case InsnKind::Ldr:

@@ -37,6 +37,11 @@ public:
 
   // FIFO 0 is A, 1 is B.
   int fifo_timer(int fifo) const { return ds_[fifo].timer; }
+  // SOUNDCNT_X bits 0-3: the tone channels still sounding.
+  std::uint16_t channels_on() const {
+    return static_cast<std::uint16_t>((square_[0].enabled ? 1 : 0) | (square_[1].enabled ? 2 : 0) |
+                                      (wave_.enabled ? 4 : 0) | (noise_.enabled ? 8 : 0));
+  }
   bool fifo_needs_data(int fifo) const { return fifos_[fifo].count < 4; }
   std::uint32_t fifo_words(int fifo) const { return fifos_[fifo].count; }
   // A timer overflowed: the FIFOs it clocks move to their next sample.

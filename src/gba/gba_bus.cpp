@@ -163,23 +163,56 @@ bool GbaBus::rom_in_range(std::uint32_t offset, std::uint32_t size, std::uint64_
   return rom_ != nullptr && physical + size <= mapper.rom_size();
 }
 
-std::uint32_t GbaBus::open_bus_at(std::uint32_t pc, bool thumb) const {
-  const std::uint32_t at = pc + (thumb ? 4 : 8);
-  const std::uint32_t size = thumb ? 2 : 4;
-  std::uint32_t value = 0;
-  if (at < kBiosBytes) {
-    if (bios_ != nullptr && bios_->loaded) {
-      value = load_le(bios_->data + (at & (kBiosBytes - size)), size);
-    }
-  } else {
-    const bool in_rom =
-        thumb ? (pc >= 0x07FFFFFCu && pc <= 0x0DFFFFFBu) : (pc >= 0x07FFFFF8u && pc <= 0x0DFFFFF7u);
+std::uint32_t GbaBus::peek_code(std::uint32_t addr, std::uint32_t size) const {
+  switch (addr >> 24) {
+  case 0x0:
+    return addr < kBiosBytes && bios_ != nullptr && bios_->loaded ? load_le(bios_->data + addr, size) : 0;
+  case 0x2:
+    return load_le(ewram_ + (addr & (kEwramSize - 1)), size);
+  case 0x3:
+    return load_le(iwram_ + (addr & (kIwramSize - 1)), size);
+  case 0x5:
+    return load_le(palette_ + (addr & (kPaletteSize - 1)), size);
+  case 0x6:
+    return load_le(vram_ + vram_offset(addr), size);
+  case 0x7:
+    return load_le(oam_ + (addr & (kOamSize - 1)), size);
+  case 0x8:
+  case 0x9:
+  case 0xA:
+  case 0xB:
+  case 0xC:
+  case 0xD: {
     std::uint64_t physical = 0;
-    if (in_rom && rom_in_range(at & 0x01FFFFFFu, size, physical)) {
-      value = load_le(rom_ + physical, size);
-    }
+    return rom_in_range(addr & 0x01FFFFFFu, size, physical) ? load_le(rom_ + physical, size) : 0;
   }
-  return thumb ? value * 0x10001u : value;
+  default:
+    return 0;
+  }
+}
+
+std::uint32_t GbaBus::open_bus_at(std::uint32_t pc, bool thumb) const {
+  if (!thumb) {
+    // The BIOS's own code asks at every instruction (its read protection).
+    if (pc + 8 < kBiosBytes) {
+      return bios_ != nullptr && bios_->loaded ? load_le(bios_->data + ((pc + 8) & ~3u), 4) : 0;
+    }
+    return peek_code((pc + 8) & ~3u, 4);
+  }
+  // Thumb: the bus holds the halfword fetched after the next one. Memories
+  // on a 32-bit bus fetch in words, so the other half holds its neighbour:
+  // the BIOS and OAM the halfword beside it, IWRAM the one fetched before.
+  const std::uint32_t ahead = peek_code((pc + 4) & ~1u, 2);
+  const bool aligned = (pc & 2) == 0;
+  switch (pc >> 24) {
+  case 0x0:
+  case 0x7:
+    return aligned ? ahead | (peek_code(pc + 6, 2) << 16) : peek_code(pc + 2, 2) | (ahead << 16);
+  case 0x3:
+    return aligned ? ahead | (peek_code(pc + 2, 2) << 16) : peek_code(pc + 2, 2) | (ahead << 16);
+  default:
+    return ahead * 0x10001u;
+  }
 }
 
 std::uint32_t GbaBus::read_unmapped(std::uint32_t addr, std::uint32_t size) {
@@ -244,14 +277,20 @@ std::uint32_t GbaBus::read(std::uint32_t addr, std::uint32_t size) {
     if ((offset & 0xFFFC) == 0x800) {
       return lane(memcnt_, offset, size);
     }
+    std::uint32_t value;
     switch (size) {
     case 1:
-      return io.read8(offset);
+      value = io.read8(offset);
+      break;
     case 2:
-      return io.read16(offset);
+      value = io.read16(offset);
+      break;
     default:
-      return io.read32(offset);
+      value = io.read32(offset);
+      break;
     }
+    // A word of nothing but write-only or unused registers is not driven.
+    return GbaIo::word_unreadable(offset) ? lane(open_bus_at(fetch_pc, fetch_thumb), addr, size) : value;
   }
   case 0x5:
     return load_le(palette_ + (addr & (kPaletteSize - 1)), size);

@@ -74,7 +74,7 @@ public:
   void note_unmapped(std::uint32_t addr, std::uint32_t value, bool is_write, std::uint32_t size) override;
 
   // What an unmapped read sees: the opcode the CPU prefetched after the
-  // instruction at `pc` (the BIOS or ROM word; 0 for code in RAM).
+  // instruction at `pc`, wherever that code runs.
   std::uint32_t open_bus_at(std::uint32_t pc, bool thumb) const;
 
   // An opcode fetch by code in the BIOS, for pc below kBiosFetchEnd: BIOS
@@ -178,6 +178,9 @@ private:
   std::uint32_t read_unmapped(std::uint32_t addr, std::uint32_t size);
   std::uint32_t read_rom(std::uint32_t addr, std::uint32_t size);
   std::uint32_t read_bios(std::uint32_t addr, std::uint32_t size);
+  // Memory as an opcode fetch finds it, without side effects (0 where no
+  // code can run).
+  std::uint32_t peek_code(std::uint32_t addr, std::uint32_t size) const;
   bool rom_in_range(std::uint32_t offset, std::uint32_t size, std::uint64_t& physical) const;
   void write_rom(std::uint32_t addr, std::uint32_t value, std::uint32_t size);
   void write_io(std::uint32_t offset, std::uint32_t value, std::uint32_t size);

@@ -71,6 +71,11 @@ public:
   void read_counters(velmora::ByteReader& r);
   void write_latches(velmora::ByteWriter& w) const;
   void read_latches(velmora::ByteReader& r);
+  // The value latches, kept in the I/O section's extension.
+  static constexpr std::size_t kValueLatchesSize = 4 * 4;
+  bool value_latches_set() const;
+  void write_value_latches(velmora::ByteWriter& w) const;
+  void read_value_latches(velmora::ByteReader& r);
 
 private:
   struct Transfer {
@@ -81,6 +86,8 @@ private:
   // Runs `t` on channel `ch`; gives back where source and destination ended.
   void run(int ch, Transfer t, std::uint32_t& final_source, std::uint32_t& final_dest);
   void run_immediate(int ch);
+  static std::uint32_t source_mask(int ch);
+  static std::uint32_t dest_mask(int ch);
 
   IoPage& page_;
   armv4t::Bus* bus_ = nullptr;
@@ -91,6 +98,7 @@ private:
   std::uint32_t dest_[4] = {};
   std::uint32_t steal_ = 0;
   std::uint64_t busy_until_[4] = {}; // guest cycle each timed transfer ends
+  std::uint32_t latch_[4] = {};      // the last value each channel read
 };
 
 } // namespace gba

@@ -1,5 +1,6 @@
 #include "gba/gba_io.hpp"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,7 @@ constexpr std::uint32_t kVcount = 0x006;
 constexpr std::uint32_t kSoundFirst = 0x060;
 constexpr std::uint32_t kSoundLast = 0x0AF;
 constexpr std::uint32_t kSoundcntH = 0x082;
+constexpr std::uint32_t kSoundcntX = 0x084;
 constexpr std::uint32_t kDmaBase = 0x0B0; // 12 bytes a channel: SAD, DAD, CNT_L, CNT_H
 constexpr std::uint32_t kTimerBase = 0x100;
 constexpr std::uint32_t kSiocnt = 0x128;
@@ -43,6 +45,86 @@ int dma_channel_of_control(std::uint32_t offset) {
   return -1;
 }
 
+// What a read of each halfword of the page sees: the bits a register drives
+// (the rest read 0), or nothing at all for write-only and unused halves.
+struct ReadableHalf {
+  bool readable = false;
+  std::uint16_t mask = 0;
+};
+
+constexpr std::array<ReadableHalf, kIoPageSize / 2> make_read_table() {
+  std::array<ReadableHalf, kIoPageSize / 2> t{};
+  const auto set = [&t](std::uint32_t offset, std::uint16_t mask) { t[offset / 2] = {true, mask}; };
+  const auto range = [&set](std::uint32_t first, std::uint32_t last, std::uint16_t mask) {
+    for (std::uint32_t offset = first; offset <= last; offset += 2) {
+      set(offset, mask);
+    }
+  };
+  range(0x000, 0x006, 0xFFFF); // DISPCNT, green swap, DISPSTAT, VCOUNT
+  set(0x008, 0xDFFF);          // BG0CNT and BG1CNT have no wrap bit
+  set(0x00A, 0xDFFF);
+  range(0x00C, 0x00E, 0xFFFF);
+  set(0x048, 0x3F3F); // WININ, WINOUT
+  set(0x04A, 0x3F3F);
+  set(0x050, 0x3FFF); // BLDCNT
+  set(0x052, 0x1F1F); // BLDALPHA
+  // Sound: the lengths and the frequencies are write-only.
+  set(0x060, 0x007F);
+  set(0x062, 0xFFC0);
+  set(0x064, 0x4000);
+  set(0x066, 0);
+  set(0x068, 0xFFC0);
+  set(0x06A, 0);
+  set(0x06C, 0x4000);
+  set(0x06E, 0);
+  set(0x070, 0x00E0);
+  set(0x072, 0xE000);
+  set(0x074, 0x4000);
+  set(0x076, 0);
+  set(0x078, 0xFF00);
+  set(0x07A, 0);
+  set(0x07C, 0x40FF);
+  set(0x07E, 0);
+  set(0x080, 0xFF77); // SOUNDCNT_L
+  set(0x082, 0x770F); // SOUNDCNT_H: the FIFO resets read 0
+  set(0x084, 0x008F); // SOUNDCNT_X
+  set(0x086, 0);
+  set(0x088, 0xFFFF); // SOUNDBIAS
+  set(0x08A, 0);
+  range(0x090, 0x09E, 0xFFFF); // wave RAM
+  // DMA: only the controls read back (the Game Pak request bit on
+  // channel 3 alone); the counts read 0 beside them.
+  for (std::uint32_t ch = 0; ch < 4; ++ch) {
+    set(0x0B8 + 12 * ch, 0);
+    set(0x0BA + 12 * ch, ch == 3 ? 0xFFE0 : 0xF7E0);
+  }
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    set(0x100 + 4 * i, 0xFFFF); // the counter
+    set(0x102 + 4 * i, 0x00C7); // prescaler, count-up, interrupt, enable
+  }
+  range(0x120, 0x12A, 0xFFFF); // serial data and control
+  set(0x130, 0x03FF);          // KEYINPUT
+  set(0x132, 0xC3FF);          // KEYCNT
+  set(0x134, 0xFFFF);          // RCNT
+  set(0x136, 0);
+  set(0x140, 0xFFFF); // JOYCNT
+  set(0x142, 0);
+  range(0x150, 0x156, 0xFFFF); // JOY_RECV, JOY_TRANS
+  set(0x158, 0xFFFF);          // JOYSTAT
+  set(0x15A, 0);
+  set(0x200, 0x3FFF); // IE
+  set(0x202, 0x3FFF); // IF
+  set(0x204, 0xFFFF); // WAITCNT
+  set(0x206, 0);
+  set(0x208, 0x0001); // IME
+  set(0x20A, 0);
+  set(0x300, 0xFFFF); // POSTFLG, HALTCNT
+  set(0x302, 0);
+  return t;
+}
+
+constexpr std::array<ReadableHalf, kIoPageSize / 2> kReadable = make_read_table();
+
 std::uint64_t cycles_now() {
   return g_bus_runtime_hooks.cycle_count != nullptr ? g_bus_runtime_hooks.cycle_count() : 0;
 }
@@ -50,6 +132,14 @@ std::uint64_t cycles_now() {
 } // namespace
 
 GbaIo::GbaIo() { reset(); }
+
+bool GbaIo::word_unreadable(std::uint32_t offset) {
+  if (offset >= kIoPageSize) {
+    return true;
+  }
+  const std::uint32_t half = (offset & ~3u) / 2;
+  return !kReadable[half].readable && !kReadable[half + 1].readable;
+}
 
 void GbaIo::reset() {
   std::memset(page_.bytes, 0, sizeof page_.bytes);
@@ -105,6 +195,8 @@ std::uint16_t GbaIo::read16(std::uint32_t offset) {
     note_unhandled(offset, 2, false, 0);
     return 0;
   }
+  // Write-only and unused halves have no bits to show (mask 0).
+  const std::uint16_t mask = kReadable[offset / 2].mask;
   switch (offset) {
   case kDispstat:
     return dispstat();
@@ -112,13 +204,15 @@ std::uint16_t GbaIo::read16(std::uint32_t offset) {
     return ppu_ != nullptr ? ppu_->vcount() : 0;
   case kKeyinput:
     return static_cast<std::uint16_t>(host_keys_ & aux_keys_);
+  case kSoundcntX:
+    return static_cast<std::uint16_t>((reg16(offset) & 0x80) | (apu_ != nullptr ? apu_->channels_on() : 0));
   case kTimerBase:
   case kTimerBase + 4:
   case kTimerBase + 8:
   case kTimerBase + 12:
     return timers_.counter(static_cast<int>((offset - kTimerBase) / 4));
   default:
-    return reg16(offset);
+    return static_cast<std::uint16_t>(reg16(offset) & mask);
   }
 }
 
@@ -222,7 +316,7 @@ void GbaIo::write16(std::uint32_t offset, std::uint16_t value) {
     if ((offset & 2) == 0) {
       timers_.write_reload(i, value);
     } else {
-      timers_.write_control(i, value);
+      timers_.write_control(i, value, cycles_now());
     }
     return;
   }
@@ -290,8 +384,18 @@ void GbaIo::timers_advance(std::uint32_t cycles) {
   });
 }
 
+std::optional<std::size_t> GbaIo::snapshot_size(std::span<const std::uint8_t> section) {
+  if (section.size() <= kBaseSnapshotSize) {
+    return kBaseSnapshotSize;
+  }
+  if (section[kBaseSnapshotSize] != kExtensionVersion) {
+    return std::nullopt;
+  }
+  return kBaseSnapshotSize + kExtensionSize;
+}
+
 // The section's bytes: the page, HALT, the unhandled count, the DMA
-// counters, the timers, the DMA latches.
+// counters, the timers, the DMA latches; then the extension when needed.
 void GbaIo::serialize(std::vector<std::uint8_t>& out) const {
   velmora::ByteWriter w(out);
   w.bytes(page_.bytes);
@@ -300,6 +404,13 @@ void GbaIo::serialize(std::vector<std::uint8_t>& out) const {
   dma_.write_counters(w);
   timers_.write(w);
   dma_.write_latches(w);
+  if (timers_.start_delays_pending() || irq_line || irq_line_since != 0 || dma_.value_latches_set()) {
+    w.u8(kExtensionVersion);
+    timers_.write_start_delays(w);
+    w.u8(irq_line ? 1 : 0);
+    w.u64(irq_line_since);
+    dma_.write_value_latches(w);
+  }
 }
 
 void GbaIo::deserialize(const std::uint8_t* data, std::size_t size) {
@@ -310,6 +421,13 @@ void GbaIo::deserialize(const std::uint8_t* data, std::size_t size) {
   dma_.read_counters(r);
   timers_.read(r);
   dma_.read_latches(r);
+  // Without the extension (an earlier state) the stream ends here and its
+  // fields read as zero; its version was checked with the section's size.
+  r.u8();
+  timers_.read_start_delays(r);
+  irq_line = r.u8() != 0;
+  irq_line_since = r.u64();
+  dma_.read_value_latches(r);
   serial_.reset(); // not kept: a transfer in progress is dropped
   host_keys_ = aux_keys_ = 0x3FF;
 }

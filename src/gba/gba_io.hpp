@@ -5,7 +5,9 @@
 // control, the keypad and HALT kept here.
 
 #include <cstdint>
+#include <optional>
 #include <set>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -41,6 +43,11 @@ public:
   void write8(std::uint32_t offset, std::uint8_t value);
   void write16(std::uint32_t offset, std::uint16_t value);
   void write32(std::uint32_t offset, std::uint32_t value);
+  // Whether the 32-bit word at `offset` holds nothing a read sees (only
+  // write-only or unused registers, or it lies past the page): the bus
+  // then answers with open bus. In a word with a readable half, the
+  // other half reads 0.
+  static bool word_unreadable(std::uint32_t offset);
 
   // IF |= bits.
   void raise_irq(std::uint16_t bits) { page_.raise_irq(bits); }
@@ -65,9 +72,18 @@ public:
   const GbaSerial& serial() const { return serial_; }
 
   // Snapshot section: the page, HALT, the unhandled count and the units'
-  // parts.
-  static constexpr std::size_t kSnapshotSize =
+  // parts, then an extension (its version byte, then the timers' start
+  // delays, the interrupt line and the DMA value latches). The extension
+  // is written only while one of its fields differs from its reset value,
+  // so a machine restored from a state without it saves the same bytes.
+  static constexpr std::size_t kBaseSnapshotSize =
       kIoPageSize + 1 + 8 + GbaDma::kCountersSize + GbaTimers::kSnapshotSize + GbaDma::kLatchesSize;
+  static constexpr std::uint8_t kExtensionVersion = 1;
+  static constexpr std::size_t kExtensionSize =
+      1 + GbaTimers::kStartDelaysSize + 1 + 8 + GbaDma::kValueLatchesSize;
+  // The section's length from its own bytes: nothing for an unknown
+  // extension version.
+  static std::optional<std::size_t> snapshot_size(std::span<const std::uint8_t> section);
   void serialize(std::vector<std::uint8_t>& out) const;
   void deserialize(const std::uint8_t* data, std::size_t size);
 
@@ -82,6 +98,26 @@ public:
 
   // HALT requested by the guest; cleared when an interrupt wakes the CPU.
   bool halt = false;
+  // The interrupt line (an enabled interrupt flagged) and the guest cycle
+  // it rose at: the CPU sees it only some cycles later.
+  bool irq_line = false;
+  std::uint64_t irq_line_since = 0;
+  // The hardware's clock, for the cycle each interrupt is flagged at.
+  void set_irq_clock(const std::uint64_t* clock) { page_.clock = clock; }
+  // Notes the line at guest cycle `now`: one that rose since it last fell
+  // rose when its interrupt was flagged, or now (IE was written).
+  void sample_irq_line(std::uint64_t now) {
+    const bool line = (reg16(0x200) & reg16(0x202)) != 0;
+    if (line == irq_line) {
+      return;
+    }
+    if (line) {
+      irq_line_since = page_.raised_at > irq_fell_at_ && page_.raised_at <= now ? page_.raised_at : now;
+    } else {
+      irq_fell_at_ = now;
+    }
+    irq_line = line;
+  }
 
 private:
   void note_unhandled(std::uint32_t offset, std::uint32_t width, bool is_write, std::uint32_t value);
@@ -101,6 +137,7 @@ private:
   bool verbose_warnings_ = false;
   std::set<std::tuple<std::uint32_t, std::uint32_t, bool>> reported_unhandled_;
   bool warnings_suppressed_ = false;
+  std::uint64_t irq_fell_at_ = 0;
 };
 
 } // namespace gba

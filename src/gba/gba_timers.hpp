@@ -10,6 +10,9 @@
 
 namespace gba {
 
+// A timer counts from the second cycle after the write that starts it.
+inline constexpr std::uint8_t kTimerStartDelay = 2;
+
 class GbaTimers {
 public:
   explicit GbaTimers(IoPage& page) : page_(page) {}
@@ -17,9 +20,10 @@ public:
   void reset();
 
   // TMxCNT_L writes set the reload value; TMxCNT_H writes the control, and
-  // starting a timer loads its counter.
+  // starting a timer loads its counter. `now` is the guest cycle of the
+  // write.
   void write_reload(int i, std::uint16_t value) { reload_[i] = value; }
-  void write_control(int i, std::uint16_t value);
+  void write_control(int i, std::uint16_t value, std::uint64_t now);
   std::uint16_t counter(int i) const { return counter_[i]; }
 
   // Advances every running timer by `cycles`; `overflowed(i)` runs after
@@ -34,6 +38,11 @@ public:
   static constexpr std::size_t kSnapshotSize = 4 * (2 + 2 + 2 + 4);
   void write(velmora::ByteWriter& w) const;
   void read(velmora::ByteReader& r);
+  // The start delays, kept apart in the I/O section's extension.
+  static constexpr std::size_t kStartDelaysSize = 4;
+  bool start_delays_pending() const;
+  void write_start_delays(velmora::ByteWriter& w) const;
+  void read_start_delays(velmora::ByteReader& r);
 
 private:
   static constexpr std::uint32_t kBase = 0x100;
@@ -46,6 +55,8 @@ private:
   std::uint16_t counter_[4] = {};
   std::uint16_t control_[4] = {};
   std::uint32_t prescale_acc_[4] = {};
+  // Cycles a timer just started waits before it counts.
+  std::uint8_t start_delay_[4] = {};
 };
 
 template <typename Overflowed> void GbaTimers::advance(std::uint32_t cycles, Overflowed&& overflowed) {
@@ -58,8 +69,14 @@ template <typename Overflowed> void GbaTimers::advance(std::uint32_t cycles, Ove
       if (i > 0 && (control & 0x04)) {
         ticks = previous_overflows;
       } else {
+        std::uint32_t counted = cycles;
+        if (start_delay_[i] != 0) {
+          const std::uint32_t waited = counted < start_delay_[i] ? counted : start_delay_[i];
+          start_delay_[i] = static_cast<std::uint8_t>(start_delay_[i] - waited);
+          counted -= waited;
+        }
         const std::uint32_t shift = kPrescaleShift[control & 3];
-        const std::uint64_t acc = std::uint64_t{prescale_acc_[i]} + cycles;
+        const std::uint64_t acc = std::uint64_t{prescale_acc_[i]} + counted;
         ticks = static_cast<std::uint32_t>(acc >> shift);
         prescale_acc_[i] = static_cast<std::uint32_t>(acc & ((std::uint64_t{1} << shift) - 1));
       }
@@ -91,7 +108,7 @@ inline std::uint32_t GbaTimers::next_event() const {
       continue;
     }
     const std::uint64_t prescale = kPrescale[control & 3];
-    const std::uint64_t due = (0x10000ull - counter_[i]) * prescale;
+    const std::uint64_t due = (0x10000ull - counter_[i]) * prescale + start_delay_[i];
     const std::uint64_t remaining = due > prescale_acc_[i] ? due - prescale_acc_[i] : 1;
     if (remaining < next) {
       next = static_cast<std::uint32_t>(remaining);

@@ -11,6 +11,8 @@ inline constexpr std::uint32_t kIoPageSize = 0x400;
 
 struct IoPage {
   std::uint8_t bytes[kIoPageSize] = {};
+  const std::uint64_t* clock = nullptr; // the hardware's guest cycle
+  std::uint64_t raised_at = 0;          // the cycle of the last raise_irq
 
   std::uint16_t reg16(std::uint32_t offset) const {
     return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
@@ -23,8 +25,13 @@ struct IoPage {
     bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
   }
 
-  // IF |= bits.
-  void raise_irq(std::uint16_t bits) { set_reg16(0x202, static_cast<std::uint16_t>(reg16(0x202) | bits)); }
+  // IF |= bits, noting when (the hardware's time, once a clock is wired).
+  void raise_irq(std::uint16_t bits) {
+    set_reg16(0x202, static_cast<std::uint16_t>(reg16(0x202) | bits));
+    if (clock != nullptr) {
+      raised_at = *clock;
+    }
+  }
   // IME bit 0 when an enabled interrupt is flagged, else 0.
   std::uint32_t irq_pending() const { return (reg16(0x200) & reg16(0x202)) != 0 ? (reg16(0x208) & 1u) : 0u; }
 };

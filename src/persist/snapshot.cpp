@@ -122,7 +122,7 @@ std::optional<std::size_t> layout_size(const SectionId& id, std::span<const std:
     return gba::GbaBus::kSnapshotSize;
   }
   if (id == kIo) {
-    return gba::GbaIo::kSnapshotSize;
+    return gba::GbaIo::snapshot_size(payload);
   }
   if (id == kAudio) {
     return gba::GbaApu::snapshot_size(payload);

@@ -6,10 +6,13 @@
 #include <cstring>
 
 #include "armv4t/cpu_state.hpp"
+#include "armv4t/execute.hpp"
 #include "gba/bus_access.hpp"
+#include "gba/runtime_waits.hpp"
 #include "runtime/clock.hpp"
 #include "runtime/exceptions.hpp"
 #include "runtime/interpret.hpp"
+#include "runtime/runtime_bus.hpp"
 
 namespace velmora {
 
@@ -196,30 +199,60 @@ void arctan2() {
 
 // ------------------------------------------------------------ copies
 
+// CpuSet moves halfwords with LDRH/STRH (a halfword from an odd address
+// rotates) and words with LDMIA/STMIA, CpuFastSet eight words at a time:
+// the word accesses ignore the low address bits, except on the save chip's
+// byte bus, which sees the whole address. Both refuse a source whose start
+// or end lies below EWRAM, where the BIOS is.
+std::uint32_t block_load_word(std::uint32_t addr) {
+  return (addr >> 25) == 7 ? bus_read_u8(addr) * 0x01010101u : bus_read_u32(addr & ~3u);
+}
+
 void cpu_set(bool fast) {
   std::uint32_t src = R(0), dst = R(1);
   const std::uint32_t control = R(2);
-  const std::uint32_t count = control & 0x1FFFFF;
+  std::uint32_t count = control & 0x1FFFFF;
   const bool fill = (control >> 24) & 1;
   const bool words = fast || ((control >> 26) & 1);
+  if (fast) {
+    count = (count + 7) & ~7u; // whole blocks of eight words
+  }
   const std::uint32_t unit = words ? 4 : 2;
-  // The BIOS moves whole units: the low address bits are ignored.
-  src &= ~(unit - 1);
-  dst &= ~(unit - 1);
-  const std::uint32_t fill_value = words ? bus_read_u32(src) : bus_read_u16(src);
+  const std::uint32_t last = src + (fill ? 0 : (count - 1) * unit);
+  if (count == 0 || (src & 0x0E000000u) == 0 || (last & 0x0E000000u) == 0) {
+    runtime_tick(10);
+    return;
+  }
+  RuntimeBus view(*gba::g_active_bus);
+  const auto load = [&view, words](std::uint32_t addr) {
+    return words ? block_load_word(addr) : armv4t::load_value(view, armv4t::InsnKind::Ldrh, addr);
+  };
+  const std::uint32_t fill_value = load(src);
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint32_t value = fill ? fill_value : (words ? bus_read_u32(src) : bus_read_u16(src));
+    const std::uint32_t value = fill ? fill_value : load(src);
     if (words) {
-      bus_write_u32(dst, value);
+      bus_write_u32(dst & ~3u, value);
     } else {
-      bus_write_u16(dst, static_cast<std::uint16_t>(value));
+      armv4t::store_value(view, armv4t::InsnKind::Strh, dst, value);
     }
     if (!fill) {
       src += unit;
     }
     dst += unit;
   }
-  runtime_tick(2 * count + 10);
+  if (!fast) {
+    runtime_tick(2 * count + 10);
+    return;
+  }
+  // CpuFastSet's loop: per block of eight words an LDMIA (unless filling)
+  // and an STMIA, each paying its memory's waits, and the loop's count and
+  // branch; and its setup before.
+  const auto block = [](std::uint32_t addr) {
+    return gba::access_cycles_in(gba::g_runtime_waits, addr, 4, false) +
+           7 * gba::access_cycles_in(gba::g_runtime_waits, addr, 4, true);
+  };
+  const std::uint32_t per_block = (fill ? 0 : 2 + block(R(0))) + 1 + block(R(1)) + 4;
+  runtime_tick(48 + (count / 8) * per_block);
 }
 
 // ------------------------------------------------------------ affine

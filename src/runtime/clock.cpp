@@ -142,6 +142,7 @@ void runtime_attach(gba::GbaBus* bus, gba::GbaPpu* ppu) {
   g_ppu = ppu;
   if (bus != nullptr) {
     bus->set_ppu(ppu);
+    bus->io.set_irq_clock(&g_runtime_clock.hardware_cycles);
   }
   gba::set_active(bus);
   g_runtime_clock = RuntimeClock{};
@@ -341,7 +342,8 @@ void runtime_tick_tail() {
   }
   // HALT ends as soon as an enabled interrupt is flagged, even when IME or
   // CPSR keep it from being taken.
-  if ((io.reg16(0x200) & io.reg16(0x202)) == 0) {
+  io.sample_irq_line(c.cycles_elapsed);
+  if (!io.irq_line) {
     return;
   }
   bool from_halt = false;
@@ -356,8 +358,15 @@ void runtime_tick_tail() {
     next_deadline();
     from_halt = true;
   }
-  if (interrupt_can_be_taken(io)) {
+  if (interrupt_can_be_taken(io) && (from_halt || c.cycles_elapsed >= io.irq_line_since + kIrqLineDelay)) {
     runtime_irq(armv4t::g_cpu.R[15], from_halt);
+    // One flagged while the handler ran is taken at its return, before the
+    // interrupted code goes on (a few in a row at most: a handler that
+    // never clears its flag must still let the code run).
+    constexpr int kBackToBackIrqs = 8;
+    for (int again = 0; again < kBackToBackIrqs && interrupt_can_be_taken(io); ++again) {
+      runtime_irq(armv4t::g_cpu.R[15], false);
+    }
   }
 }
 

@@ -73,6 +73,11 @@ void set_vblank_present(std::function<bool()> present);
 void runtime_attach(gba::GbaBus* bus, gba::GbaPpu* ppu);
 gba::GbaPpu* runtime_ppu();
 
+// A running CPU takes an interrupt this many cycles after the interrupt
+// line rose (an enabled interrupt flagged): the line reaches it through a
+// synchroniser. Waking from HALT takes longer and is charged apart.
+inline constexpr std::uint32_t kIrqLineDelay = 5;
+
 // Charges cycles: advances the clock, brings the hardware up to date at the
 // deadline, applies DMA cycles, and takes a pending interrupt (waking the
 // CPU from HALT).

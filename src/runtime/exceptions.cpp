@@ -75,6 +75,9 @@ void runtime_irq(std::uint32_t return_pc, bool from_halt) {
   enter_exception_mode(kModeIrq);
   g_cpu.R[14] = return_pc + 4;
   g_cpu.R[15] = 0x18; // the BIOS interrupt vector
+  // Entering takes a cycle, then the pipeline refills from the vector.
+  constexpr std::uint32_t kIrqEntryCycles = 4;
+  g_runtime_clock.cycles_elapsed += kIrqEntryCycles;
   const std::uint32_t previous_marker = counters.return_marker;
   counters.return_marker = 0;
   // Native returns recorded before the interrupt are not the handler's.
@@ -126,7 +129,15 @@ void runtime_swi(std::uint32_t comment) {
     runtime_trace_event(RUNTIME_TRACE_SWI, g_cpu.R[15] - (thumb ? 2 : 4), 0x08, number, comment);
   }
   if (g_hle_swi_handler != nullptr && g_hle_swi_handler(number)) {
-    runtime_tick(wait + 1);
+    // Besides the service's own work, the call costs what the BIOS's
+    // dispatch costs: entering and leaving it (45 cycles in the BIOS), and
+    // the return's refill of the caller's pipeline (its non-sequential and
+    // sequential fetch, and the first access of its region).
+    constexpr std::uint32_t kBiosDispatchCycles = 45;
+    const std::uint32_t refill =
+        (thumb ? gba::g_runtime_waits.n16[region] : gba::g_runtime_waits.n32[region]) + wait +
+        gba::g_runtime_waits.n16[region];
+    runtime_tick(wait + 1 + kBiosDispatchCycles + refill);
     return;
   }
   enter_exception_mode(kModeSupervisor);

@@ -327,7 +327,9 @@ template <bool Byte> u32 swap(const FastInsn& e, u32 pc) {
 [[gnu::noinline]] u32 block_access_cycles_across(u32 addr, u32 count) {
   u32 access = 0;
   for (u32 i = 0; i < count; ++i) {
-    access += gba::access_cycles_in(gba::g_runtime_waits, addr + 4 * i, 4, i != 0);
+    // A word in another region than the one before starts a new burst.
+    const u32 at = addr + 4 * i;
+    access += gba::access_cycles_in(gba::g_runtime_waits, at, 4, i != 0 && (at >> 24) == ((at - 4) >> 24));
   }
   return access;
 }
@@ -422,7 +424,9 @@ template <bool Thumb, bool Load> u32 block_transfer(const FastInsn& e, u32 pc) {
     cpu.R[e.rn] = new_base;
   }
   u32 cycles = (Load ? 2u : 1u) + access;
-  if (start < 0x08000000u) {
+  // The cartridge prefetcher runs beside transfers that keep off the
+  // cartridge bus.
+  if (first + 4 * (count - 1) < 0x08000000u) {
     cycles += prefetch_delta(access + (Load ? 1u : 0u), pc, Thumb);
   }
   cycles += fetch_nonsequential(pc, Thumb);

@@ -164,6 +164,19 @@ TEST(Execute, SaveChipSeesTheFullAddressOnItsByteBus) {
   EXPECT_EQ(m.bus.read8(0x0E000013), 0xAA);
   m.arm(0xE5912000); // ldr r2, [r1]: that byte in every lane
   EXPECT_EQ(m.s.R[2], 0xAAAAAAAAu);
+  // Halfwords: the byte in both halves, rotated from an odd address; a
+  // signed one is the halfword from an even address, the byte from an odd.
+  m.bus.write8(0x0E000020, 0x9A);
+  m.bus.write8(0x0E000021, 0x61);
+  struct Case {
+    std::uint32_t opcode, addr, expected;
+  };
+  for (const Case& c : {Case{0xE1D120B0, 0x0E000021, 0x61000061u}, Case{0xE1D120B0, 0x0E000020, 0x9A9Au},
+                        Case{0xE1D120F0, 0x0E000020, 0xFFFF9A9Au}, Case{0xE1D120F0, 0x0E000021, 0x61u}}) {
+    m.s.R[1] = c.addr;
+    m.arm(c.opcode); // ldrh / ldrsh r2, [r1]
+    EXPECT_EQ(m.s.R[2], c.expected) << std::hex << c.opcode << " at " << c.addr;
+  }
 }
 
 TEST(Execute, LoadIntoBaseWinsOverWriteback) {

@@ -138,12 +138,59 @@ TEST_F(GbaBusTest, OpenBusComesFromTheFetchedOpcode) {
   EXPECT_EQ(bus->read16(0x10000002), 0x0B0Au);
   bus->fetch_thumb = true;
   EXPECT_EQ(bus->read32(0x00004000), 0x05040504u); // halfword at pc + 4, twice
-  bus->fetch_pc = 0x03000000;
-  EXPECT_EQ(bus->read32(0x01000000), 0u); // code in RAM
   bus->fetch_pc = 0x00000010;
   bus->fetch_thumb = false;
   EXPECT_EQ(bus->read32(0x01000000), 0xCBCAC9C8u); // BIOS word at pc + 8
-  EXPECT_EQ(bus->unmapped_count(), 5u);
+  EXPECT_EQ(bus->unmapped_count(), 4u);
+}
+
+// Code in RAM drives the bus as well. Thumb code on a 32-bit bus leaves
+// the neighbouring halfword in the other half: in IWRAM the one fetched
+// before, in OAM and the BIOS the one beside it.
+TEST_F(GbaBusTest, OpenBusFromCodeInRam) {
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    bus->write16(0x02000100 + 2 * i, static_cast<std::uint16_t>(0xE000 + i));
+    bus->write16(0x03000100 + 2 * i, static_cast<std::uint16_t>(0x3000 + i));
+    bus->write16(0x07000100 + 2 * i, static_cast<std::uint16_t>(0x7000 + i));
+  }
+  struct Case {
+    std::uint32_t pc;
+    bool thumb;
+    std::uint32_t expected;
+  };
+  for (const Case& c : {Case{0x02000100, false, 0xE005E004u}, Case{0x03000100, false, 0x30053004u},
+                        Case{0x02000100, true, 0xE002E002u}, Case{0x03000100, true, 0x30013002u},
+                        Case{0x03000102, true, 0x30033002u}, Case{0x07000100, true, 0x70037002u},
+                        Case{0x07000102, true, 0x70037002u}, Case{0x00000010, true, 0xC7C6C5C4u},
+                        Case{0x00000012, true, 0xC7C6C5C4u}}) {
+    bus->fetch_pc = c.pc;
+    bus->fetch_thumb = c.thumb;
+    EXPECT_EQ(bus->read32(0x10000000), c.expected) << std::hex << c.pc << (c.thumb ? " thumb" : " arm");
+  }
+}
+
+// A register reads the bits it drives; a write-only or unused half reads 0
+// beside a readable one, and a word with no readable half is open bus.
+TEST_F(GbaBusTest, IoReadsSeeOnlyReadableRegisters) {
+  bus->fetch_pc = 0x08000100;
+  bus->fetch_thumb = false;
+  struct Case {
+    std::uint32_t addr;
+    std::uint32_t expected;
+  };
+  for (std::uint32_t addr : {0x04000008u, 0x0400000Cu, 0x04000010u, 0x0400004Cu, 0x040000B8u, 0x040000BAu,
+                             0x040000E0u, 0x04000136u, 0x0400100Cu}) {
+    bus->write16(addr, 0xFFFF);
+  }
+  for (const Case& c :
+       {Case{0x04000008, 0xDFFF}, Case{0x0400000C, 0xFFFF}, Case{0x04000010, 0x0908},
+        Case{0x04000012, 0x0B0A}, Case{0x0400004E, 0x0B0A}, Case{0x040000B8, 0}, Case{0x040000BA, 0xF7E0},
+        Case{0x040000E0, 0x0908}, Case{0x04000136, 0}, Case{0x0400100C, 0x0908}, Case{0x04000110, 0x0908}}) {
+    EXPECT_EQ(bus->read16(c.addr), c.expected) << std::hex << c.addr;
+  }
+  EXPECT_EQ(bus->read32(0x04000010), 0x0B0A0908u);
+  EXPECT_EQ(bus->read32(0x040000B8), 0xF7E00000u);
+  EXPECT_EQ(bus->read8(0x04000013), 0x0Bu);
 }
 
 TEST_F(GbaBusTest, ReadsPastTheRomReturnTheAddressPattern) {

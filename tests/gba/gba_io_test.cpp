@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "armv4t/cpu_state.hpp"
 #include "captured_output.hpp"
@@ -115,12 +116,35 @@ TEST_F(GbaIoTest, TimerPrescalersAndReload) {
     t.write16(0x100, 0xFFF0);
     t.write16(0x102, static_cast<std::uint16_t>(0xC0 | c.prescale_bits));
     EXPECT_EQ(t.read16(0x100), 0xFFF0);
-    EXPECT_EQ(t.timers().next_event(), 16 * c.prescale);
-    t.timers_advance(16 * c.prescale - 1);
+    // Started at cycle 0: an undivided timer counts from its second cycle
+    // on; a divided one ticks where the divider's clock, running since
+    // power-on, crosses a multiple of the prescaler.
+    const std::uint32_t due = c.prescale == 1 ? 16 + kTimerStartDelay : 16 * c.prescale;
+    EXPECT_EQ(t.timers().next_event(), due);
+    t.timers_advance(kTimerStartDelay);
+    EXPECT_EQ(t.read16(0x100), 0xFFF0);
+    t.timers_advance(due - kTimerStartDelay - 1);
     EXPECT_EQ(t.read16(0x202) & 0x08, 0) << c.prescale;
     t.timers_advance(1);
     EXPECT_EQ(t.read16(0x202) & 0x08, 0x08) << c.prescale;
     EXPECT_EQ(t.read16(0x100), 0xFFF0); // reloaded
+  }
+}
+
+// The prescalers divide one clock that runs from power-on, so a divided
+// timer started between two of its ticks ticks first at the next multiple.
+TEST(GbaTimers, DividedTimersTickOnTheDividersClock) {
+  IoPage page;
+  GbaTimers timers(page);
+  struct Case {
+    std::uint64_t start; // the cycle of the write (it counts from two later)
+    std::uint32_t first; // cycles from the write to the first tick
+  };
+  for (const Case c : {Case{100, 28}, Case{128, 64}, Case{126, 66}}) { // ticks at 128, 192, 192
+    timers.write_control(0, 0x00, c.start);
+    timers.write_reload(0, 0xFFFF);
+    timers.write_control(0, 0x81, c.start); // prescaler 64
+    EXPECT_EQ(timers.next_event(), c.first) << c.start;
   }
 }
 
@@ -129,8 +153,9 @@ TEST_F(GbaIoTest, TimerCascade) {
   io.write16(0x102, 0x0080);
   io.write16(0x104, 0xFFFD); // timer 1 counts timer 0's overflows
   io.write16(0x106, 0x00C4);
-  EXPECT_EQ(io.timers().next_event(), 2u); // count-up timers have no schedule of their own
-  io.timers_advance(4);
+  // Count-up timers have no schedule of their own.
+  EXPECT_EQ(io.timers().next_event(), 2u + kTimerStartDelay);
+  io.timers_advance(kTimerStartDelay + 4);
   EXPECT_EQ(io.read16(0x104), 0xFFFF);
   io.timers_advance(2);
   EXPECT_EQ(io.read16(0x104), 0xFFFD);
@@ -140,7 +165,7 @@ TEST_F(GbaIoTest, TimerCascade) {
 TEST_F(GbaIoTest, TimerStartsOnlyOnRisingEnable) {
   io.write16(0x100, 0x1000);
   io.write16(0x102, 0x0080);
-  io.timers_advance(5);
+  io.timers_advance(kTimerStartDelay + 5);
   io.write16(0x102, 0x0081); // already running: no reload
   EXPECT_EQ(io.read16(0x100), 0x1005);
   io.write8(0x102, 0x00); // 8-bit writes store without side effects
@@ -181,6 +206,45 @@ TEST_F(GbaIoTest, ImmediateDmaWithAddressControls) {
   EXPECT_EQ(io.dma().take_steal(), 0u);
 }
 
+// What each channel reaches: channel 0 not the cartridge (its 27 address
+// bits wrap the cartridge onto the BIOS and the save memory onto VRAM), no
+// channel the BIOS. Where a channel reaches nothing it moves the value it
+// read last; a source in the cartridge moves up even when fixed.
+TEST_F(GbaIoTest, DmaReadsOnlyWhatItsChannelReaches) {
+  std::vector<std::uint8_t> rom(0x100);
+  for (std::uint32_t i = 0; i < rom.size(); ++i) {
+    rom[i] = static_cast<std::uint8_t>(0x40 + i);
+  }
+  bus->set_rom(rom.data(), rom.size());
+  bus->write32(0x03000000, 0xCAFEBABE);
+  bus->write32(0x06000000, 0x0600D00D);
+  struct Case {
+    int channel;
+    std::uint32_t source;
+    std::uint16_t control; // 32-bit units unless 16-bit is named
+    std::uint32_t expected;
+  };
+  for (const Case& c : {Case{0, 0x08000000, 0x8500, 0xCAFEBABE}, Case{1, 0x08000000, 0x8500, 0x4F4E4D4C},
+                        Case{3, 0x08000000, 0x8500, 0x4F4E4D4C}, Case{2, 0x08000000, 0x8400, 0x4F4E4D4C},
+                        Case{3, 0x00000000, 0x8400, 0xCAFEBABE}, Case{1, 0x01000000, 0x8400, 0xCAFEBABE},
+                        Case{0, 0x0E000000, 0x8500, 0x0600D00D}, Case{0, 0x08000000, 0x8100, 0xBABE},
+                        Case{2, 0x08000000, 0x8100, 0x4746}}) {
+    const std::uint32_t base = 0xB0 + 12u * static_cast<std::uint32_t>(c.channel);
+    // One word from IWRAM leaves its value in the channel.
+    io.write32(base, 0x03000000);
+    io.write32(base + 4, 0x03000100);
+    io.write16(base + 8, 1);
+    io.write16(base + 10, 0x8400);
+    bus->write32(0x03000200, 0);
+    io.write32(base, c.source);
+    io.write32(base + 4, 0x03000200);
+    io.write16(base + 8, 4);
+    io.write16(base + 10, static_cast<std::uint16_t>(c.control | 0x0040)); // fixed destination
+    const std::uint32_t got = (c.control & 0x0400) ? bus->read32(0x03000200) : bus->read16(0x03000200);
+    EXPECT_EQ(got, c.expected) << "channel " << c.channel << std::hex << " from " << c.source;
+  }
+}
+
 TEST_F(GbaIoTest, DmaCountZeroMeansTheMaximum) {
   io.write32(0xD4, 0x02000000);
   io.write32(0xD8, 0x02020000);
@@ -202,6 +266,13 @@ TEST_F(GbaIoTest, DmaCostAndInterrupt) {
   // N(EWRAM 6) + N(IWRAM 1) + 2 x (S 6 + S 1) + 2
   EXPECT_EQ(io.dma().take_steal(), 6u + 1u + 2u * 7u + 2u);
   EXPECT_EQ(io.read16(0x202), 1u << 11);
+  // From the cartridge to the cartridge the first write is sequential:
+  // N(ROM 5) + S(ROM 3) + (S 3 + S 3) + 2.
+  io.write32(0xD4, 0x08000000);
+  io.write32(0xD8, 0x08001000);
+  io.write16(0xDC, 2);
+  io.write16(0xDE, 0x8000); // 16-bit
+  EXPECT_EQ(io.dma().take_steal(), 5u + 3u + 6u + 2u);
 }
 
 TEST_F(GbaIoTest, TimedDmaWaitsForItsEventAndRepeats) {
@@ -256,7 +327,7 @@ TEST_F(GbaIoTest, SoundFifoDmaRefillsFromTimerOverflows) {
   io.write16(0xC6, 0xB640); // DMA1 sound FIFO: timing 3, repeat, 32-bit, fixed destination
   io.write16(0x100, 0xFFFF);
   io.write16(0x102, 0x0080);
-  io.timers_advance(1); // FIFO empty: refilled with four words
+  io.timers_advance(kTimerStartDelay + 1); // FIFO empty: refilled with four words
   EXPECT_EQ(bus->apu.fifo_words(0), 4u);
   EXPECT_EQ(io.dma().words(1), 4u);
   io.timers_advance(1); // four words held: the first word starts playing, no refill

@@ -201,6 +201,32 @@ INSTANTIATE_TEST_SUITE_P(Roms, RoundTrip,
                                            RoundTripCase{"interrupts", interrupts, 200'000, 200'000}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+class IoExtension : public Snapshots {
+protected:
+  IoExtension() : Snapshots(interrupts) {}
+};
+
+// The I/O section's extension (timer start delays, the interrupt line, the
+// DMA value latches) follows the earlier layout with its version byte: a
+// section without it still loads, one of an unknown version does not.
+TEST_F(IoExtension, FollowsTheEarlierLayoutWithItsVersion) {
+  run(200'000); // past the DMA and the interrupts
+  const Bytes saved = snapshot();
+  Container c = parse(saved);
+  Bytes& io = c.sections.at(2).second;
+  ASSERT_EQ(c.sections.at(2).first, "IO_0");
+  ASSERT_EQ(io.size(), gba::GbaIo::kBaseSnapshotSize + gba::GbaIo::kExtensionSize);
+  EXPECT_EQ(io[gba::GbaIo::kBaseSnapshotSize], gba::GbaIo::kExtensionVersion);
+  std::string error;
+  io[gba::GbaIo::kBaseSnapshotSize] = gba::GbaIo::kExtensionVersion + 1;
+  EXPECT_FALSE(restore(c.bytes(), error));
+  EXPECT_NE(error.find("IO_0"), std::string::npos) << error;
+  io.resize(gba::GbaIo::kBaseSnapshotSize);
+  ASSERT_TRUE(restore(c.bytes(), error)) << error;
+  ASSERT_TRUE(restore(saved, error)) << error;
+  EXPECT_EQ(snapshot(), saved);
+}
+
 TEST_F(Snapshots, SaveChipMidCommandIsRestored) {
   gba::GbaBus& bus = *machine_.bus;
   bus.backup.configure_flash(0x10000);

@@ -94,17 +94,18 @@ main:
         ldr     r1, =RESULTS
         str     r0, [r1, #16]
 
-        @ 5. A VBlank DMA of four words (channel 0).
+        @ 5. A VBlank DMA of four words from the cartridge (channel 2:
+        @ channel 0 cannot read it).
         mov     r0, #1
         strh    r0, [r5]
         ldr     r0, =dma_source
-        str     r0, [r4, #0xB0]
+        str     r0, [r4, #0xC8]
         ldr     r0, =RESULTS + 0x14
-        str     r0, [r4, #0xB4]
+        str     r0, [r4, #0xCC]
         mov     r0, #4
-        strh    r0, [r4, #0xB8]
+        strh    r0, [r4, #0xD0]
         ldr     r0, =0x9400                     @ enable, VBlank, 32-bit
-        strh    r0, [r4, #0xBA]
+        strh    r0, [r4, #0xD2]
         swi     0x050000
 
         @ 6. An HBlank DMA copying VCOUNT for one whole frame (channel 1).

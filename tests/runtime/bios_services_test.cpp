@@ -109,7 +109,28 @@ TEST_F(BiosServicesTest, CpuSetCopiesAndFills) {
   EXPECT_EQ(m.bus->read32(kDst + 0x104), 0xDEF09ABCu);
   call(0x0C, kSrc, kDst + 0x200, 0x01000003);
   EXPECT_EQ(m.bus->read32(kDst + 0x208), 0x56781234u);
-  EXPECT_EQ(m.bus->read32(kDst + 0x20C), 0u); // no rounding up to eight words
+  EXPECT_EQ(m.bus->read32(kDst + 0x21C), 0x56781234u); // rounded up to eight words
+  EXPECT_EQ(m.bus->read32(kDst + 0x220), 0u);
+  // Its copy loop: setup, then per block an LDMIA and an STMIA of eight
+  // EWRAM words (N 6 + 7 x S 6 each) and the loop's own cycles.
+  EXPECT_EQ(call(0x0C, kSrc, kDst + 0x300, 16), 48u + 2u * (2u + 48u + 1u + 48u + 4u));
+}
+
+// As the BIOS's LDRH/STRH: a halfword from an odd address rotates; its
+// word copies ignore the low address bits; a source below EWRAM (the
+// BIOS, or reaching it) is refused.
+TEST_F(BiosServicesTest, CpuSetMovesUnalignedUnitsAsItsLoadsDo) {
+  put(kSrc, {0xEF, 0xBE, 0xAD, 0xDE, 0x11, 0x22, 0x33, 0x44});
+  call(0x0B, kSrc + 1, kDst + 1, 2);
+  EXPECT_EQ(m.bus->read32(kDst), 0x00DE00BEu);
+  call(0x0B, kSrc + 3, kDst + 0x12, 0x04000001);
+  EXPECT_EQ(m.bus->read32(kDst + 0x10), 0xDEADBEEFu);
+  for (const std::uint32_t source : {0x00000100u, 0x01000000u}) {
+    call(0x0B, source, kDst + 0x20, 0x04000001);
+    call(0x0C, source, kDst + 0x40, 8);
+  }
+  EXPECT_EQ(m.bus->read32(kDst + 0x20), 0u);
+  EXPECT_EQ(m.bus->read32(kDst + 0x40), 0u);
 }
 
 TEST_F(BiosServicesTest, ChecksumAndSoundBias) {

@@ -85,7 +85,8 @@ TEST_F(ClockTest, IoWriteCatchesUpBeforeItTakesEffect) {
   EXPECT_EQ(m.ppu.dot(), 25u);
   runtime_tick(10);
   runtime_apply_pending();
-  EXPECT_EQ(io().timers().counter(0), 10u); // none of the earlier 100 cycles
+  // None of the earlier 100 cycles; it counts from its second cycle on.
+  EXPECT_EQ(io().timers().counter(0), 10u - gba::kTimerStartDelay);
 }
 
 TEST_F(ClockTest, FirstInstructionAfterVblankWaitsOneStepWithoutPresenter) {

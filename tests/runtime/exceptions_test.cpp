@@ -56,9 +56,10 @@ protected:
     ASSERT_EQ(g_cpu.R[15], pc);
   }
   void make_irq_pending() {
-    bus->io.set_reg16(0x200, 1); // IE: VBlank
-    bus->io.set_reg16(0x202, 1); // IF: VBlank
-    bus->io.set_reg16(0x208, 1); // IME
+    bus->io.set_reg16(0x200, 1);                             // IE: VBlank
+    bus->io.set_reg16(0x202, 1);                             // IF: VBlank
+    bus->io.set_reg16(0x208, 1);                             // IME
+    bus->io.sample_irq_line(g_runtime_clock.cycles_elapsed); // the line rises now
   }
 };
 
@@ -91,7 +92,9 @@ TEST_F(ExceptionsTest, HighLevelServiceReplacesTheBios) {
   EXPECT_EQ(seen, 5u);
   EXPECT_EQ(g_cpu.R[15], 0x0800001Au);
   EXPECT_EQ(g_cpu.cpsr & CPSR_MODE_MASK, kModeSystem);
-  EXPECT_EQ(g_runtime_clock.cycles_elapsed - before, 2u + 1u); // sequential ROM wait + 1
+  // The SWI's fetch (sequential ROM wait + 1), the BIOS's dispatch (45)
+  // and the refill of the Thumb code in ROM (N + S waits, and N again).
+  EXPECT_EQ(g_runtime_clock.cycles_elapsed - before, 2u + 1u + 45u + 4u + 2u + 4u);
   EXPECT_EQ(bus->read32(kSwiCount), 0u);
 }
 
@@ -100,6 +103,8 @@ TEST_F(ExceptionsTest, PendingInterruptRunsTheHandlerToCompletion) {
   g_cpu.R[12] = 1200;
   const std::uint32_t cpsr = g_cpu.cpsr;
   make_irq_pending();
+  runtime_tick(kIrqLineDelay - 1); // the line has not reached the CPU yet
+  EXPECT_EQ(bus->read32(kIrqCount), 0u);
   runtime_tick(1);
   EXPECT_EQ(bus->read32(kIrqCount), 1u);
   EXPECT_EQ(g_cpu.R[15], kThumbLoop);
@@ -121,7 +126,7 @@ TEST_F(ExceptionsTest, PendingInterruptRunsTheHandlerToCompletion) {
 TEST_F(ExceptionsTest, MaskedInterruptWaitsUntilIClears) {
   g_cpu.cpsr |= CPSR_I_BIT;
   make_irq_pending();
-  runtime_tick(1);
+  runtime_tick(kIrqLineDelay);
   EXPECT_EQ(bus->read32(kIrqCount), 0u);
   g_cpu.cpsr &= ~CPSR_I_BIT;
   runtime_tick(1);
@@ -144,7 +149,7 @@ TEST_F(ExceptionsTest, HandlerThatNeverReturnsIsAbandoned) {
   bus->write32(0x03007FFC, kStuckHandler);
   make_irq_pending();
   const auto captured = test::capture_output([] {
-    runtime_tick(1);
+    runtime_tick(kIrqLineDelay);
     return 0;
   });
   EXPECT_NE(captured.err.find(

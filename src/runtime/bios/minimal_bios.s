@@ -119,6 +119,10 @@ swi_done:
 
 swi_unsupported:
         bx      lr
+        @ Never run: the CPU has fetched it when the return above leaves the
+        @ BIOS, so reads of the protected BIOS then see this opcode, as they
+        @ see the console BIOS's after its software interrupts.
+        mov     r2, #4
 
 swi_table:
         .word   soft_reset              @ 0x00
