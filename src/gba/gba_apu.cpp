@@ -17,7 +17,7 @@ void load_envelope(Envelope& e, std::uint8_t value) {
 
 } // namespace
 
-GbaApu::GbaApu() : ring_(kOutputRing), capture_(kCaptureRing) {}
+GbaApu::GbaApu() : ring_(kOutputRing), stereo_ring_(kOutputRing * 2), capture_(kCaptureRing) {}
 
 void GbaApu::set_soundbias(std::uint16_t value) {
   soundbias_ = value;
@@ -41,6 +41,7 @@ void GbaApu::generate_slot() {
   Capture& c = block_capture_[slot];
   if (!mixer_.master) {
     block_[slot] = 0;
+    block_stereo_[slot][0] = block_stereo_[slot][1] = 0;
     c = Capture{};
     return;
   }
@@ -50,13 +51,22 @@ void GbaApu::generate_slot() {
   const int w = step_wave(wave_, d, periods_);
   const int nz = step_noise(noise_, d, periods_);
 
-  const std::uint8_t routed = mixer_.left_enables | mixer_.right_enables;
-  const int psg =
-      ((routed & 1) ? s1 : 0) + ((routed & 2) ? s2 : 0) + ((routed & 4) ? w : 0) + ((routed & 8) ? nz : 0);
+  const auto tones = [&](std::uint8_t routed) {
+    return ((routed & 1) ? s1 : 0) + ((routed & 2) ? s2 : 0) + ((routed & 4) ? w : 0) +
+           ((routed & 8) ? nz : 0);
+  };
+  const int psg = tones(mixer_.left_enables | mixer_.right_enables);
   static constexpr int kPsgDivisor[3] = {4, 2, 1};
   const int psg_part = mixer_.psg_volume == 3 ? 0
                                               : (psg * (mixer_.left_volume + mixer_.right_volume) / 14) /
                                                     kPsgDivisor[mixer_.psg_volume] * 600;
+  // Each side at its own master volume: (left + right) / 2 is the mono
+  // mix's (volume L + volume R) / 14 when both sides carry the same channels.
+  const auto psg_side = [&](std::uint8_t routed, int volume) {
+    return mixer_.psg_volume == 3 ? 0 : (tones(routed) * volume / 7) / kPsgDivisor[mixer_.psg_volume] * 600;
+  };
+  SideMix sides{psg_side(mixer_.left_enables, mixer_.left_volume),
+                psg_side(mixer_.right_enables, mixer_.right_volume), 0, 0};
 
   const int a = fifos_[0].history[slot] * (ds_[0].full_volume ? 4 : 2);
   const int b = fifos_[1].history[slot] * (ds_[1].full_volume ? 4 : 2);
@@ -65,9 +75,15 @@ void GbaApu::generate_slot() {
   const int ds_part = (left + right) / 2 * 48;
 
   block_[slot] = clamp16(psg_part + ds_part);
+  sides.hardware_left = clamp16(sides.psg_left + left * 48);
+  sides.hardware_right = clamp16(sides.psg_right + right * 48);
+  block_stereo_[slot][0] = static_cast<std::int16_t>(sides.hardware_left);
+  block_stereo_[slot][1] = static_cast<std::int16_t>(sides.hardware_right);
   if (shadow_ != nullptr) {
     block_[slot] = static_cast<std::int16_t>(
-        shadow_direct_sound(psg_part, block_[slot], fifos_[0].history[slot], fifos_[1].history[slot]));
+        shadow_direct_sound(psg_part, block_[slot], fifos_[0].history[slot], fifos_[1].history[slot], sides));
+    block_stereo_[slot][0] = static_cast<std::int16_t>(sides.hardware_left);
+    block_stereo_[slot][1] = static_cast<std::int16_t>(sides.hardware_right);
   }
   c = Capture{block_[slot],
               static_cast<std::int16_t>(s1),
@@ -82,8 +98,10 @@ void GbaApu::generate_slot() {
 // FIFOs only while verified. It goes through the FIFOs' own volume and
 // routing, in place of the samples they would have played (its right side
 // is what FIFO A streams, its left side FIFO B), so the music keeps its
-// level when the re-mix takes over and when it hands back.
-int GbaApu::shadow_direct_sound(int psg_part, int hardware_sample, std::int8_t fifo_a, std::int8_t fifo_b) {
+// level when the re-mix takes over and when it hands back. While verified
+// it also replaces the FIFOs' part of each side in `sides`.
+int GbaApu::shadow_direct_sound(int psg_part, int hardware_sample, std::int8_t fifo_a, std::int8_t fifo_b,
+                                SideMix& sides) {
   ShadowMixer& m = *shadow_;
   if (m.since_sync >= m.samples_per_frame) {
     shadow_sync(m, samples_generated_ + slots_done_);
@@ -102,6 +120,8 @@ int GbaApu::shadow_direct_sound(int psg_part, int hardware_sample, std::int8_t f
   const double left = (ds_[0].left ? a : 0.0) + (ds_[1].left ? b : 0.0);
   const double right = (ds_[0].right ? a : 0.0) + (ds_[1].right ? b : 0.0);
   const double mixed = psg_part + (left + right) / 2 * 48;
+  sides.hardware_left = static_cast<int>(std::clamp(sides.psg_left + left * 48, -32767.0, 32767.0));
+  sides.hardware_right = static_cast<int>(std::clamp(sides.psg_right + right * 48, -32767.0, 32767.0));
   return static_cast<int>(std::clamp(mixed, -32767.0, 32767.0));
 }
 
@@ -114,7 +134,10 @@ void GbaApu::finish_block() {
     if (ring_write_ - ring_read_ == kOutputRing) {
       ++ring_read_; // full: the oldest unread sample goes
     }
-    ring_[ring_write_++ % kOutputRing] = block_[i];
+    const std::size_t at = ring_write_++ % kOutputRing;
+    ring_[at] = block_[i];
+    stereo_ring_[2 * at] = block_stereo_[i][0];
+    stereo_ring_[2 * at + 1] = block_stereo_[i][1];
     capture_[samples_generated_++ % kCaptureRing] = block_capture_[i];
   }
   slots_done_ = 0;
@@ -135,6 +158,17 @@ std::size_t GbaApu::drain(std::int16_t* out, std::size_t max) {
   std::size_t n = 0;
   while (n < max && ring_read_ < ring_write_) {
     out[n++] = ring_[ring_read_++ % kOutputRing];
+  }
+  return n;
+}
+
+std::size_t GbaApu::drain_stereo(std::int16_t* out, std::size_t max_frames) {
+  std::size_t n = 0;
+  while (n < max_frames && ring_read_ < ring_write_) {
+    const std::size_t at = ring_read_++ % kOutputRing;
+    out[2 * n] = stereo_ring_[2 * at];
+    out[2 * n + 1] = stereo_ring_[2 * at + 1];
+    ++n;
   }
   return n;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The sound unit: two squares (one with sweep), the wave channel, noise and
 // the two Direct Sound FIFOs, mixed to signed 16-bit mono samples in blocks
-// of 1,024 CPU cycles. The host drains the samples from an output ring.
+// of 1,024 CPU cycles. The host drains the samples from an output ring,
+// either as the mono mix or as left/right pairs routed as the hardware
+// routes them.
 
 #include <array>
 #include <cstdint>
@@ -49,6 +51,10 @@ public:
 
   // Copies up to `max` samples, oldest first; returns how many.
   std::size_t drain(std::int16_t* out, std::size_t max);
+  // The same samples as left/right pairs: up to `max_frames` pairs into
+  // `out` (2 x max_frames values, left first); returns how many pairs.
+  // Each side mixes only what is routed to it, at its own master volume.
+  std::size_t drain_stereo(std::int16_t* out, std::size_t max_frames);
   std::uint32_t sample_rate() const { return 16'777'216u / cycles_per_sample_; }
   std::uint32_t cycles_per_sample() const { return cycles_per_sample_; }
   std::uint64_t samples_generated() const { return samples_generated_; }
@@ -131,7 +137,12 @@ private:
   void push_fifo(int fifo, std::uint32_t word);
   void pop_fifo(int fifo);
   void write_register(std::uint32_t offset, std::uint8_t value);
-  int shadow_direct_sound(int psg_part, int hardware_sample, std::int8_t fifo_a, std::int8_t fifo_b);
+  struct SideMix {
+    int psg_left, psg_right; // the tone channels' part of each side
+    int hardware_left, hardware_right;
+  };
+  int shadow_direct_sound(int psg_part, int hardware_sample, std::int8_t fifo_a, std::int8_t fifo_b,
+                          SideMix& sides);
 
   SquareChannel square_[2];
   WaveChannel wave_;
@@ -145,10 +156,12 @@ private:
   SequencerPeriods periods_ = sequencer_periods(512);
   std::uint32_t accumulator_ = 0;
   std::int16_t block_[kMaxBlockSamples] = {};
+  std::int16_t block_stereo_[kMaxBlockSamples][2] = {};
   Capture block_capture_[kMaxBlockSamples] = {};
   std::uint32_t slots_done_ = 0;
 
   std::vector<std::int16_t> ring_;
+  std::vector<std::int16_t> stereo_ring_; // left/right per ring_ entry; not in a snapshot
   std::uint64_t ring_write_ = 0, ring_read_ = 0;
   std::uint64_t samples_generated_ = 0;
   std::vector<Capture> capture_;

@@ -196,6 +196,14 @@ void GbaApu::deserialize(std::span<const std::uint8_t> data) {
   for (std::int16_t& s : block_) {
     s = static_cast<std::int16_t>(r.u16());
   }
+  // The pairs are not stored: the loaded samples play as the mono mix on
+  // both sides until new ones are made.
+  for (std::size_t i = 0; i < ring_.size(); ++i) {
+    stereo_ring_[2 * i] = stereo_ring_[2 * i + 1] = ring_[i];
+  }
+  for (std::size_t i = 0; i < kMaxBlockSamples; ++i) {
+    block_stereo_[i][0] = block_stereo_[i][1] = block_[i];
+  }
   slots_done_ = std::min<std::uint32_t>(r.u32(), kMaxBlockSamples);
 
   const std::uint8_t left = mixer_.left_enables, right = mixer_.right_enables;

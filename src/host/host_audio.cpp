@@ -29,7 +29,9 @@ bool accepted_rate(std::uint32_t rate) {
   return rate == 32768 || rate == 65536 || rate == 131072 || rate == 262144;
 }
 
-double bytes_to_ms(std::uint32_t bytes) { return bytes / 2.0 * 1000.0 / kPlaybackRate; }
+double bytes_to_ms(std::uint32_t bytes, int channels) {
+  return bytes / 2.0 / channels * 1000.0 / kPlaybackRate;
+}
 
 } // namespace
 
@@ -53,12 +55,13 @@ bool HostAudio::open(const AudioSwitches& switches) {
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
     return false;
   }
+  switches_ = switches;
   direct_ = switches.direct;
   probe_ = switches.probe;
   SDL_AudioSpec want{};
   want.freq = kPlaybackRate;
   want.format = AUDIO_S16LSB;
-  want.channels = 1;
+  want.channels = static_cast<Uint8>(channels_);
   want.samples = 1024;
   if (!direct_) {
     want.callback = &HostAudio::callback;
@@ -72,9 +75,10 @@ bool HostAudio::open(const AudioSwitches& switches) {
     return false;
   }
   const char* driver = SDL_GetCurrentAudioDriver();
-  log_line("host_window: audio=%s driver=%s device=%s format=%dHz mono S16 quantum=%u\n",
+  log_line("host_window: audio=%s driver=%s device=%s format=%dHz %s S16 quantum=%u\n",
            direct_ ? "direct-queue" : "callback", driver ? driver : "(unknown)",
-           device_name ? device_name : "(default)", have.freq, static_cast<unsigned>(have.samples));
+           device_name ? device_name : "(default)", have.freq, channels_ == 2 ? "stereo" : "mono",
+           static_cast<unsigned>(have.samples));
   if (direct_) {
     if (probe_) {
       for (int i = 0; i < SDL_GetNumAudioDevices(0); ++i) {
@@ -86,6 +90,7 @@ bool HostAudio::open(const AudioSwitches& switches) {
   }
   ResampleBridgeConfig config;
   config.output_rate = have.freq;
+  config.channels = channels_;
   {
     std::lock_guard lock(bridge_mutex_);
     bridge_ok_ = bridge_.init(config) == 0;
@@ -105,6 +110,24 @@ void HostAudio::close() {
   }
   converter_rate_ = 0;
   bridge_ok_ = false;
+}
+
+void HostAudio::set_channels(int channels) {
+  channels = channels == 2 ? 2 : 1;
+  if (channels == channels_) {
+    return;
+  }
+  const bool was_open = device_ != 0;
+  close();
+  channels_ = channels;
+  queue_started_ = false; // what is held is in the old layout
+  gate_fifo_.clear();
+  history_.clear();
+  tail_.clear();
+  tail_index_ = 0;
+  if (was_open && open(switches_) && paused_) {
+    SDL_PauseAudioDevice(device_, 1);
+  }
 }
 
 void SDLCALL HostAudio::callback(void* user, Uint8* stream, int len) {
@@ -135,8 +158,8 @@ bool HostAudio::change_rate(std::uint32_t guest_rate) {
   }
   converter_rate_ = guest_rate;
   if (guest_rate != kPlaybackRate) {
-    converter_ =
-        SDL_NewAudioStream(AUDIO_S16SYS, 1, static_cast<int>(guest_rate), AUDIO_S16SYS, 1, kPlaybackRate);
+    converter_ = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(channels_), static_cast<int>(guest_rate),
+                                    AUDIO_S16SYS, static_cast<Uint8>(channels_), kPlaybackRate);
     if (converter_ == nullptr) {
       log_line("tessaly-audio: converter failed: %s\n", SDL_GetError());
       converter_rate_ = 0;
@@ -166,6 +189,10 @@ void HostAudio::push_guest_audio(const std::int16_t* samples, std::size_t count,
   if (device_ == 0 || samples == nullptr || count == 0) {
     return;
   }
+  count -= count % static_cast<std::size_t>(channels_);
+  if (count == 0) {
+    return;
+  }
   if (!accepted_rate(guest_rate)) {
     log_line("tessaly-audio: unsupported rate %u\n", guest_rate);
     return;
@@ -186,37 +213,47 @@ void HostAudio::push_guest_audio(const std::int16_t* samples, std::size_t count,
 }
 
 void HostAudio::through_gate(std::vector<std::int16_t>& block) {
+  const auto ch = static_cast<std::size_t>(channels_);
   if (gate_active_) {
     gate_fifo_.insert(gate_fifo_.end(), block.begin(), block.end());
-    while (gate_fifo_.size() > kGateCapacity) {
-      gate_fifo_.pop_front();
+    const std::size_t capacity = kGateCapacity * ch;
+    if (gate_fifo_.size() > capacity) {
+      gate_fifo_.erase(gate_fifo_.begin(), gate_fifo_.end() - static_cast<std::ptrdiff_t>(capacity));
     }
     const std::int64_t now = paused_ ? paused_since_ns_ : now_ns();
-    const std::size_t release = gate_release_count(gate_fifo_.size(), now - gate_start_ns_, gate_released_);
+    const std::size_t release =
+        gate_release_count(gate_fifo_.size() / ch, now - gate_start_ns_, gate_released_) * ch;
     block.assign(gate_fifo_.begin(), gate_fifo_.begin() + static_cast<std::ptrdiff_t>(release));
     gate_fifo_.erase(gate_fifo_.begin(), gate_fifo_.begin() + static_cast<std::ptrdiff_t>(release));
-    gate_released_ += release;
+    gate_released_ += release / ch;
     return;
   }
-  // Fade from where the gated audio stopped into the live stream.
-  const auto n = static_cast<std::int64_t>(tail_.size());
-  for (std::size_t i = 0; i < block.size() && tail_index_ < tail_.size(); ++i, ++tail_index_) {
+  // Fade from where the gated audio stopped into the live stream, frame by
+  // frame, each side from its own tail.
+  const auto n = static_cast<std::int64_t>(tail_.size() / ch);
+  const std::size_t frames = block.size() / ch;
+  for (std::size_t i = 0; i < frames && tail_index_ < tail_.size() / ch; ++i, ++tail_index_) {
     const auto t = static_cast<std::int64_t>(tail_index_);
-    block[i] = static_cast<std::int16_t>((tail_[tail_index_] * (n - t - 1) + (t + 1) * block[i]) / n);
+    for (std::size_t side = 0; side < ch; ++side) {
+      std::int16_t& out = block[i * ch + side];
+      out = static_cast<std::int16_t>((tail_[tail_index_ * ch + side] * (n - t - 1) + (t + 1) * out) / n);
+    }
   }
 }
 
 void HostAudio::remember(const std::int16_t* block, std::size_t count) {
   history_.insert(history_.end(), block, block + count);
-  if (history_.size() > kHistory) {
-    history_.erase(history_.begin(), history_.end() - static_cast<std::ptrdiff_t>(kHistory));
+  const std::size_t kept = kHistory * static_cast<std::size_t>(channels_);
+  if (history_.size() > kept) {
+    history_.erase(history_.begin(), history_.end() - static_cast<std::ptrdiff_t>(kept));
   }
 }
 
 void HostAudio::deliver(std::int16_t* block, std::size_t count) {
   std::int16_t* out = block;
   std::vector<std::int16_t> gated;
-  if (gate_active_ || tail_index_ < tail_.size()) {
+  const auto ch = static_cast<std::size_t>(channels_);
+  if (gate_active_ || tail_index_ < tail_.size() / ch) {
     gated.assign(block, block + count);
     through_gate(gated);
     out = gated.data();
@@ -227,7 +264,7 @@ void HostAudio::deliver(std::int16_t* block, std::size_t count) {
   }
   remember(out, count);
   apply_volume(out, count, volume_);
-  pushed_total_ += count;
+  pushed_total_ += count / ch;
   ++push_count_;
   if (probe_) {
     probe_block(out, count);
@@ -254,10 +291,12 @@ void HostAudio::probe_block(const std::int16_t* block, std::size_t count) {
     log_line(
         "[gba-audio-probe] direct pushes=%llu audio=%.1fs queue=%.1fms min=%.1fms max=%.1fms underrun=%llu "
         "block_nonzero=%zu/%zu rms=%.1f peak=%d\n",
-        static_cast<unsigned long long>(push_count_), seconds, bytes_to_ms(SDL_GetQueuedAudioSize(device_)),
-        queue_min_ == 0xFFFFFFFFu ? 0.0 : bytes_to_ms(queue_min_), bytes_to_ms(queue_max_),
-        static_cast<unsigned long long>(underruns_), static_cast<std::size_t>(probe_nonzero_),
-        static_cast<std::size_t>(probe_samples_), std::sqrt(probe_square_sum_ / probe_samples_), probe_peak_);
+        static_cast<unsigned long long>(push_count_), seconds,
+        bytes_to_ms(SDL_GetQueuedAudioSize(device_), channels_),
+        queue_min_ == 0xFFFFFFFFu ? 0.0 : bytes_to_ms(queue_min_, channels_),
+        bytes_to_ms(queue_max_, channels_), static_cast<unsigned long long>(underruns_),
+        static_cast<std::size_t>(probe_nonzero_), static_cast<std::size_t>(probe_samples_),
+        std::sqrt(probe_square_sum_ / probe_samples_), probe_peak_);
   } else {
     const ResampleBridge b = bridge_snapshot();
     const double stretch_ms = static_cast<double>(b.stretched_samples()) * 1000.0 / kPlaybackRate;
@@ -286,7 +325,7 @@ void HostAudio::play_direct(const std::int16_t* block, std::size_t count) {
     log_line("host_window: SDL_QueueAudio failed: %s\n", SDL_GetError());
   }
   const std::uint32_t queued = SDL_GetQueuedAudioSize(device_);
-  if (!queue_started_ && queued > kQueuePrimeBytes) {
+  if (!queue_started_ && queued > kQueuePrimeBytes * static_cast<std::uint32_t>(channels_)) {
     queue_started_ = true;
     SDL_PauseAudioDevice(device_, 0);
   }

@@ -3,7 +3,8 @@
 // applies the volume and plays it through one SDL device, either through
 // the resample bridge in SDL's callback (default) or SDL's own queue
 // (VELMORA_AUDIO_DIRECT). A real-time gate can hold audio to wall-clock
-// speed while the emulation runs ahead.
+// speed while the emulation runs ahead. The stream is mono or stereo
+// (left/right pairs); every stage keeps the pairs whole.
 
 #include <SDL.h>
 
@@ -22,7 +23,7 @@ inline constexpr int kPlaybackRate = 65536;
 // sample x volume / 100, truncated towards zero (volume 0..100).
 void apply_volume(std::int16_t* samples, std::size_t count, int volume);
 
-// How many held gate samples may go out: min(held, max(0, elapsed samples
+// How many held gate frames may go out: min(held, max(0, elapsed frames
 // + 2048 - released)).
 std::size_t gate_release_count(std::size_t held, std::int64_t elapsed_ns, std::uint64_t released);
 
@@ -37,7 +38,12 @@ public:
   bool open(const AudioSwitches& switches = {});
   void close();
 
+  // `count` samples: count / channels() frames (a partial frame is dropped).
   void push_guest_audio(const std::int16_t* samples, std::size_t count, std::uint32_t guest_rate);
+  // 1 (mono, the default) or 2 (left/right pairs); an open device is opened
+  // again with the new count, and the audio in flight is dropped.
+  void set_channels(int channels);
+  int channels() const { return channels_; }
   void set_volume(int volume);
   int volume() const { return volume_; }
   void clear_audio();
@@ -49,7 +55,7 @@ public:
   bool direct_queue() const { return direct_; }
   bool queue_started() const { return queue_started_; }
   SDL_AudioDeviceID device() const { return device_; }
-  std::uint64_t pushed_samples() const { return pushed_total_; }
+  std::uint64_t pushed_samples() const { return pushed_total_; } // frames
   std::uint64_t queue_underruns() const { return underruns_; }
   // The bridge's counters, read under its lock.
   ResampleBridge bridge_snapshot();
@@ -66,6 +72,8 @@ private:
   void drain_converter();
 
   SDL_AudioDeviceID device_ = 0;
+  int channels_ = 1;
+  AudioSwitches switches_;
   bool direct_ = false;
   bool probe_ = false;
   bool queue_started_ = false;
@@ -86,10 +94,10 @@ private:
   std::int64_t gate_start_ns_ = 0;
   std::int64_t paused_since_ns_ = 0;
   bool paused_ = false;
-  std::deque<std::int16_t> gate_fifo_;
+  std::deque<std::int16_t> gate_fifo_; // whole frames
   std::uint64_t gate_released_ = 0;
 
-  std::vector<std::int16_t> history_; // the last 2048 output samples, oldest first
+  std::vector<std::int16_t> history_; // the last 2048 output frames, oldest first
   std::vector<std::int16_t> tail_;
   std::size_t tail_index_ = 0;
 

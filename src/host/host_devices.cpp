@@ -25,6 +25,7 @@ void HostDevices::close() {
 void apply_player_settings(HostDevices& host, const PresentationSettings& settings) {
   host.window.apply_settings(settings);
   host.audio.set_volume(settings.mute ? 0 : settings.volume);
+  host.audio.set_channels(settings.stereo ? 2 : 1);
 }
 
 bool suspend_in_background(HostAudio& audio, HostTouch* touch) {

@@ -51,6 +51,7 @@ struct PresentationSettings {
   bool blend = true;
   int volume = 100; // for the audio output beside the window
   bool mute = false;
+  bool stereo = true; // left/right pairs to a stereo device, or the mono mix
   bool fps = false;
 };
 

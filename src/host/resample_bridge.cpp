@@ -31,7 +31,8 @@ int ResampleBridge::init(const ResampleBridgeConfig& config) {
   const std::size_t capacity = static_cast<std::size_t>(c_.taps) + frames_for_ms(span_ms, c_.input_rate) + 2;
   try {
     filter_.assign(static_cast<std::size_t>(c_.phases) * static_cast<std::size_t>(c_.taps), 0.0f);
-    ring_.assign(capacity, 0.0f);
+    ring_.assign(capacity * static_cast<std::size_t>(c_.channels), 0.0f);
+    frames_ = capacity;
   } catch (const std::bad_alloc&) {
     return 6;
   }
@@ -71,7 +72,7 @@ void ResampleBridge::reset() {
   step_ = static_cast<double>(c_.input_rate) / c_.output_rate;
   gain_ = target_gain_ = 0;
   gain_step_ = 1.0 / (c_.output_rate * 0.003);
-  last_value_ = 0;
+  last_value_[0] = last_value_[1] = 0;
   loop_period_ = 0;
   loop_position_ = 0;
   stretched_since_data_ = 0;
@@ -84,13 +85,17 @@ double ResampleBridge::fill_ms() const {
 }
 
 void ResampleBridge::push(const std::int16_t* samples, std::size_t count) {
-  const auto capacity = static_cast<double>(ring_.size());
-  for (std::size_t i = 0; i < count; ++i) {
+  const auto capacity = static_cast<double>(frames_);
+  const auto channels = static_cast<std::size_t>(c_.channels);
+  for (std::size_t i = 0; i + channels <= count; i += channels) {
     if (static_cast<double>(write_) - read_ >= capacity - 1) {
       read_ += 1; // the oldest frame goes
       ++overflow_drops_;
     }
-    ring_[write_ % ring_.size()] = static_cast<float>(samples[i]) / 32768.0f;
+    float* frame = &ring_[(write_ % frames_) * channels];
+    for (std::size_t ch = 0; ch < channels; ++ch) {
+      frame[ch] = static_cast<float>(samples[i + ch]) / 32768.0f;
+    }
     ++write_;
   }
 }
@@ -109,13 +114,13 @@ void ResampleBridge::update_controller() {
   step_ = (1 + correction_) * c_.input_rate / c_.output_rate;
 }
 
-float ResampleBridge::interpolate(std::uint64_t p, double frac) const {
+float ResampleBridge::interpolate(std::uint64_t p, double frac, int channel) const {
   const int row = std::min(static_cast<int>(frac * c_.phases), c_.phases - 1);
   const float* coefficients = &filter_[static_cast<std::size_t>(row) * static_cast<std::size_t>(c_.taps)];
   const std::uint64_t first = p + 1 - static_cast<std::uint64_t>(c_.taps / 2);
   float value = 0;
   for (int k = 0; k < c_.taps; ++k) {
-    value += coefficients[k] * input_at(first + static_cast<std::uint64_t>(k));
+    value += coefficients[k] * input_at(first + static_cast<std::uint64_t>(k), channel);
   }
   return value;
 }
@@ -125,17 +130,19 @@ float ResampleBridge::interpolate(std::uint64_t p, double frac) const {
 bool ResampleBridge::choose_loop() {
   const std::uint32_t shortest = std::max<std::uint32_t>(frames_for_ms(c_.stretch_min_ms, c_.input_rate), 1);
   const std::uint32_t longest = frames_for_ms(c_.stretch_max_ms, c_.input_rate);
-  const std::uint64_t history = std::min<std::uint64_t>(write_, ring_.size() / 2);
+  const std::uint64_t history = std::min<std::uint64_t>(write_, frames_ / 2);
   double best = -2;
   std::uint32_t best_period = 0;
   for (std::uint32_t period = shortest; period <= longest && 2ull * period <= history; ++period) {
     double ab = 0, aa = 0, bb = 0;
     for (std::uint32_t i = 0; i < period; ++i) {
-      const double a = input_at(write_ - period + i);
-      const double b = input_at(write_ - 2 * period + i);
-      ab += a * b;
-      aa += a * a;
-      bb += b * b;
+      for (int ch = 0; ch < c_.channels; ++ch) {
+        const double a = input_at(write_ - period + i, ch);
+        const double b = input_at(write_ - 2 * period + i, ch);
+        ab += a * b;
+        aa += a * a;
+        bb += b * b;
+      }
     }
     const double score = aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
     if (score > best) {
@@ -155,20 +162,21 @@ bool ResampleBridge::choose_loop() {
 
 // The loop with a cross-fade at its seam: its last frames blend into the
 // audio just before the loop, which leads straight back into its start.
-float ResampleBridge::stretched_value() {
+void ResampleBridge::stretched_frame(float* values) {
   const std::uint32_t period = loop_period_;
   const auto i = static_cast<std::uint32_t>(loop_position_);
   const std::uint32_t fade = std::min(frames_for_ms(c_.stretch_fade_ms, c_.input_rate), period);
-  float value = input_at(loop_end_ - period + i);
-  if (fade > 0 && i >= period - fade) {
-    const float t = static_cast<float>(i - (period - fade) + 1) / static_cast<float>(fade + 1);
-    value = (1 - t) * value + t * input_at(loop_end_ - 2 * period + i);
+  for (int ch = 0; ch < c_.channels; ++ch) {
+    values[ch] = input_at(loop_end_ - period + i, ch);
+    if (fade > 0 && i >= period - fade) {
+      const float t = static_cast<float>(i - (period - fade) + 1) / static_cast<float>(fade + 1);
+      values[ch] = (1 - t) * values[ch] + t * input_at(loop_end_ - 2 * period + i, ch);
+    }
   }
   loop_position_ += step_;
   while (loop_position_ >= period) {
     loop_position_ -= period;
   }
-  return value;
 }
 
 void ResampleBridge::produce(std::int16_t* out, std::size_t count) {
@@ -180,13 +188,18 @@ void ResampleBridge::produce(std::int16_t* out, std::size_t count) {
     return;
   }
   update_controller();
+  const auto channels = static_cast<std::size_t>(c_.channels);
+  const std::size_t frames = count / channels;
+  std::fill(out + frames * channels, out + count, std::int16_t{0});
   const auto half = static_cast<std::uint64_t>(c_.taps / 2);
   const std::uint64_t stretch_limit = frames_for_ms(c_.stretch_limit_ms, c_.output_rate);
-  for (std::size_t n = 0; n < count; ++n) {
+  for (std::size_t n = 0; n < frames; ++n) {
     const auto p = static_cast<std::uint64_t>(read_);
-    float value;
+    float values[2] = {};
     if (p + half < write_) {
-      value = interpolate(p, read_ - static_cast<double>(p));
+      for (int ch = 0; ch < c_.channels; ++ch) {
+        values[ch] = interpolate(p, read_ - static_cast<double>(p), ch);
+      }
       read_ += step_;
       target_gain_ = 1;
       loop_period_ = 0;
@@ -194,12 +207,13 @@ void ResampleBridge::produce(std::int16_t* out, std::size_t count) {
       holding_ = false;
     } else if (c_.stretch && stretched_since_data_ < stretch_limit && write_ > half * 2 + 4 &&
                (loop_period_ != 0 || choose_loop())) {
-      value = stretched_value();
+      stretched_frame(values);
       target_gain_ = 1;
       ++stretched_samples_;
       ++stretched_since_data_;
     } else {
-      value = last_value_;
+      values[0] = last_value_[0];
+      values[1] = last_value_[1];
       target_gain_ = 0;
       stretched_since_data_ = std::max<std::uint64_t>(stretched_since_data_, 1);
       if (!holding_) {
@@ -212,9 +226,11 @@ void ResampleBridge::produce(std::int16_t* out, std::size_t count) {
     } else if (gain_ > target_gain_) {
       gain_ = std::max(target_gain_, gain_ - gain_step_);
     }
-    last_value_ = value;
-    const double sample = std::round(32768.0 * gain_ * value);
-    out[n] = static_cast<std::int16_t>(std::clamp(sample, -32768.0, 32767.0));
+    for (std::size_t ch = 0; ch < channels; ++ch) {
+      last_value_[ch] = values[ch];
+      const double sample = std::round(32768.0 * gain_ * values[ch]);
+      out[n * channels + ch] = static_cast<std::int16_t>(std::clamp(sample, -32768.0, 32767.0));
+    }
   }
 }
 

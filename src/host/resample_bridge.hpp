@@ -3,6 +3,8 @@
 // a windowed-sinc resampler whose step is nudged so that the buffered audio
 // stays near a target latency, with a quiet start, short loops of recent
 // audio to cover brief underruns, and a gain ramp against clicks.
+// Mono or stereo: with two channels the samples are left/right pairs, and
+// every stretch, loop and drop works on whole pairs.
 // Not thread-safe: the owner holds one lock around push and produce.
 
 #include <cstdint>
@@ -39,15 +41,18 @@ public:
   // Back to the freshly initialised state.
   void reset();
 
-  // Appends input frames (mono); when the ring is full the oldest go.
+  // Appends `count` samples (count / channels frames; a partial frame at
+  // the end is ignored); when the ring is full the oldest frames go.
   void push(const std::int16_t* samples, std::size_t count);
-  // Produces `count` output samples (the audio callback's work).
+  // Produces `count` output samples, count / channels frames (the audio
+  // callback's work); a partial frame at the end is silence.
   void produce(std::int16_t* out, std::size_t count);
+  int channels() const { return c_.channels; }
 
   double fill_ms() const;
   double correction() const { return correction_; }
   bool started() const { return started_; }
-  std::size_t capacity() const { return ring_.size(); }
+  std::size_t capacity() const { return ring_.size() / static_cast<std::size_t>(c_.channels); } // frames
   const std::vector<float>& filter() const { return filter_; } // phases x taps
   std::uint64_t underruns() const { return underruns_; }
   std::uint64_t stretch_events() const { return stretch_events_; }
@@ -56,14 +61,18 @@ public:
 
 private:
   void update_controller();
-  float interpolate(std::uint64_t p, double frac) const;
-  float input_at(std::uint64_t frame) const { return ring_[frame % ring_.size()]; }
-  float stretched_value();
+  float interpolate(std::uint64_t p, double frac, int channel) const;
+  float input_at(std::uint64_t frame, int channel) const {
+    return ring_[(frame % frames_) * static_cast<std::size_t>(c_.channels) +
+                 static_cast<std::size_t>(channel)];
+  }
+  void stretched_frame(float* values);
   bool choose_loop();
 
   ResampleBridgeConfig c_;
   std::vector<float> filter_;
-  std::vector<float> ring_;
+  std::vector<float> ring_; // frames_ x channels
+  std::size_t frames_ = 1;
   std::uint64_t write_ = 0;
   double read_ = 0;
   bool started_ = false;
@@ -71,7 +80,7 @@ private:
   double correction_ = 0;
   double step_ = 1;
   double gain_ = 0, target_gain_ = 0, gain_step_ = 0;
-  float last_value_ = 0;
+  float last_value_[2] = {};
   // Stretch state: a loop of the most recent `loop_period_` frames.
   std::uint64_t loop_end_ = 0;
   std::uint32_t loop_period_ = 0;

@@ -32,10 +32,12 @@
 #include "runtime/minimal_bios.hpp"
 #include "support/digest.hpp"
 #include "support/output_file.hpp"
+#include "support/utf8_path.hpp"
 #include "ui/hd_panel_layers.hpp"
 #include "ui/osd_messages.hpp"
 #include "ui/pause_menu.hpp"
 #include "ui/portrait_layer.hpp"
+#include "ui/settings_file.hpp"
 #include "ui/touch_pad_layer.hpp"
 
 namespace velmora {
@@ -249,8 +251,8 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
       fail(error);
       return 1;
     }
-    sink = [&wav](const std::int16_t* samples, std::size_t count, std::uint32_t rate) {
-      wav.append(samples, count, rate);
+    sink = [&wav](const std::int16_t* samples, std::size_t count, std::uint32_t rate, int channels) {
+      wav.append(samples, count, rate, channels);
     };
   }
   Machine machine;
@@ -320,6 +322,14 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
       }
     };
   }
+  // The sound's layout (the audio output's and --audio-out's) follows the
+  // `stereo` setting of the settings file beside the program (read whole
+  // below for a window with the game layer).
+  const std::string program_dir = program_directory(argc > 0 ? argv[0] : "");
+  SettingsRecord sound_settings;
+  if (options.window ? !options.game_layer : !options.audio_out_path.empty()) {
+    load_settings(sound_settings, path_to_utf8(path_from_utf8(program_dir) / kSettingsFileName));
+  }
   const auto start = std::chrono::steady_clock::now();
   RunCounters counters;
   if (options.window) {
@@ -330,7 +340,9 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
     SettingsRecord settings;
     if (game) {
       o.scale = options.scale;
-      settings = start_settings(o, env, program_directory(argc > 0 ? argv[0] : ""));
+      settings = start_settings(o, env, program_dir);
+    } else {
+      settings.stereo = sound_settings.stereo;
     }
     HostDevices host;
     HostWindowOptions shape;
@@ -339,6 +351,7 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
     shape.height = static_cast<int>(machine.ppu().frame_height());
     shape.title = header.title.empty() ? "velmora-run" : "velmora-run: " + header.title;
     shape.switches = host_switches.presentation;
+    host.audio.set_channels(settings.stereo ? 2 : 1);
     if (!host.open(shape, host_switches.audio)) {
       return 1;
     }
@@ -411,6 +424,7 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
   } else {
     HeadlessHooks hooks;
     hooks.sink = sink;
+    hooks.stereo = sound_settings.stereo;
     hooks.start_steps = savestates.steps();
     hooks.input = &input;
     hooks.after_frame = save_state_at;

@@ -202,19 +202,23 @@ private:
   std::int64_t last_handled_ = -1;
   std::int64_t guest_since_ns_ = now_ns();
   std::int64_t last_services_ns_ = 0;
-  std::int16_t sound_[8192] = {};
+  static constexpr std::size_t kMonoSamples = 8192;
+  std::int16_t sound_[2 * kMonoSamples] = {};
 };
 
-// Up to 8,192 samples a frame go to the audio output, except under
-// fast-forward. (The output stage's master percentage is 100: unchanged.)
+// Up to 8,192 samples (or pairs, with a stereo output) a frame go to the
+// audio output, except under fast-forward. (The output stage's master
+// percentage is 100: unchanged.)
 void FrameLoop::play_sound() {
   gba::GbaApu& apu = machine_.bus().apu;
-  const std::size_t n = apu.drain(sound_, std::size(sound_));
+  const int channels = audio_.channels();
+  const std::size_t n =
+      channels == 2 ? 2 * apu.drain_stereo(sound_, std::size(sound_) / 2) : apu.drain(sound_, kMonoSamples);
   if (n == 0) {
     return;
   }
   if (sample_sink_) {
-    sample_sink_(sound_, n, apu.sample_rate());
+    sample_sink_(sound_, n, apu.sample_rate(), channels);
   }
   if (!fast_forward_ && !paused_) { // the device waits while paused, even for an advanced frame
     audio_.push_guest_audio(sound_, n, apu.sample_rate());

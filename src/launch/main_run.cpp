@@ -201,6 +201,7 @@ bool open_host(const Startup& s, const Machine& machine, const SettingsRecord& s
   shape.adaptive = o.resize_view;
   shape.resizable = game.resizable_window;
   shape.switches = switches.presentation;
+  host.audio.set_channels(settings.stereo ? 2 : 1); // opens the device as the settings say
   if (!host.open(shape, switches.audio)) {
     return false;
   }

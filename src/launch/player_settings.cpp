@@ -36,6 +36,7 @@ PresentationSettings presentation_from(const SettingsRecord& s) {
   p.blend = s.blend;
   p.volume = s.volume;
   p.mute = s.mute;
+  p.stereo = s.stereo;
   p.fps = s.fps;
   return p;
 }

@@ -185,10 +185,16 @@ bool load_state_at_start(SavestateServices& savestates, const std::string& path)
   return true;
 }
 
-void drain_sound(gba::GbaApu& apu, const SampleSink& sink) {
+void drain_sound(gba::GbaApu& apu, const SampleSink& sink, bool stereo) {
   std::int16_t block[8192];
+  if (stereo) {
+    while (const std::size_t n = apu.drain_stereo(block, std::size(block) / 2)) {
+      sink(block, 2 * n, apu.sample_rate(), 2);
+    }
+    return;
+  }
   while (const std::size_t n = apu.drain(block, std::size(block))) {
-    sink(block, n, apu.sample_rate());
+    sink(block, n, apu.sample_rate(), 1);
   }
 }
 
@@ -239,7 +245,7 @@ RunCounters run_headless(Machine& machine, const LaunchOptions& options, const S
     machine.battery().flush_if_due(g_runtime_clock.vblank_starts);
     if (sink && g_runtime_clock.vblank_starts != drained_vblank) {
       drained_vblank = g_runtime_clock.vblank_starts;
-      drain_sound(machine.bus().apu, sink);
+      drain_sound(machine.bus().apu, sink, hooks.stereo);
     }
     counters.guest_frames = g_runtime_clock.vblank_starts - start_vblanks;
     const bool new_frame = counters.guest_frames != frames_seen;
@@ -263,7 +269,7 @@ RunCounters run_headless(Machine& machine, const LaunchOptions& options, const S
   set_vblank_present(nullptr);
   g_runtime_clock.vblank_stop = UINT64_MAX;
   if (sink) {
-    drain_sound(machine.bus().apu, sink);
+    drain_sound(machine.bus().apu, sink, hooks.stereo);
   }
   return counters;
 }

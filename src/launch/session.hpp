@@ -82,14 +82,18 @@ struct RunCounters {
   int stop_signal = 0; // the signal that ended a headless run early, or 0
 };
 
-// Receives the guest's sound samples as they are drained, with their rate.
-using SampleSink = std::function<void(const std::int16_t* samples, std::size_t count, std::uint32_t rate)>;
+// Receives the guest's sound samples as they are drained, with their rate:
+// `count` values, mono (channels 1) or left/right pairs (channels 2).
+using SampleSink =
+    std::function<void(const std::int16_t* samples, std::size_t count, std::uint32_t rate, int channels)>;
 
-// Hands everything the sound unit buffered to `sink`.
-void drain_sound(gba::GbaApu& apu, const SampleSink& sink);
+// Hands everything the sound unit buffered to `sink`, as pairs when
+// `stereo`.
+void drain_sound(gba::GbaApu& apu, const SampleSink& sink, bool stereo = false);
 
 struct HeadlessHooks {
   SampleSink sink;               // drains the sound once a frame
+  bool stereo = false;           // ... as left/right pairs
   std::uint64_t start_steps = 0; // the step count a loaded savestate carried
   // After each completed guest frame: the frames run and the steps so far.
   std::function<void(std::uint64_t frames, std::uint64_t& steps)> after_frame;

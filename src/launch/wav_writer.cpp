@@ -31,25 +31,32 @@ void WavWriter::write_header() {
   ByteWriter w(header);
   const auto data_bytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(samples_ * 2, 0xFFFFFFFFu - 36));
   const std::uint32_t rate = rate_ == 0 ? 32768 : rate_;
+  const auto channels = static_cast<std::uint16_t>(channels_ == 0 ? 1 : channels_);
   w.bytes({reinterpret_cast<const std::uint8_t*>("RIFF"), 4});
   w.u32(36 + data_bytes);
   w.bytes({reinterpret_cast<const std::uint8_t*>("WAVEfmt "), 8});
-  w.u32(16);       // format chunk size
-  w.u16(1);        // PCM
-  w.u16(1);        // mono
-  w.u32(rate);     // samples per second
-  w.u32(rate * 2); // bytes per second
-  w.u16(2);        // block align
-  w.u16(16);       // bits per sample
+  w.u32(16); // format chunk size
+  w.u16(1);  // PCM
+  w.u16(channels);
+  w.u32(rate);                                     // frames per second
+  w.u32(rate * 2 * channels);                      // bytes per second
+  w.u16(static_cast<std::uint16_t>(2 * channels)); // block align
+  w.u16(16);                                       // bits per sample
   w.bytes({reinterpret_cast<const std::uint8_t*>("data"), 4});
   w.u32(data_bytes);
   out_.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
 }
 
-void WavWriter::append(const std::int16_t* samples, std::size_t count, std::uint32_t rate) {
-  if (!out_.is_open() || count == 0) {
+void WavWriter::append(const std::int16_t* samples, std::size_t count, std::uint32_t rate, int channels) {
+  if (!out_.is_open() || count == 0 || (channels != 1 && channels != 2)) {
     return;
   }
+  if (channels_ == 0) {
+    channels_ = channels;
+  } else if (channels != channels_) {
+    return; // a file holds one layout
+  }
+  count -= count % static_cast<std::size_t>(channels);
   if (rate_ == 0) {
     rate_ = rate;
   } else if (rate != rate_ && !warned_) {

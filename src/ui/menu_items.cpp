@@ -69,6 +69,8 @@ constexpr Item kVideoAdvanced[] = {
 constexpr Item kAudio[] = {
     {"VOLUME", "HOST AUDIO LEVEL. GAME TIMING IS UNCHANGED.", Kind::Number, nullptr, &SettingsRecord::volume},
     {"MUTE", "SILENCE AUDIO WITHOUT CHANGING YOUR VOLUME SETTING.", Kind::Toggle, &SettingsRecord::mute},
+    {"STEREO", "LEFT AND RIGHT AS THE GAME ROUTES THEM. OFF: ONE MIXED CHANNEL.", Kind::Toggle,
+     &SettingsRecord::stereo},
 };
 constexpr Item kGameplay[] = {
     {"AUTO-SKIP COMBAT", "RESOLVE COMBAT OFFSCREEN. A SHORT PAUSE MAY REMAIN.", Kind::Toggle,

@@ -46,7 +46,7 @@ constexpr std::array<std::pair<const char*, bool SettingsRecord::*>, kPresetSwit
 }};
 
 // The plain 0/1 keys, in the order the file's last block writes them.
-constexpr std::array<std::pair<const char*, bool SettingsRecord::*>, 23> kSwitches = {{
+constexpr std::array<std::pair<const char*, bool SettingsRecord::*>, 24> kSwitches = {{
     {"hd_battle_menus", &SettingsRecord::hd_battle_menus},
     {"ability_descriptions", &SettingsRecord::ability_descriptions},
     {"hd_portraits", &SettingsRecord::hd_portraits},
@@ -70,6 +70,7 @@ constexpr std::array<std::pair<const char*, bool SettingsRecord::*>, 23> kSwitch
     {"fullscreen", &SettingsRecord::fullscreen},
     {"fps", &SettingsRecord::fps},
     {"osd_messages", &SettingsRecord::osd_messages}, // the player's additions from here on
+    {"stereo", &SettingsRecord::stereo},
 }};
 
 std::int32_t clamp_to(long v, long lo, long hi) {
@@ -270,6 +271,7 @@ std::string settings_text(const SettingsRecord& s) {
   put("volume", s.volume);
   put("mute", s.mute);
   put("osd_messages", s.osd_messages);
+  put("stereo", s.stereo);
   return out;
 }
 

@@ -54,6 +54,7 @@ struct SettingsRecord {
   std::int32_t ui_scale = 100;
   bool hd_enabled = true;
   bool osd_messages = true; // the on-screen messages
+  bool stereo = true;       // left/right sound; off: the mono mix
   // blend, smooth, expanded_view, hd_unit_panel, hd_command_panel,
   // hd_battle_menus, ability_descriptions, hd_portraits
   std::array<bool, kPresetSwitches> preset_switches{true, false, true, true, true, true, true, true};

@@ -141,5 +141,41 @@ TEST_F(HostAudioTest, DirectQueuePrimesPausesAndClears) {
   EXPECT_EQ(SDL_GetQueuedAudioSize(audio.device()), 0u);
 }
 
+// A stereo device plays left/right pairs whole: an open device switched to
+// two channels opens again, and the pairs go through the converter, the
+// real-time gate, the fade from the gate's tail and the volume (the right
+// side is the left negated, and stays so if no stage splits a pair).
+TEST_F(HostAudioTest, StereoPairsStayWholeThroughEveryStage) {
+  ASSERT_TRUE(audio.open());
+  audio.set_channels(2);
+  ASSERT_TRUE(audio.is_open());
+  EXPECT_EQ(audio.channels(), 2);
+  audio.set_volume(70);
+  const auto left = tone(440, 300, 8000, 32768);
+  std::vector<std::int16_t> pairs;
+  for (const std::int16_t s : left) {
+    pairs.push_back(s);
+    pairs.push_back(static_cast<std::int16_t>(-s));
+  }
+  audio.begin_realtime_gate();
+  audio.push_guest_audio(pairs.data(), pairs.size() + 1, 32768); // with a half pair left out
+  const std::uint64_t gated = audio.pushed_samples();
+  EXPECT_GE(gated, 2048u) << "the gate's lead goes out at once";
+  EXPECT_LT(gated, 2 * left.size()) << "the rest waits for the wall clock";
+  audio.end_realtime_gate();
+  audio.push_guest_audio(pairs.data(), pairs.size(), 32768); // fades in from the tail
+  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  const auto out = played();
+  ASSERT_EQ(out.size() % 2, 0u);
+  int peak = 0;
+  std::size_t split = 0;
+  for (std::size_t i = 0; i < out.size(); i += 2) {
+    peak = std::max(peak, std::abs(int{out[i]}));
+    split += out[i + 1] != -out[i] ? 1 : 0;
+  }
+  EXPECT_NEAR(peak, 8000 * 70 / 100, 300);
+  EXPECT_EQ(split, 0u) << "a left sample played beside another frame's right";
+}
+
 } // namespace
 } // namespace velmora

@@ -171,5 +171,41 @@ TEST(ResampleBridge, UnderrunsLoopRecentAudioThenFadeOut) {
   }
 }
 
+// With two channels every stage works on whole left/right pairs: the right
+// side is the left negated on the way in, and stays so through resampling,
+// dropping the oldest frames of a full ring, the underrun loop and the fade
+// out. A half pair at the end of a push is left out.
+TEST(ResampleBridge, StereoKeepsEachLeftRightPairTogether) {
+  ResampleBridgeConfig config;
+  config.channels = 2;
+  config.output_rate = 48000;
+  ResampleBridge bridge = started_bridge(config);
+  const auto left = sine(400, 1000, 10000); // more than the ring holds
+  ASSERT_GT(left.size(), bridge.capacity());
+  std::vector<std::int16_t> pairs;
+  for (const std::int16_t s : left) {
+    pairs.push_back(s);
+    pairs.push_back(static_cast<std::int16_t>(-s));
+  }
+  bridge.push(pairs.data(), pairs.size());
+  // Reading starts 15 frames in; the ring then holds capacity - 1 frames.
+  EXPECT_EQ(bridge.overflow_drops(), left.size() - (bridge.capacity() - 1) - 15) << "whole frames dropped";
+  const double fill = bridge.fill_ms();
+  bridge.push(pairs.data(), 1);
+  EXPECT_EQ(bridge.fill_ms(), fill) << "a half pair is not a frame";
+
+  const auto out = produce(bridge, 2 * 48000 / 2); // half a second: the ring's audio, the loop, the fade
+  EXPECT_EQ(bridge.stretch_events(), 1u);
+  EXPECT_EQ(bridge.underruns(), 1u);
+  int peak = 0;
+  std::size_t split = 0;
+  for (std::size_t i = 0; i < out.size(); i += 2) {
+    peak = std::max(peak, std::abs(int{out[i]}));
+    split += out[i + 1] != -out[i] ? 1 : 0;
+  }
+  EXPECT_GT(peak, 9000);
+  EXPECT_EQ(split, 0u) << "a left sample played beside another frame's right";
+}
+
 } // namespace
 } // namespace velmora

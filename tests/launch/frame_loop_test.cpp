@@ -778,7 +778,7 @@ TEST_F(FrameLoopTest, SoundGoesToTheAudioOutputExceptUnderFastForward) {
   ASSERT_TRUE(host.audio.is_open());
   std::uint64_t sunk = 0;
   const auto counting = [&](FrameLoopHooks& h) {
-    h.sample_sink = [&](const std::int16_t*, std::size_t count, std::uint32_t rate) {
+    h.sample_sink = [&](const std::int16_t*, std::size_t count, std::uint32_t rate, int) {
       EXPECT_EQ(rate, 32768u);
       sunk += count;
     };

@@ -820,9 +820,11 @@ TEST(VelmoraRun, AudioOutWritesTheGuestSamplesAsWav) {
   EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
   EXPECT_EQ(u32_at(24), 32768u) << "the sound unit's rate after reset";
   EXPECT_EQ(u32_at(40), wav.size() - 44);
+  EXPECT_EQ(wav[22], 2) << "left/right pairs with the stereo setting's default";
+  EXPECT_EQ(wav[32], 4) << "a pair's four bytes";
   // The run ends at the 60th VBlank: 59 frames of 280,896 cycles and 160
   // lines of 1,232, at 512 cycles a sample, in whole blocks of two.
-  EXPECT_NEAR((wav.size() - 44) / 2.0, (59 * 280896 + 160 * 1232) / 512.0, 2.0);
+  EXPECT_NEAR((wav.size() - 44) / 4.0, (59 * 280896 + 160 * 1232) / 512.0, 2.0);
   const auto nonzero = std::count_if(wav.begin() + 44, wav.end(), [](std::uint8_t b) { return b != 0; });
   EXPECT_GT(nonzero, static_cast<std::ptrdiff_t>(wav.size() / 4)) << "the demo plays music";
 
@@ -830,6 +832,70 @@ TEST(VelmoraRun, AudioOutWritesTheGuestSamplesAsWav) {
       velmora_run({"--rom", TESSALY_DEMO_ROM, "--frames", "1", "--audio-out", dir.str("no/such/dir.wav")});
   EXPECT_EQ(unwritable.exit_code, 1);
   EXPECT_EQ(unwritable.err, "velmora-run: cannot write " + dir.str("no/such/dir.wav") + "\n");
+}
+
+// The samples of a WAV file written by --audio-out, after its header, with
+// its channel count.
+std::vector<std::int16_t> wav_samples(const std::filesystem::path& path, int& channels) {
+  const auto wav = test::read_bytes(path);
+  EXPECT_GT(wav.size(), 44u);
+  if (wav.size() <= 44) {
+    return {};
+  }
+  channels = wav[22];
+  std::vector<std::int16_t> samples((wav.size() - 44) / 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<std::int16_t>(wav[44 + 2 * i] | (wav[45 + 2 * i] << 8));
+  }
+  return samples;
+}
+
+// A tone channel routed to the left only and FIFO A to the right only: each
+// side of the stereo file holds its own source and nothing of the other's.
+// With the `stereo` setting off (the settings file beside the program) the
+// file is the mono mix, which is the left side plus half the right here:
+// square 1 at 7/7 counts (7 + 7) / 14 of itself, FIFO A on one side half.
+TEST(VelmoraRun, AudioOutWritesEachSideAsTheGuestRoutesIt) {
+  test::TempDir dir;
+  const auto stereo =
+      velmora_run({"--rom", STEREO_ROUTES_ROM, "--frames", "30", "--audio-out", dir.str("stereo.wav")});
+  ASSERT_EQ(stereo.exit_code, 0) << stereo.err;
+  int channels = 0;
+  const auto pairs = wav_samples(dir.path() / "stereo.wav", channels);
+  ASSERT_EQ(channels, 2);
+  double left_energy = 0, right_energy = 0;
+  std::size_t left_not_tone = 0, right_not_fifo = 0;
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    left_energy += static_cast<double>(pairs[i]) * pairs[i];
+    right_energy += static_cast<double>(pairs[i + 1]) * pairs[i + 1];
+    left_not_tone += pairs[i] % 600 != 0 ? 1 : 0; // the tone's steps are 600 apart
+    right_not_fifo += pairs[i + 1] != 0 && std::abs(int{pairs[i + 1]}) != 64 * 4 * 48 ? 1 : 0;
+  }
+  const double frames = static_cast<double>(pairs.size() / 2);
+  EXPECT_GT(left_energy / frames, 1e6) << "the tone plays on the left";
+  EXPECT_GT(right_energy / frames, 1e7) << "the FIFO plays on the right";
+  EXPECT_EQ(left_not_tone, 0u) << "no FIFO on the left";
+  EXPECT_EQ(right_not_fifo, 0u) << "no tone on the right";
+
+  // A copy of the program with a settings file beside it that turns stereo off.
+  const auto program = dir.path() / "mono" / "velmora-run";
+  std::filesystem::create_directories(program.parent_path());
+  std::filesystem::copy_file(VELMORA_RUN_BINARY, program);
+  dir.write_text("mono/tessaly-settings.ini", "stereo=0\n");
+  const auto mono = test::run_process(
+      {program.string(),
+       {program.string(), "--rom", STEREO_ROUTES_ROM, "--frames", "30", "--audio-out", dir.str("mono.wav")},
+       "",
+       {}});
+  ASSERT_EQ(mono.exit_code, 0) << mono.err;
+  const auto mixed = wav_samples(dir.path() / "mono.wav", channels);
+  ASSERT_EQ(channels, 1);
+  ASSERT_EQ(mixed.size() * 2, pairs.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < mixed.size(); ++i) {
+    differ += mixed[i] != pairs[2 * i] + pairs[2 * i + 1] / 2 ? 1 : 0;
+  }
+  EXPECT_EQ(differ, 0u) << "the mono file is the mono mix of the same samples";
 }
 
 TEST(VelmoraRun, HelpNamesEveryOptionAndVersionPrints) {

@@ -22,12 +22,12 @@ TEST(MenuItems, RowCountsAndExitGame) {
   EXPECT_EQ(menu_row_count(kControls), 5);
   EXPECT_EQ(menu_row_count(kVideo), 2);
   EXPECT_EQ(menu_row_count(kAdvanced), 10);
-  EXPECT_EQ(menu_row_count(kAudio), 2);
+  EXPECT_EQ(menu_row_count(kAudio), 3); // with STEREO last
   EXPECT_EQ(menu_row_count({MenuCategory::Gameplay, false}), 7);
   EXPECT_EQ(menu_row_count(kDisplay), 7); // with ON-SCREEN MESSAGES last
   SettingsRecord s;
   PendingDisplay p;
-  const MenuRow exit = describe_menu_row(s, p, kAudio, 2, {});
+  const MenuRow exit = describe_menu_row(s, p, kAudio, 3, {});
   EXPECT_EQ(exit.label, "EXIT GAME");
   EXPECT_EQ(exit.help, "CLOSE THE GAME WINDOW.");
 }
@@ -139,6 +139,8 @@ TEST(MenuItems, StepsStopAtTheirLimits) {
        [](const SettingsRecord&, const PendingDisplay&) { return true; }, MenuAction::OpenAdvanced},
       {"on-screen messages off", kDisplay, 6, [](SettingsRecord&, PendingDisplay&) {}, 1,
        [](const SettingsRecord& s, const PendingDisplay&) { return !s.osd_messages; }, MenuAction::Saved},
+      {"stereo off", kAudio, 2, [](SettingsRecord&, PendingDisplay&) {}, 1,
+       [](const SettingsRecord& s, const PendingDisplay&) { return !s.stereo; }, MenuAction::Saved},
   };
   for (const Case& c : cases) {
     SettingsRecord s;

@@ -45,8 +45,8 @@ TEST(MenuState, RowsAndCategoriesWrapAndExitGameAsksToEnd) {
   EXPECT_EQ(menu.view.category, MenuCategory::Display);
   press(menu, s, {MenuKey::Tab, MenuKey::Tab, MenuKey::Tab}); // CONTROLS, VIDEO, AUDIO
   EXPECT_EQ(menu.view.category, MenuCategory::Audio);
-  press(menu, s, {MenuKey::Up}); // from VOLUME up to EXIT GAME (row 2)
-  EXPECT_EQ(menu.row, 2);
+  press(menu, s, {MenuKey::Up}); // from VOLUME up to EXIT GAME (row 3, after STEREO)
+  EXPECT_EQ(menu.row, 3);
   EXPECT_FALSE(press(menu, s, {MenuKey::Left}).exit_requested);
   EXPECT_TRUE(press(menu, s, {MenuKey::Confirm}).exit_requested);
   press(menu, s, {MenuKey::Down}); // wraps to VOLUME

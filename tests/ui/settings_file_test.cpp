@@ -89,6 +89,7 @@ TEST(SettingsFile, WritesTheFixedOrderAndReadsItBack) {
   s.presentation_hz = 120;
   s.mouse = false;
   s.osd_messages = false;
+  s.stereo = false;
   ASSERT_TRUE(save_settings(s));
   const std::string text = test::read_text(s.path);
   EXPECT_EQ(
@@ -101,14 +102,16 @@ TEST(SettingsFile, WritesTheFixedOrderAndReadsItBack) {
   EXPECT_NE(text.find("\ncamera_smoothing=0\npresentation_hz=120\nsprite_cache=0\nhd_command_panel=1\n"),
             std::string::npos);
   EXPECT_NE(text.find("\noutside_scroll=1\nedge_speed=3\nblend=1\nsmooth=0\nfullscreen=0\nscale=3\nfps=0\n"
-                      "volume=40\nmute=1\nosd_messages=0\n"),
+                      "volume=40\nmute=1\nosd_messages=0\nstereo=0\n"),
             std::string::npos);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 1 + 8 + 22 + 2 + 22 + 27 + 1);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 1 + 8 + 22 + 2 + 22 + 27 + 2);
   SettingsRecord back;
   load_settings(back, s.path);
   EXPECT_EQ(settings_text(back), text);
   EXPECT_FALSE(back.osd_messages);
   EXPECT_TRUE(SettingsRecord{}.osd_messages); // on in a new file
+  EXPECT_FALSE(back.stereo);
+  EXPECT_TRUE(SettingsRecord{}.stereo);
 }
 
 TEST(SettingsFile, AFailedSaveKeepsTheOldFileAndTheRecord) {
