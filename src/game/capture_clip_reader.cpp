@@ -2,16 +2,13 @@
 
 #include <cstring>
 
+#include "support/byte_stream.hpp"
+
 namespace velmora {
 
 namespace {
 
-std::uint32_t u32_at(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
-
-std::uint64_t u64_at(const std::uint8_t* p) { return u32_at(p) | (std::uint64_t{u32_at(p + 4)} << 32); }
+std::uint64_t u64_at(const std::uint8_t* p) { return load_le32(p) | (std::uint64_t{load_le32(p + 4)} << 32); }
 
 std::vector<std::uint8_t>* region_of(ClipRegions& regions, std::uint32_t kind) {
   switch (kind) {
@@ -44,7 +41,7 @@ bool apply_stream(ClipRegions& regions, std::uint32_t kind, const std::uint8_t* 
     error = "stream record without an offset";
     return false;
   }
-  const std::size_t offset = u32_at(payload);
+  const std::size_t offset = load_le32(payload);
   const std::size_t bytes = length - 4;
   if (offset > size || bytes > size - offset) {
     error = "stream record outside its region";
@@ -82,9 +79,9 @@ bool read_capture_clip(std::span<const std::uint8_t> file, ClipVisitor& visitor,
       error = "record header cut short";
       return false;
     }
-    const std::uint32_t kind = u32_at(file.data() + at);
-    const std::uint32_t argument = u32_at(file.data() + at + 4);
-    const std::size_t length = u32_at(file.data() + at + 8);
+    const std::uint32_t kind = load_le32(file.data() + at);
+    const std::uint32_t argument = load_le32(file.data() + at + 4);
+    const std::size_t length = load_le32(file.data() + at + 8);
     at += clip::kRecordHeader;
     if (file.size() - at < length) {
       error = "record cut short";
@@ -119,7 +116,7 @@ bool read_capture_clip(std::span<const std::uint8_t> file, ClipVisitor& visitor,
       }
       std::array<std::uint32_t, clip::kRendererWords> words{};
       for (std::size_t i = 0; i < words.size(); ++i) {
-        words[i] = u32_at(payload + 4 * i);
+        words[i] = load_le32(payload + 4 * i);
       }
       visitor.on_line(argument, words, regions);
       break;

@@ -8,7 +8,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "support/byte_stream.hpp"
 #include "support/capture_request.hpp"
+#include "support/digest.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmora {
@@ -21,26 +23,6 @@ std::uint64_t steady_ns() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                         std::chrono::steady_clock::now().time_since_epoch())
                                         .count());
-}
-
-void put_u32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) {
-    p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-  }
-}
-
-void put_u64(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) {
-    p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-  }
-}
-
-template <std::size_t N> std::array<std::uint8_t, 8 * N> u64s(const std::array<std::uint64_t, N>& values) {
-  std::array<std::uint8_t, 8 * N> out{};
-  for (std::size_t i = 0; i < N; ++i) {
-    put_u64(out.data() + 8 * i, values[i]);
-  }
-  return out;
 }
 
 // A failure of the file system named by the operation that met it.
@@ -132,7 +114,7 @@ void TessalyVideoCapture::start() {
   number_ = next_free_number(next_number_);
   next_number_ = number_ + 1;
   reset_clip();
-  append(clip::kMagic, sizeof clip::kMagic);
+  buffer_.assign(clip::kMagic, clip::kMagic + sizeof clip::kMagic);
   committed_ = buffer_.size();
   recording_ = true;
   std::fprintf(stderr, "tessaly-capture: recording clip %u for up to 3 seconds; F11 again stops early\n",
@@ -149,40 +131,26 @@ void TessalyVideoCapture::reset_clip() {
   expected_line_ = 0;
 }
 
-void TessalyVideoCapture::append(const void* data, std::size_t length) {
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  buffer_.insert(buffer_.end(), bytes, bytes + length);
-}
-
-void TessalyVideoCapture::record(std::uint32_t kind, std::uint32_t argument, const void* payload,
-                                 std::size_t length) {
-  if (buffer_.size() + clip::kRecordHeader + length > clip::kSizeLimit) {
+ByteWriter TessalyVideoCapture::open_record(std::uint32_t kind, std::uint32_t argument, std::size_t length,
+                                            bool limited) {
+  if (limited && buffer_.size() + clip::kRecordHeader + length > clip::kSizeLimit) {
     throw Limit();
   }
-  std::uint8_t header[clip::kRecordHeader];
-  put_u32(header, kind);
-  put_u32(header + 4, argument);
-  put_u32(header + 8, static_cast<std::uint32_t>(length));
-  append(header, sizeof header);
-  append(payload, length);
+  ByteWriter w(buffer_);
+  w.u32(kind);
+  w.u32(argument);
+  w.u32(static_cast<std::uint32_t>(length));
+  return w;
 }
 
 void TessalyVideoCapture::stream(std::uint32_t kind, std::uint32_t argument, const std::uint8_t* data,
                                  std::size_t size) {
   std::vector<std::uint8_t>& previous = previous_[kind - clip::kFirstStream];
-  std::uint8_t chunk[4 + clip::kBlock];
   if (previous.size() != size) {
     // The first time in this clip: the whole region at offset 0.
-    if (buffer_.size() + clip::kRecordHeader + 4 + size > clip::kSizeLimit) {
-      throw Limit();
-    }
-    std::uint8_t header[clip::kRecordHeader + 4];
-    put_u32(header, kind);
-    put_u32(header + 4, argument);
-    put_u32(header + 8, static_cast<std::uint32_t>(4 + size));
-    put_u32(header + 12, 0);
-    append(header, sizeof header);
-    append(data, size);
+    ByteWriter w = open_record(kind, argument, 4 + size);
+    w.u32(0);
+    w.bytes({data, size});
     previous.assign(data, data + size);
     return;
   }
@@ -191,17 +159,17 @@ void TessalyVideoCapture::stream(std::uint32_t kind, std::uint32_t argument, con
     if (std::memcmp(previous.data() + offset, data + offset, n) == 0) {
       continue;
     }
-    put_u32(chunk, static_cast<std::uint32_t>(offset));
-    std::memcpy(chunk + 4, data + offset, n);
-    record(kind, argument, chunk, 4 + n);
+    ByteWriter w = open_record(kind, argument, 4 + n);
+    w.u32(static_cast<std::uint32_t>(offset));
+    w.bytes({data + offset, n});
     std::memcpy(previous.data() + offset, data + offset, n);
   }
 }
 
 void TessalyVideoCapture::write_line(const CaptureLine& line) {
   if (line.line == 0) {
-    const auto start = u64s<3>({line.frame_number, line.reset_count, steady_ns()});
-    record(clip::kFrameStart, 0, start.data(), start.size());
+    const std::uint64_t start[] = {line.frame_number, line.reset_count, steady_ns()};
+    open_record(clip::kFrameStart, 0, sizeof start).u64s(start);
     stream(clip::kIwram, 0, line.iwram, clip::kIwramBytes);
     stream(clip::kEwram, 0, line.ewram, clip::kEwramBytes);
   }
@@ -209,11 +177,7 @@ void TessalyVideoCapture::write_line(const CaptureLine& line) {
   stream(clip::kOam, line.line, line.oam, clip::kOamBytes);
   stream(clip::kPalette, line.line, line.palette, clip::kPaletteBytes);
   stream(clip::kIo, line.line, line.io, clip::kIoBytes);
-  std::uint8_t renderer[4 * clip::kRendererWords];
-  for (std::size_t i = 0; i < clip::kRendererWords; ++i) {
-    put_u32(renderer + 4 * i, line.renderer[i]);
-  }
-  record(clip::kRenderer, line.line, renderer, sizeof renderer);
+  open_record(clip::kRenderer, line.line, 4 * clip::kRendererWords).u32s(line.renderer);
 }
 
 void TessalyVideoCapture::write_frame_end(const CaptureFrameEnd& frame) {
@@ -221,19 +185,17 @@ void TessalyVideoCapture::write_frame_end(const CaptureFrameEnd& frame) {
   if (frame.canvas != nullptr) {
     stream(clip::kCanvas, 160, frame.canvas, clip::kCanvasBytes);
   }
-  const auto adler = [](const std::uint8_t* data, std::size_t size) -> std::uint64_t {
-    std::uint32_t a = 1, b = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-      a = (a + data[i]) % 65521;
-      b = (b + a) % 65521;
-    }
-    return (std::uint64_t{b} << 16) | a;
-  };
-  const auto end = u64s<clip::kFrameEndWords>(
-      {steady_ns(), adler(frame.image, clip::kImageBytes),
-       frame.canvas != nullptr ? adler(frame.canvas, clip::kCanvasBytes) : 0, frame.descriptor, frame.left,
-       frame.top, frame.camera_x, frame.camera_y, frame.setting_bits});
-  record(clip::kFrameEnd, 160, end.data(), end.size());
+  const std::uint64_t end[clip::kFrameEndWords] = {
+      steady_ns(),
+      adler32({frame.image, clip::kImageBytes}),
+      frame.canvas != nullptr ? adler32({frame.canvas, clip::kCanvasBytes}) : 0,
+      frame.descriptor,
+      frame.left,
+      frame.top,
+      frame.camera_x,
+      frame.camera_y,
+      frame.setting_bits};
+  open_record(clip::kFrameEnd, 160, sizeof end).u64s(end);
 }
 
 std::string TessalyVideoCapture::clip_path(std::uint32_t number, const char* suffix) const {
@@ -296,13 +258,8 @@ void TessalyVideoCapture::stop(std::uint32_t reason) {
   recording_ = false;
   buffer_.resize(committed_); // an unfinished frame is dropped
   if (frames_ > 0) {
-    const auto end = u64s<2>({frames_, reason});
-    std::uint8_t header[clip::kRecordHeader];
-    put_u32(header, clip::kClipEnd);
-    put_u32(header + 4, 0);
-    put_u32(header + 8, static_cast<std::uint32_t>(end.size()));
-    append(header, sizeof header);
-    append(end.data(), end.size());
+    const std::uint64_t end[] = {frames_, reason};
+    open_record(clip::kClipEnd, 0, sizeof end, false).u64s(end); // past the limit too: the clip must end
     std::string error, path;
     if (save(error, path)) {
       std::fprintf(stderr, "tessaly-capture: saved %u complete frames to %s (reason %u)\n", frames_,

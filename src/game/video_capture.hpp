@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/capture_clip_format.hpp"
+#include "support/byte_stream.hpp"
 
 namespace velmora {
 
@@ -68,9 +69,10 @@ public:
 
 private:
   void start();
-  void record(std::uint32_t kind, std::uint32_t argument, const void* payload, std::size_t length);
+  // Writes a record's header and hands back the writer for its `length`
+  // payload bytes; throws Limit when the record would pass 64 MiB.
+  ByteWriter open_record(std::uint32_t kind, std::uint32_t argument, std::size_t length, bool limited = true);
   void stream(std::uint32_t kind, std::uint32_t argument, const std::uint8_t* data, std::size_t size);
-  void append(const void* data, std::size_t length);
   void write_line(const CaptureLine& line);
   void write_frame_end(const CaptureFrameEnd& frame);
   std::string clip_path(std::uint32_t number, const char* suffix) const;

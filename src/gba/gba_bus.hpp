@@ -77,20 +77,18 @@ public:
   // instruction at `pc`, wherever that code runs.
   std::uint32_t open_bus_at(std::uint32_t pc, bool thumb) const;
 
-  // An opcode fetch by code in the BIOS, for pc below kBiosFetchEnd: BIOS
-  // read protection latches the opcode the CPU prefetches after it (as
-  // open_bus_at gives it), and the opcode reads as a BIOS read from BIOS
-  // code does. The interpreter's path for every BIOS opcode.
-  static constexpr std::uint32_t kBiosFetchEnd = kBiosBytes - 8;
+  // An opcode fetch by code in the BIOS: BIOS read protection latches the
+  // opcode the CPU prefetches after it (open_bus_at), and the opcode reads
+  // as a BIOS read from BIOS code does. The interpreter's path for every
+  // BIOS opcode.
   std::uint32_t fetch_bios_opcode(std::uint32_t pc, bool thumb) {
     bios_readable = true;
+    bios_latch = open_bus_at(pc, thumb);
     const std::uint8_t* image = bios_ != nullptr && bios_->loaded ? bios_->data : nullptr;
     if (thumb) {
-      bios_latch = image != nullptr ? bios_half(image, (pc + 4) & ~1u) * 0x10001u : 0;
-      return image != nullptr ? bios_half(image, pc & ~1u) : 0;
+      return image != nullptr ? bios_half(image, pc & (kBiosBytes - 2)) : 0;
     }
-    bios_latch = image != nullptr ? bios_word(image, (pc + 8) & ~3u) : 0;
-    const std::uint32_t opcode = image != nullptr ? bios_word(image, pc & ~3u) : 0;
+    const std::uint32_t opcode = image != nullptr ? bios_word(image, pc & (kBiosBytes - 4)) : 0;
     last_bios_word_ = opcode;
     return opcode;
   }

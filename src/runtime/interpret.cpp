@@ -219,7 +219,7 @@ std::uint64_t run_instructions(std::uint64_t budget, std::uint64_t* last_start) 
     bool careful = false;
     if (e == nullptr) {
       const bool in_bios = pc < 0x4000;
-      if (in_bios && pc < gba::GbaBus::kBiosFetchEnd && !g_prefetch.active) {
+      if (in_bios && !g_prefetch.active) {
         e = &cache.lookup(pc, bus.fetch_bios_opcode(pc, thumb), thumb);
         in_rom = false;
       } else {

@@ -23,6 +23,7 @@
 #include "launch/developer_run.hpp"
 #include "queued_keys.hpp"
 #include "subprocess.hpp"
+#include "support/digest.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora {
@@ -695,12 +696,7 @@ TEST(VelmoraRun, F11RecordsAClipTheRunsEndSaves) {
   struct Checksums final : ClipVisitor {
     void on_frame_end(const std::array<std::uint64_t, clip::kFrameEndWords>& end,
                       const ClipRegions& regions) override {
-      std::uint32_t a = 1, b = 0;
-      for (const std::uint8_t byte : regions.image) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-      }
-      matching += end[1] == ((std::uint64_t{b} << 16) | a) ? 1 : 0;
+      matching += end[1] == adler32(regions.image) ? 1 : 0;
       canvases += regions.canvas.size() == clip::kCanvasBytes ? 1 : 0;
     }
     int matching = 0, canvases = 0;
