@@ -18,7 +18,7 @@
 namespace velmora {
 namespace {
 
-constexpr std::uint16_t kR = 0x100, kB = 0x002;
+constexpr std::uint16_t kR = 0x100;
 
 class PortraitFixture : public ::testing::Test {
 protected:
@@ -40,6 +40,11 @@ protected:
   void press(std::uint16_t key) {
     run_frames(1, key);
     run_frames(3);
+  }
+  // From situation 0 on to 14, where the portraits are drawn.
+  void to_portrait_situation() {
+    for (int situation = 0; situation < 14; ++situation)
+      press(kR);
   }
   std::vector<PortraitDetection> in_guest_picture() {
     return observer_.observe(m_.ppu.presented_frame().data(), 240, 160, true);
@@ -64,16 +69,16 @@ const std::vector<PortraitDetection> kShown = {
 TEST_F(PortraitFixture, SituationFourteenShowsFourWholePortraits) {
   run_frames(10);
   EXPECT_TRUE(in_guest_picture().empty());
-  press(kB);                             // from situation 0 back to 14
+  to_portrait_situation();
   EXPECT_EQ(in_guest_picture(), kShown); // key 10 is cut by the right edge
-  press(kR);                             // on to 0: the portraits go
+  press(kR);                             // on to 15: the portraits go
   EXPECT_TRUE(in_guest_picture().empty());
 }
 
 TEST_F(PortraitFixture, TheExpandedViewShowsThemAtTheGuestPicturesPlace) {
   layer_.set_expanded_view(true);
   run_frames(10);
-  press(kB);
+  to_portrait_situation();
   run_frames(2);
   const TessalyView& view = layer_.view();
   ASSERT_TRUE(view.enabled());

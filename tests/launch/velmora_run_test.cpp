@@ -611,11 +611,15 @@ TEST(VelmoraRun, HdPortraitsOverTheFixturesOwn) {
         std::string("art/portraits/") + name + ".bmp",
         test::bmp_bytes({16, 16, 24, 40}, [](int x, int y) { return static_cast<std::uint32_t>(x * y); }));
   }
-  const std::string keys = dir.write_text("keys.txt", "10,0x03FD\n14,0x03FF\n"); // B
+  std::string presses; // R fourteen times: from situation 0 on to 14
+  for (int i = 0; i < 14; ++i) {
+    presses += std::to_string(10 + 2 * i) + ",0x02FF\n" + std::to_string(11 + 2 * i) + ",0x03FF\n";
+  }
+  const std::string keys = dir.write_text("keys.txt", presses);
   const std::string trace = dir.str("present.csv");
   const auto r = test::run_process({VELMORA_RUN_BINARY,
                                     {VELMORA_RUN_BINARY, "--rom", TESSALY_FIXTURE_ROM, "--game-layer",
-                                     "--window", "--scale", "2", "--frames", "30"},
+                                     "--window", "--scale", "2", "--frames", "60"},
                                     "",
                                     {{"SDL_AUDIODRIVER", "dummy"},
                                      {"TESSALY_ASSET_DIR", dir.str("art")},

@@ -29,6 +29,10 @@
 @     10 a command menu (kind 0); 11 an ability menu (kind 2, item heights)
 @     12 a prompt (kind 3: the current item only); 13 kind 4
 @     14 HD portraits on screen (see "HD portraits" at the end)
+@     15 the pointer on the battlefield; 16, 17 menus driven by the pointer
+@        (in 15-17 the D-pad, A and B are the game's own: B does not step
+@        back, R steps on)
+@     18 flickering markers; 19 the native fast paths at work
 @ - The opening: Select held and Start pressed on the battlefield (or in
 @   its menu) go to the title (scene 3); there Start goes on to scene 13,
 @   where A goes on to scene 4, where Start returns to the battlefield.
@@ -88,7 +92,9 @@
         .equ    UNIT1,          ACTORS + 0x140  @ kind 5, character 2: the current unit
         .equ    UNIT2,          ACTORS + 0x280  @ kind 6, character 1: the commander
         .equ    UNIT3,          ACTORS + 0x3C0  @ kind 5, character 0, out of health
-        .equ    SITUATIONS,     15
+        .equ    SITUATIONS,     20
+        .equ    POINTER_FIRST,  15              @ situations 15-17 own the D-pad, A and B
+        .equ    POINTER_LAST,   17
 
         @ The fixture's own state.
         .equ    STATE,          0x03000000      @ +0 previous keys, +4 black frames left, +8 frame,
@@ -146,6 +152,11 @@ frame_loop:
         bl      handle_situation_keys
         bl      move_camera
         bl      walk_unit
+        bl      fixture_pointer_frame
+        bl      fixture_camera_frame
+        bl      fixture_fast_paths_frame
+        bl      fixture_combat_frame
+        bl      fixture_markers_frame
         bl      update_scroll
         bl      update_black_cut
         bl      draw_sprites
@@ -279,6 +290,11 @@ move_camera:
         ldr     r0, [r0]
         cmp     r0, #1
         bxne    lr
+        ldr     r0, =STATE
+        ldr     r0, [r0, #12]
+        sub     r0, r0, #POINTER_FIRST
+        cmp     r0, #POINTER_LAST - POINTER_FIRST + 1
+        bxlo    lr                              @ there the D-pad moves the cursor
         ldr     r0, =CAMERA_X
         ldr     r1, [r0]
         ldr     r2, [r0, #4]
@@ -307,6 +323,11 @@ move_camera:
 walk_unit:
         tst     r6, #0x001
         bxeq    lr
+        ldr     r0, =STATE
+        ldr     r0, [r0, #12]
+        sub     r0, r0, #POINTER_FIRST
+        cmp     r0, #POINTER_LAST - POINTER_FIRST + 1
+        bxlo    lr                              @ there A is the game's confirm key
         ldr     r0, =ACTORS + 0x140
         ldr     r1, [r0, #32]
         add     r1, r1, #0x10000
@@ -533,18 +554,23 @@ set_variables:
         bx      lr
 
 @ R and B step through the panel situations: the base values first, then
-@ the situation's own.
+@ the situation's own. In situations 15-17 B is the game's own back key,
+@ so only R steps on from them.
 handle_situation_keys:
-        mov     r0, #0x100                      @ R
-        orr     r0, r0, #0x002                  @ B
-        tst     r7, r0
-        bxeq    lr
-        push    {lr}
         ldr     r0, =STATE
         ldr     r1, [r0, #12]
-        tst     r7, #0x100
+        sub     r1, r1, #POINTER_FIRST
+        cmp     r1, #POINTER_LAST - POINTER_FIRST + 1
+        mov     r12, #0x100                     @ R
+        orrhs   r12, r12, #0x002                @ B
+        and     r12, r12, r7
+        cmp     r12, #0
+        bxeq    lr
+        push    {lr}
+        ldr     r1, [r0, #12]
+        tst     r12, #0x100
         addne   r1, r1, #1
-        tst     r7, #0x002
+        tst     r12, #0x002
         subne   r1, r1, #1
         cmp     r1, #0
         movlt   r1, #SITUATIONS - 1
@@ -741,6 +767,67 @@ draw_actor:
         bx      lr
         .arm
         .align  2
+
+@ ---------------------------------------------------------------------
+@ Guest code at the game's own addresses. Each feature of the game layer
+@ that steps in at a code address, or substitutes what one load reads,
+@ has its routines here, in windows of ROM kept apart by address (an
+@ .org may only move forward, so the windows stay in address order). A
+@ window's frame routine is called once a frame from the frame loop,
+@ after the unit walk: r4 = the I/O base, r6 = keys held, r7 = keys newly
+@ pressed; it keeps r4-r11.
+@ ---------------------------------------------------------------------
+
+@ 0x08002300-0x08002FFF: combat (fast-combat pause site at 0x08002764).
+        .org    0x2300
+fixture_combat_frame:
+        bx      lr
+@ End of the combat window at 0x08002300.
+
+@ 0x08003000-0x08005FFF: flickering markers.
+        .org    0x3000
+fixture_markers_frame:
+        bx      lr
+@ End of the markers window.
+
+@ 0x08006000-0x080077FF: native fast paths (the AI lookup at 0x08006820).
+        .org    0x6000
+fixture_fast_paths_frame:
+        bx      lr
+@ End of the fast-path window at 0x08006000.
+
+@ 0x08007800-0x08008FFF: combat (0x08007A3C, 0x08007D6C, 0x08008238,
+@ 0x08008360, 0x08008CD8).
+        .org    0x7800
+@ End of the combat window at 0x08007800.
+
+@ 0x08009000-0x0800CFFF: more combat code and data.
+        .org    0x9000
+@ End of the combat window at 0x08009000.
+
+@ 0x0800D000-0x08010FFF: the camera routine (loads at 0x0800D2AE and
+@ 0x0800D2B0).
+        .org    0xD000
+fixture_camera_frame:
+        bx      lr
+@ End of the camera window.
+
+@ 0x08011000-0x0801FFFF: the cursor and the menus driven by the pointer
+@ (loads at 0x08011DDA and 0x08011DE0).
+        .org    0x11000
+fixture_pointer_frame:
+        bx      lr
+@ End of the pointer window.
+
+@ 0x08020000-0x0803FFFF: native fast paths (the path search at
+@ 0x0802D51C, the tile decoder copied to IWRAM 0x03003B00).
+        .org    0x20000
+@ End of the fast-path window at 0x08020000.
+
+@ ---------------------------------------------------------------------
+@ Data from 0x08040000 on.
+@ ---------------------------------------------------------------------
+        .org    0x40000
 
 @ 8-bit tiles: 0 empty, t = 1..7 diagonal stripes of colours 16t..16t+7.
 tiles8:
@@ -995,6 +1082,11 @@ situations:
         .word   situation_free_move, situation_rally, situation_disorder, situation_onslaught
         .word   situation_command_menu, situation_ability_menu, situation_prompt, situation_kind4_menu
         .word   situation_base                  @ 14: the HD portraits (drawn by portrait_gallery)
+        .word   situation_base                  @ 15: the pointer on the battlefield
+        .word   situation_base                  @ 16, 17: menus driven by the pointer
+        .word   situation_base
+        .word   situation_base                  @ 18: flickering markers
+        .word   situation_base                  @ 19: the native fast paths at work
 
 situation_base:
         .word   0
