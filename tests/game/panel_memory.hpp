@@ -29,6 +29,9 @@ public:
     }
     return ewram_.at(address - kGuestEwramBase);
   }
+  GuestMemory live() {
+    return GuestMemory{iwram_.data(), ewram_.data(), rom_.data(), static_cast<std::uint32_t>(rom_.size())};
+  }
   const GuestSnapshot& snapshot() {
     snapshot_.refresh(
         GuestMemory{iwram_.data(), ewram_.data(), rom_.data(), static_cast<std::uint32_t>(rom_.size())});
