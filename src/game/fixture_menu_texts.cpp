@@ -16,7 +16,7 @@ struct Entry {
 };
 
 // Keep in step with the menu situations of fixture_game.s.
-constexpr std::array<Entry, 9> kEntries = {{
+constexpr std::array<Entry, 11> kEntries = {{
     {400, "Move", "", -1},
     {401, "Attack", "", -1},
     {402, "Wait", "", -1},
@@ -25,6 +25,8 @@ constexpr std::array<Entry, 9> kEntries = {{
     {405, "Hold", "Units stand firm against a charge.", 1},
     {406, "Items", "", -1},
     {410, "End the turn?", "", -1},
+    {218, "Yes", "", -1}, // the two buttons of a confirmation
+    {219, "No", "", -1},
     {kSpecialMenuEntry, "Your orders are given.", "", -1},
 }};
 

@@ -32,6 +32,8 @@
 @     15 the pointer on the battlefield; 16, 17 menus driven by the pointer
 @        (in 15-17 the D-pad, A and B are the game's own: B does not step
 @        back, R steps on)
+@        16: the battle menu opening over the battlefield, 17: scene 5's
+@        ring of four (see the window at 0x08018000 for their keys)
 @     18 flickering markers; 19 the native fast paths at work
 @ - The opening: Select held and Start pressed on the battlefield (or in
 @   its menu) go to the title (scene 3); there Start goes on to scene 13,
@@ -157,6 +159,7 @@ frame_loop:
         bl      fixture_fast_paths_frame
         bl      fixture_combat_frame
         bl      fixture_markers_frame
+        bl      fixture_menus_frame
         bl      update_scroll
         bl      update_black_cut
         bl      draw_sprites
@@ -819,6 +822,435 @@ fixture_pointer_frame:
         bx      lr
 @ End of the pointer window.
 
+@ 0x08018000-0x0801FFFF: the menus driven by the pointer (situations 16
+@ and 17). In situation 16 the battle menu (scene 2 over the battlefield,
+@ four items) opens: `substate` climbs from 0 to 4, one step every 8
+@ frames, and only then does the menu take keys: Up and Down move
+@ `selection` (wrapping), A confirms it, B goes back to the battlefield,
+@ where A opens the menu again. Confirming the third item ("Wait") opens
+@ the two-button confirmation (menu kind 2, code 3, texts 410, 219, 218,
+@ button 2 on the left at x 80, button 1 at x 144, both at y 96): Left
+@ picks button 2, Right button 1, A answers (STATE + 0x7C = the button)
+@ and B takes back; both return to the list. Situation 17 is scene 5's ring of four
+@ items (Up and Down move `selection` round the ring, A confirms, B goes
+@ back to the battlefield, where A opens it again). The items are bars on
+@ BG0 where the pointer's hit tests expect them, on a grey window: the
+@ selected one white, the others dark red, and the confirmed one marked
+@ orange at its left end. The menus' own state (STATE + 0x60): +0x60 the confirmed item + 1
+@ (0 none), +0x64 confirmations, +0x68 returns to the battlefield, +0x6C
+@ frames the menu has been opening, +0x70 the scene seen last frame,
+@ +0x74 the situation seen last frame, +0x78 the bar layout drawn (0
+@ none), +0x7C the confirmation's last answer (0 none).
+        .org    0x18000
+        .equ    MENUS_STATE,    STATE + 0x60
+        .equ    MS_CONFIRMED,   0x00
+        .equ    MS_CONFIRMS,    0x04
+        .equ    MS_BACKOUTS,    0x08
+        .equ    MS_OPENING,     0x0C
+        .equ    MS_SCENE,       0x10
+        .equ    MS_SITUATION,   0x14
+        .equ    MS_DRAWN,       0x18
+        .equ    MS_ANSWER,      0x1C
+        .equ    MENUS_TILE,     320             @ BG0 tiles 320..479 are the bars'
+        .equ    MENUS_TILES,    160
+        .equ    MENU_INDEX,     0x0300484C
+
+fixture_menus_frame:
+        push    {r4-r8, lr}
+        ldr     r8, =MENUS_STATE
+        ldr     r0, =STATE
+        ldr     r5, [r0, #12]                   @ the situation
+        ldr     r1, [r8, #MS_SITUATION]
+        cmp     r1, r5
+        beq     1f
+        str     r5, [r8, #MS_SITUATION]         @ a new situation: nothing confirmed yet
+        cmp     r1, #16
+        bleq    menus_list_again                @ leaving the menu: its list's fields back
+        mov     r0, #0
+        str     r0, [r8, #MS_ANSWER]
+        str     r0, [r8, #MS_CONFIRMED]
+        str     r0, [r8, #MS_CONFIRMS]
+        str     r0, [r8, #MS_BACKOUTS]
+        str     r0, [r8, #MS_OPENING]
+        str     r0, [r8, #MS_SCENE]
+1:      mov     r0, #0                          @ the bars to draw: none
+        cmp     r5, #16
+        bleq    menus_battle
+        cmp     r5, #17
+        bleq    menus_ring
+        mov     r5, r0
+        ldr     r0, [r8, #MS_DRAWN]             @ other bars were drawn: take them away
+        cmp     r0, #0
+        cmpne   r0, r5
+        blne    clear_bars
+        str     r5, [r8, #MS_DRAWN]
+        cmp     r5, #0
+        beq     9f
+        mov     r0, r5
+        ldr     r1, =SELECTION
+        ldr     r1, [r1]
+        ldr     r2, [r8, #MS_CONFIRMED]
+        sub     r2, r2, #1
+        ldr     r3, [r5, #32]                   @ the layout's drawing routine
+        mov     lr, pc
+        bx      r3
+9:      pop     {r4-r8, lr}
+        bx      lr
+
+@ Situation 16: the battle menu. Returns r0 = the bars to draw (0 none).
+menus_battle:
+        push    {lr}
+        ldr     r0, =SCENE
+        ldr     r1, [r0]
+        ldr     r2, [r8, #MS_SCENE]
+        str     r1, [r8, #MS_SCENE]
+        cmp     r1, #2
+        beq     1f
+        cmp     r1, #1                          @ on the battlefield A opens it again
+        bne     8f
+        tst     r7, #0x001
+        movne   r1, #2
+        strne   r1, [r0]
+        strne   r1, [r0, #NEXT_SCENE - SCENE]
+8:      mov     r0, #0
+        pop     {lr}
+        bx      lr
+1:      cmp     r2, #2                          @ just opened: from substate 0
+        movne   r3, #0
+        strne   r3, [r0, #SUBSTATE - SCENE]
+        strne   r3, [r8, #MS_OPENING]
+        ldr     r3, [r0, #SUBSTATE - SCENE]
+        cmp     r3, #4
+        bhs     2f
+        ldr     r12, [r8, #MS_OPENING]          @ opening: one substate every 8 frames
+        add     r12, r12, #1
+        str     r12, [r8, #MS_OPENING]
+        mov     r3, r12, lsr #3
+        cmp     r3, #4
+        movhi   r3, #4
+        str     r3, [r0, #SUBSTATE - SCENE]
+        b       7f
+2:      ldr     r2, =SCENE_DATA
+        ldrb    r3, [r2, #827]
+        cmp     r3, #2
+        bne     6f
+        bl      menus_confirmation_keys
+        b       7f
+6:      ldr     r1, [r0, #SELECTION - SCENE]
+        ldrb    r2, [r2, #822]                  @ the item count
+        tst     r7, #0x040                      @ Up
+        beq     3f
+        subs    r1, r1, #1
+        addlt   r1, r1, r2
+3:      tst     r7, #0x080                      @ Down
+        beq     4f
+        add     r1, r1, #1
+        cmp     r1, r2
+        movhs   r1, #0
+4:      str     r1, [r0, #SELECTION - SCENE]
+        bl      menus_confirm_or_back
+        cmp     r0, #0
+        beq     8b
+        tst     r7, #0x001                      @ "Wait" confirmed: are you sure?
+        beq     7f
+        cmp     r1, #2
+        bleq    menus_open_confirmation
+7:      ldr     r2, =SCENE_DATA
+        ldrb    r3, [r2, #827]
+        cmp     r3, #2
+        ldreq   r0, =menus_button_layout
+        ldrne   r0, =menus_battle_bars
+        pop     {lr}
+        bx      lr
+
+@ The confirmation's keys: Left button 2, Right button 1, A answers, B
+@ takes back; A and B return to the list on its third item.
+menus_confirmation_keys:
+        ldr     r1, [r0, #SELECTION - SCENE]
+        tst     r7, #0x020
+        movne   r1, #2
+        tst     r7, #0x010
+        movne   r1, #1
+        str     r1, [r0, #SELECTION - SCENE]
+        tst     r7, #0x001
+        strne   r1, [r8, #MS_ANSWER]
+        tst     r7, #0x003
+        bxeq    lr
+        mov     r1, #2
+        str     r1, [r0, #SELECTION - SCENE]
+@ The list's fields again (kind 0, four items, code 0, its texts).
+menus_list_again:
+        ldr     r2, =SCENE_DATA
+        mov     r3, #0
+        strb    r3, [r2, #827]
+        strb    r3, [r2, #826]
+        mov     r3, #4
+        strb    r3, [r2, #822]
+        add     r2, r2, #840
+        ldr     r3, =400
+        strh    r3, [r2]
+        ldr     r3, =401
+        strh    r3, [r2, #2]
+        ldr     r3, =402
+        strh    r3, [r2, #4]
+        bx      lr
+
+@ Turns the list into the two-button confirmation, button 1 selected.
+menus_open_confirmation:
+        ldr     r2, =SCENE_DATA
+        mov     r3, #2
+        strb    r3, [r2, #827]
+        mov     r3, #3
+        strb    r3, [r2, #822]
+        strb    r3, [r2, #826]
+        mov     r3, #144                        @ button 1 at (144, 96), button 2 at (80, 96)
+        str     r3, [r2, #736]
+        mov     r3, #96
+        str     r3, [r2, #740]
+        str     r3, [r2, #748]
+        mov     r3, #80
+        str     r3, [r2, #744]
+        mov     r3, #0                          @ the question's line: 10 pixels
+        str     r3, [r2, #728]
+        mov     r3, #10
+        str     r3, [r2, #732]
+        add     r2, r2, #840
+        ldr     r3, =410                        @ "End the turn?"
+        strh    r3, [r2]
+        ldr     r3, =219
+        strh    r3, [r2, #2]
+        ldr     r3, =218
+        strh    r3, [r2, #4]
+        mov     r3, #1
+        str     r3, [r0, #SELECTION - SCENE]
+        bx      lr
+
+@ Situation 17: scene 5's ring of four. Returns r0 = the bars (0 none).
+menus_ring:
+        push    {lr}
+        ldr     r0, =SCENE
+        ldr     r1, [r0]
+        cmp     r1, #5
+        beq     1f
+        cmp     r1, #1                          @ on the battlefield A opens it again
+        bne     8f
+        tst     r7, #0x001
+        movne   r1, #5
+        strne   r1, [r0]
+        strne   r1, [r0, #NEXT_SCENE - SCENE]
+8:      mov     r0, #0
+        pop     {lr}
+        bx      lr
+1:      ldr     r1, [r0, #SELECTION - SCENE]
+        tst     r7, #0x040                      @ Up
+        addne   r1, r1, #3
+        tst     r7, #0x080                      @ Down
+        addne   r1, r1, #1
+        and     r1, r1, #3
+        str     r1, [r0, #SELECTION - SCENE]
+        bl      menus_confirm_or_back
+        cmp     r0, #0
+        beq     8b
+        ldr     r0, =menus_ring_bars
+        pop     {lr}
+        bx      lr
+
+@ A confirms item r1, B goes back to the battlefield (r0 = 0 then, else
+@ r0 is kept); r0 = SCENE.
+menus_confirm_or_back:
+        tst     r7, #0x001
+        beq     1f
+        add     r3, r1, #1
+        str     r3, [r8, #MS_CONFIRMED]
+        ldr     r3, [r8, #MS_CONFIRMS]
+        add     r3, r3, #1
+        str     r3, [r8, #MS_CONFIRMS]
+1:      tst     r7, #0x002
+        bxeq    lr
+        mov     r1, #1
+        str     r1, [r0]
+        str     r1, [r0, #NEXT_SCENE - SCENE]
+        mov     r1, #0
+        str     r1, [r0, #SUBSTATE - SCENE]
+        ldr     r3, [r8, #MS_BACKOUTS]
+        add     r3, r3, #1
+        str     r3, [r8, #MS_BACKOUTS]
+        mov     r0, #0
+        bx      lr
+
+@ Bar layouts: first tile column, tile columns, first tile row, tile rows,
+@ the picture row item 0's bar starts on, the pitch from item to item,
+@ the bar's height, the items, the routine that draws them.
+menus_battle_bars:                              @ x 24..87, item i on rows 40 + 10i .. 47 + 10i
+        .word   3, 8, 5, 5, 40, 10, 8, 4, draw_bars
+menus_ring_bars:                                @ x 64..183, item i on rows 70 + 16i .. 81 + 16i
+        .word   8, 15, 8, 9, 70, 16, 12, 4, draw_bars
+menus_button_layout:                            @ the window x 72..175, y 88..119
+        .word   9, 13, 11, 4, 0, 0, 0, 0, draw_buttons
+
+        .equ    BUTTON_TILE,    MENUS_TILE + MENUS_TILES - 3    @ grey, dark red, white
+@ The two buttons on their window: button 2 at x 80..103, button 1 at
+@ 144..167, both y 96..111; the selected one (r1) white.
+draw_buttons:
+        push    {r4-r6, lr}
+        ldr     r0, =VRAM + 0x4000 + BUTTON_TILE * 32
+        mov     r3, #8
+        ldr     r5, =0x11111111
+2:      str     r5, [r0], #4
+        subs    r3, r3, #1
+        bne     2b
+        ldr     r5, =0x77777777
+        mov     r3, #8
+3:      str     r5, [r0], #4
+        subs    r3, r3, #1
+        bne     3b
+        mvn     r5, #0
+        mov     r3, #8
+4:      str     r5, [r0], #4
+        subs    r3, r3, #1
+        bne     4b
+        ldr     r0, =VRAM + 0xE000 + (11 * 32 + 9) * 2
+        ldr     r2, =BUTTON_TILE | 0x1000
+        mov     r4, #4
+5:      mov     r5, #13
+        mov     r6, r0
+6:      strh    r2, [r6], #2
+        subs    r5, r5, #1
+        bne     6b
+        add     r0, r0, #64
+        subs    r4, r4, #1
+        bne     5b
+        cmp     r1, #2
+        addeq   r2, r2, #2                      @ button 2
+        addne   r2, r2, #1
+        ldr     r0, =VRAM + 0xE000 + (12 * 32 + 10) * 2
+        bl      draw_button
+        ldr     r2, =BUTTON_TILE | 0x1000
+        cmp     r1, #1
+        addeq   r2, r2, #2                      @ button 1
+        addne   r2, r2, #1
+        ldr     r0, =VRAM + 0xE000 + (12 * 32 + 18) * 2
+        bl      draw_button
+        pop     {r4-r6, lr}
+        bx      lr
+
+@ Three by two map entries of tile r2 from entry r0.
+draw_button:
+        strh    r2, [r0]
+        strh    r2, [r0, #2]
+        strh    r2, [r0, #4]
+        strh    r2, [r0, #64]
+        strh    r2, [r0, #66]
+        strh    r2, [r0, #68]
+        bx      lr
+
+@ Draws the bars of layout r0 on BG0 (each cell its own tile, palette bank
+@ 1): item r1 white (colour 15), the others dark red (7), item r2 with an
+@ orange (12) first tile, on the menu window's grey (1).
+draw_bars:
+        push    {r4-r11, lr}
+        mov     r11, r0
+        mov     r9, r1
+        mov     r10, r2
+        ldr     r0, [r11, #8]                   @ the map entries
+        ldr     r1, [r11]
+        add     r0, r1, r0, lsl #5
+        ldr     r1, =VRAM + 0xE000
+        add     r0, r1, r0, lsl #1
+        ldr     r2, =MENUS_TILE | 0x1000
+        ldr     r3, [r11, #12]
+1:      ldr     r12, [r11, #4]
+        mov     r1, r0
+2:      strh    r2, [r1], #2
+        add     r2, r2, #1
+        subs    r12, r12, #1
+        bne     2b
+        add     r0, r0, #64
+        subs    r3, r3, #1
+        bne     1b
+        mov     r4, #0                          @ the pixel row in the area
+        ldr     r5, [r11, #12]
+        mov     r5, r5, lsl #3
+3:      ldr     r0, [r11, #8]
+        add     r0, r4, r0, lsl #3              @ its picture row
+        ldr     r1, [r11, #16]
+        subs    r0, r0, r1                      @ rows below item 0's top
+        mov     r6, #1                          @ colour: the menu's window
+        mvn     r7, #0                          @ item: none
+        blt     5f
+        ldr     r1, [r11, #20]
+        mov     r7, #0
+4:      cmp     r0, r1
+        subge   r0, r0, r1
+        addge   r7, r7, #1
+        bge     4b
+        ldr     r1, [r11, #28]
+        cmp     r7, r1
+        bge     5f
+        ldr     r1, [r11, #24]
+        cmp     r0, r1
+        bge     5f
+        cmp     r7, r9
+        moveq   r6, #15
+        movne   r6, #7
+5:      ldr     r1, =0x11111111
+        mul     r8, r6, r1                      @ the row's word
+        mov     r2, r8
+        cmp     r6, #1
+        beq     6f
+        cmp     r7, r10
+        ldreq   r2, =0xCCCCCCCC
+6:      mov     r0, r4, lsr #3
+        ldr     r1, [r11, #4]
+        mul     r3, r0, r1
+        add     r3, r3, #MENUS_TILE
+        ldr     r0, =VRAM + 0x4000
+        add     r0, r0, r3, lsl #5
+        and     r3, r4, #7
+        add     r0, r0, r3, lsl #2
+        str     r2, [r0], #32
+        subs    r12, r1, #1
+7:      beq     8f
+        str     r8, [r0], #32
+        subs    r12, r12, #1
+        b       7b
+8:      add     r4, r4, #1
+        cmp     r4, r5
+        blt     3b
+        pop     {r4-r11, lr}
+        bx      lr
+
+@ Takes the bars of layout r0 away: the map entries of its cells that
+@ still show a bar tile.
+clear_bars:
+        push    {r4, r5}
+        ldr     r1, [r0, #8]
+        ldr     r2, [r0]
+        add     r1, r2, r1, lsl #5
+        ldr     r2, =VRAM + 0xE000
+        add     r1, r2, r1, lsl #1
+        ldr     r2, [r0, #12]
+        mov     r5, #0
+1:      ldr     r3, [r0, #4]
+        mov     r12, r1
+2:      ldrh    r4, [r12]
+        mov     r4, r4, lsl #22                 @ the tile number
+        mov     r4, r4, lsr #22
+        sub     r4, r4, #MENUS_TILE
+        cmp     r4, #MENUS_TILES
+        strloh  r5, [r12]
+        add     r12, r12, #2
+        subs    r3, r3, #1
+        bne     2b
+        add     r1, r1, #64
+        subs    r2, r2, #1
+        bne     1b
+        pop     {r4, r5}
+        bx      lr
+
+        .ltorg
+@ End of the pointer-menus window.
+
 @ 0x08020000-0x0803FFFF: native fast paths (the path search at
 @ 0x0802D51C, the tile decoder copied to IWRAM 0x03003B00).
         .org    0x20000
@@ -1083,8 +1515,8 @@ situations:
         .word   situation_command_menu, situation_ability_menu, situation_prompt, situation_kind4_menu
         .word   situation_base                  @ 14: the HD portraits (drawn by portrait_gallery)
         .word   situation_base                  @ 15: the pointer on the battlefield
-        .word   situation_base                  @ 16, 17: menus driven by the pointer
-        .word   situation_base
+        .word   menus_situation_battle          @ 16: the battle menu driven by the pointer
+        .word   menus_situation_ring            @ 17: scene 5's ring driven by the pointer
         .word   situation_base                  @ 18: flickering markers
         .word   situation_base                  @ 19: the native fast paths at work
 
@@ -1173,6 +1605,22 @@ situation_kind4_menu:
         menu_item 0, 406, 0
         menu_item 1, 401, 0
         menu_item 2, 402, 0
+        .word   0
+@ The menus driven by the pointer (their code is in the window at
+@ 0x08018000): 16 the battle menu at cell (2, 4), 10 cells wide, four
+@ items, opening from substate 0; 17 scene 5's ring of four.
+menus_situation_battle:
+        menu_scene 0, 4, 0, 2, 4, 10, 7
+        menu_item 0, 400, 0
+        menu_item 1, 401, 0
+        menu_item 2, 402, 0
+        menu_item 3, 406, 0
+        poke    1, SCENE_DATA + 826, 0          @ menu code: a plain list
+        poke    4, MENU_INDEX, 0
+        .word   0
+menus_situation_ring:
+        poke    4, SCENE, 5
+        poke    4, NEXT_SCENE, 5
         .word   0
 
 @ Unit names, Huffman-coded with a tree of 255 nodes that spells out each
