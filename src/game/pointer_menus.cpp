@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/battle_menu_model.hpp"
 #include "game/game_state.hpp"
 #include "game/pointer_menu_reads.hpp"
 
@@ -12,8 +13,7 @@ using namespace guest_menus;
 
 namespace {
 
-constexpr std::uint16_t kKeyR = 256, kKeyL = 512;
-constexpr int kMostBattleItems = 11;
+constexpr std::uint16_t kKeyA = 1, kKeyRight = 16, kKeyLeft = 32, kKeyR = 256, kKeyL = 512;
 
 bool in(int value, int low, int high) { return value >= low && value <= high; }
 
@@ -26,7 +26,7 @@ Scene read_scene(const GuestMemory& live) {
           u32(live, guest::kSubstate), u32(live, guest::kSceneArg),  u32(live, kMenuIndex)};
 }
 
-MenuHit hit(int index, std::uint32_t address = guest::kSelection, std::uint16_t confirm_keys = 1) {
+MenuHit hit(int index, std::uint32_t address = guest::kSelection, std::uint16_t confirm_keys = kKeyA) {
   MenuHit h;
   h.index = index;
   h.address = address;
@@ -99,7 +99,8 @@ std::optional<MenuHit> scene6_hit(const Scene& s, int x, int y) {
   if (index == 0 && s.selection == 15) {
     return std::nullopt;
   }
-  const std::uint16_t keys = index > 5 ? 1 : (in(x, 120, 151) ? 32 : 16); // the value's Left or Right
+  // Rows up to 5 change with Left (x 120..151) or Right rather than A.
+  const std::uint16_t keys = index > 5 ? kKeyA : (in(x, 120, 151) ? kKeyLeft : kKeyRight);
   return hit(index, kMenuIndex, keys);
 }
 
@@ -329,7 +330,7 @@ bool battle_menu_list_present(const GuestMemory& live) {
     return false;
   }
   const int count = static_cast<int>(u8(live, s + kBattleCount));
-  return in(count, 1, kMostBattleItems) && u8(live, s + kBattleKind) == 0 &&
+  return in(count, 1, kMostMenuItems) && u8(live, s + kBattleKind) == 0 &&
          (u8(live, s + kBattleCode) & 2) == 0;
 }
 
@@ -361,10 +362,10 @@ std::uint32_t battle_menu_identity(const GuestMemory& live) {
   };
   mix(static_cast<std::uint32_t>(s), 4);
   mix(u16(live, s + kBattleWidth), 2); // width and height
-  for (std::uint32_t offset = kBattleCount; offset <= kBattleKind; ++offset) {
+  for (const std::uint32_t offset : {kBattleCount, kBattleColumn, kBattleRow, kBattleCode, kBattleKind}) {
     mix(u8(live, s + offset), 1);
   }
-  const int count = std::min(static_cast<int>(u8(live, s + kBattleCount)), kMostBattleItems);
+  const int count = std::min(static_cast<int>(u8(live, s + kBattleCount)), kMostMenuItems);
   for (int i = 0; i < count; ++i) {
     mix(u16(live, s + kBattleTexts + 2 * static_cast<std::uint64_t>(i)), 2);
   }
