@@ -564,9 +564,12 @@ TEST_F(MenuMemory, BattleMenuIdentityChangesWithTheMenuNotWithItsProgress) {
   EXPECT_EQ(battle_menu_identity(live()), opening); // the same menu, opened and moved in
 
   const std::vector<std::vector<Poke>> changes = {
-      {{kData + kBattleTexts, 401, 2}},                // other items
-      {{kData + kBattleCount, 4, 1}},                  // more of them
-      {{kData + kBattleRow, 4, 1}},                    // elsewhere
+      {{kData + kBattleTexts, 401, 2}}, // other items
+      {{kData + kBattleCount, 4, 1}},   // more of them
+      {{kData + kBattleRow, 4, 1}},     // elsewhere
+      {{kData + kBattleColumn, 3, 1}},
+      {{kData + kBattleWidth, 11, 1}},                 // wider
+      {{kData + kBattleCode, 1, 1}},                   // with a title
       {{kData + kBattleKind, 2, 1}},                   // another kind
       {{kCursor + guest::kActorSelected, 0x02030280}}, // for another unit
       {{guest::kSceneDataAddress, kData + 0x400}},     // another record
