@@ -98,6 +98,8 @@ TEST_F(MenusFixture, TheBattleMenuTakesTheHoveredItemOnceOpenAndConfirmsIt) {
 
   for (int i = 0; i < 60 && !battle_menu_list_ready(live()); ++i) {
     run_frames(1);
+    ASSERT_NE(guest(guest::kSubstate), 3u); // that would drop a waiting hover
+    ASSERT_TRUE(battle_menu_list_present(live()));
   }
   ASSERT_TRUE(battle_menu_list_ready(live()));
   EXPECT_EQ(battle_menu_identity(live()), opening);

@@ -823,24 +823,27 @@ fixture_pointer_frame:
 @ End of the pointer window.
 
 @ 0x08018000-0x0801FFFF: the menus driven by the pointer (situations 16
-@ and 17). In situation 16 the battle menu (scene 2 over the battlefield,
-@ four items) opens: `substate` climbs from 0 to 4, one step every 8
-@ frames, and only then does the menu take keys: Up and Down move
-@ `selection` (wrapping), A confirms it, B goes back to the battlefield,
-@ where A opens the menu again. Confirming the third item ("Wait") opens
-@ the two-button confirmation (menu kind 2, code 3, texts 410, 219, 218,
-@ button 2 on the left at x 80, button 1 at x 144, both at y 96): Left
-@ picks button 2, Right button 1, A answers (STATE + 0x7C = the button)
-@ and B takes back; both return to the list. Situation 17 is scene 5's ring of four
-@ items (Up and Down move `selection` round the ring, A confirms, B goes
-@ back to the battlefield, where A opens it again). The items are bars on
-@ BG0 where the pointer's hit tests expect them, on a grey window: the
-@ selected one white, the others dark red, and the confirmed one marked
-@ orange at its left end. The menus' own state (STATE + 0x60): +0x60 the confirmed item + 1
-@ (0 none), +0x64 confirmations, +0x68 returns to the battlefield, +0x6C
-@ frames the menu has been opening, +0x70 the scene seen last frame,
-@ +0x74 the situation seen last frame, +0x78 the bar layout drawn (0
-@ none), +0x7C the confirmation's last answer (0 none).
+@ and 17), with the game's own keys.
+@ - 16: the battle menu (scene 2 over the battlefield, four items) opens:
+@   `substate` goes 0, 1, 2, 8 frames each, then 4 (never 3, the game's
+@   confirmation state), and only then does the menu take keys: Up and
+@   Down move `selection` (wrapping), A confirms it, B goes back to the
+@   battlefield, where A opens the menu again. Confirming the third item
+@   ("Wait") opens the two-button confirmation (menu kind 2, code 3, texts
+@   410, 219, 218; button 2 "Yes" on the left at x 80, button 1 "No" at
+@   x 144, both at y 96): Left picks button 2, Right button 1, A answers
+@   and B takes back; both return to the list.
+@ - 17: scene 5's ring of four items: Up and Down move `selection` round
+@   the ring, A confirms, B goes back to the battlefield, where A opens it
+@   again.
+@ The items are bars on BG0 where the pointer's hit tests expect them, on
+@ a grey window: the selected one white, the others dark red, the
+@ confirmed one marked orange at its left end. The menus' own state
+@ (STATE + 0x60): +0x60 the confirmed item + 1 (0 none), +0x64
+@ confirmations, +0x68 returns to the battlefield, +0x6C frames the menu
+@ has been opening, +0x70 the scene seen last frame, +0x74 the situation
+@ seen last frame, +0x78 the bar layout drawn (0 none), +0x7C the
+@ confirmation's last answer (the button, 0 none).
         .org    0x18000
         .equ    MENUS_STATE,    STATE + 0x60
         .equ    MS_CONFIRMED,   0x00
@@ -922,12 +925,12 @@ menus_battle:
         ldr     r3, [r0, #SUBSTATE - SCENE]
         cmp     r3, #4
         bhs     2f
-        ldr     r12, [r8, #MS_OPENING]          @ opening: one substate every 8 frames
-        add     r12, r12, #1
+        ldr     r12, [r8, #MS_OPENING]          @ opening: 0, 1, 2, 8 frames each, then 4
+        add     r12, r12, #1                    @ (3 is the game's confirmation state)
         str     r12, [r8, #MS_OPENING]
         mov     r3, r12, lsr #3
-        cmp     r3, #4
-        movhi   r3, #4
+        cmp     r3, #3
+        movhs   r3, #4
         str     r3, [r0, #SUBSTATE - SCENE]
         b       7f
 2:      ldr     r2, =SCENE_DATA
