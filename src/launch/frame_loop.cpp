@@ -583,6 +583,9 @@ void FrameLoop::say(std::string text, double bar) {
 }
 
 void FrameLoop::after_state_change() {
+  if (game_layer_ != nullptr) {
+    game_layer_->edge_camera().reset(); // its camera belonged to the replaced machine
+  }
   counters_.steps = savestates_->steps();
   const auto frame = static_cast<std::int64_t>(savestates_->guest_frame());
   last_handled_ = settings_.completed_image_pacing ? -1 : frame - 1;
