@@ -53,17 +53,28 @@ std::int32_t integer_part(std::uint32_t fixed) { return static_cast<std::int32_t
 
 EdgeCamera::EdgeCamera(const GuestMemory& live) : live_(live) {
   g_edge_camera = this;
-  gba::add_bus_read_hook(&edge_camera_read);
   runtime_watch_code_site(kCameraLoadY, kSiteLoad);
   runtime_watch_code_site(kCameraLoadX, kSiteLoad);
 }
 
 EdgeCamera::~EdgeCamera() {
+  hook_reads(false);
   runtime_unwatch_code_site(kCameraLoadX, kSiteLoad);
   runtime_unwatch_code_site(kCameraLoadY, kSiteLoad);
-  gba::remove_bus_read_hook(&edge_camera_read);
   if (g_edge_camera == this) {
     g_edge_camera = nullptr;
+  }
+}
+
+// The hook answers only while the camera is initialised, so it sits in the
+// bus's read hooks only then: guest reads pay nothing for it otherwise.
+// Never called from inside the hook, which may not change the hooks.
+void EdgeCamera::hook_reads(bool on) {
+  if (on && !hooked_) {
+    hooked_ = gba::add_bus_read_hook(&edge_camera_read);
+  } else if (!on && hooked_) {
+    gba::remove_bus_read_hook(&edge_camera_read);
+    hooked_ = false;
   }
 }
 
@@ -173,6 +184,14 @@ bool EdgeCamera::active() const {
 }
 
 void EdgeCamera::update(std::uint64_t frame) {
+  advance(frame);
+  hook_reads(initialised_);
+  if (initialised_ && !hooked_) {
+    reset(); // no room among the read hooks: the game keeps its camera
+  }
+}
+
+void EdgeCamera::advance(std::uint64_t frame) {
   if (follow_unit_ != 0) {
     update_follow(frame);
     return;
@@ -294,6 +313,11 @@ void EdgeCamera::follow(std::uint32_t unit, std::uint64_t frame) {
 }
 
 void EdgeCamera::reset() {
+  forget();
+  hook_reads(false);
+}
+
+void EdgeCamera::forget() {
   inside_ = false;
   follow_unit_ = 0;
   reference_recorded_ = false;
@@ -322,7 +346,7 @@ bool EdgeCamera::answer_read(std::uint32_t pc, std::uint32_t addr, std::uint32_t
     return false;
   }
   if (!active()) {
-    reset();
+    forget();
     return false;
   }
   if (x_load) {
@@ -336,7 +360,7 @@ bool EdgeCamera::answer_read(std::uint32_t pc, std::uint32_t addr, std::uint32_t
   const int ref_y = integer_part(word(follow + kFollowRefY));
   if (reference_recorded_ && reference_grace_ == 0 &&
       (std::abs(ref_x - reference_x_) > drift_limit() || std::abs(ref_y - reference_y_) > drift_limit())) {
-    reset();
+    forget();
     return false;
   }
   if (reference_grace_ > 0) {

@@ -22,7 +22,8 @@ inline constexpr std::uint32_t kCameraLoadX = 0x0800D2B0;
 
 class EdgeCamera {
 public:
-  // Installs its bus-read hook (chained with any other) and its load sites.
+  // Marks its load sites; its bus-read hook (chained with any other) is
+  // installed while it steers the camera.
   explicit EdgeCamera(const GuestMemory& live);
   ~EdgeCamera();
   EdgeCamera(const EdgeCamera&) = delete;
@@ -66,13 +67,18 @@ private:
   int edge_y() const;
   void capture_cursor();
   bool read_guest_camera(int& x, int& y) const;
+  void advance(std::uint64_t frame);
   void update_follow(std::uint64_t frame);
+  // Clears the state as reset() does, but leaves the read hooks alone.
+  void forget();
+  void hook_reads(bool on);
   // How far the game's reference may move between two reads.
   int drift_limit() const { return 2 * edge_speed_ + 2 > 8 ? 2 * edge_speed_ + 2 : 8; }
   std::uint32_t word(std::uint32_t address) const { return read_guest(live_, address, 4); }
   std::uint32_t byte(std::uint32_t address) const { return read_guest(live_, address, 1); }
 
   GuestMemory live_;
+  bool hooked_ = false;
   bool expanded_ = false;
   int left_margin_ = 0, top_margin_ = 0;
   int edge_speed_ = 3;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
+#include <vector>
 
 #include "game/edge_camera.hpp"
 #include "panel_memory.hpp"
