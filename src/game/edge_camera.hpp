@@ -5,6 +5,9 @@
 // the two loads of the cursor's position that routine makes; after a unit
 // is commanded with the pointer it lets the game's camera follow the unit
 // until it comes to rest. Every reset hands the camera back to the game.
+//
+// One at a time: the bus-read hook is a plain function that answers for
+// the camera created last.
 
 #include <cstdint>
 
@@ -12,9 +15,15 @@
 
 namespace velmora {
 
+// The game's camera routine (Thumb): its loads of the followed cursor's
+// y (word +28) and x (word +24).
+inline constexpr std::uint32_t kCameraLoadY = 0x0800D2AE;
+inline constexpr std::uint32_t kCameraLoadX = 0x0800D2B0;
+
 class EdgeCamera {
 public:
-  // Installs its bus-read hook (chained with any other) and its load sites.
+  // Marks its load sites; its bus-read hook (chained with any other) is
+  // installed while it steers the camera.
   explicit EdgeCamera(const GuestMemory& live);
   ~EdgeCamera();
   EdgeCamera(const EdgeCamera&) = delete;
@@ -44,12 +53,61 @@ public:
   int camera_x() const { return camera_x_; }
   int camera_y() const { return camera_y_; }
   bool initialised() const { return initialised_; }
+  bool engaged() const { return engaged_; }
+  int edge_speed() const { return edge_speed_; }
+
+  // The bus-read hook's answer for a word read of `addr` at guest `pc`;
+  // false lets the read through. Public for the hook and its tests.
+  bool answer_read(std::uint32_t pc, std::uint32_t addr, std::uint32_t* value);
 
 private:
+  bool pointer_inside(int x, int y) const;
+  // The horizontal and vertical edge the pointer rests at (-1, 0, +1).
+  int edge_x() const;
+  int edge_y() const;
+  void capture_cursor();
+  bool read_guest_camera(int& x, int& y) const;
+  void advance(std::uint64_t frame);
+  void update_follow(std::uint64_t frame);
+  // Clears the state as reset() does, but leaves the read hooks alone.
+  void forget();
+  void hook_reads(bool on);
+  // How far the game's reference may move between two reads.
+  int drift_limit() const { return 2 * edge_speed_ + 2 > 8 ? 2 * edge_speed_ + 2 : 8; }
+  std::uint32_t word(std::uint32_t address) const { return read_guest(live_, address, 4); }
+  std::uint32_t byte(std::uint32_t address) const { return read_guest(live_, address, 1); }
+
   GuestMemory live_;
+  bool hooked_ = false;
+  bool expanded_ = false;
+  int left_margin_ = 0, top_margin_ = 0;
+  int edge_speed_ = 3;
+
+  bool inside_ = false;
+  int pointer_x_ = -1, pointer_y_ = -1;
+  bool engaged_ = false;
   bool initialised_ = false;
   int camera_x_ = 0;
   int camera_y_ = 0;
+  std::uint32_t player_ = 0xFF; // captured at initialisation; above 1: none
+  std::uint32_t cursor_ = 0;
+  std::uint64_t last_frame_ = 0;
+
+  // Following a commanded unit.
+  std::uint32_t follow_unit_ = 0; // 0: not following
+  std::uint32_t follow_action_ = 0;
+  bool follow_selects_ = false; // the command was given in action 18 or 20
+  std::uint64_t command_frame_ = 0, last_movement_ = 0;
+  int follow_camera_x_ = 0, follow_camera_y_ = 0;
+  bool command_inside_ = false;
+  int command_x_ = -1, command_y_ = -1;
+
+  // The drift guard: the game's own reference, as last read.
+  bool reference_recorded_ = false;
+  int reference_x_ = 0, reference_y_ = 0;
+  // Reads left during which the reference is recorded but not compared:
+  // the edge camera itself just moved the camera further than a step.
+  int reference_grace_ = 0;
 };
 
 } // namespace velmora

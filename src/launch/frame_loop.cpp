@@ -32,6 +32,7 @@
 #include "ui/hd_panel_layers.hpp"
 #include "ui/osd_messages.hpp"
 #include "ui/pause_menu.hpp"
+#include "ui/settings_file.hpp"
 
 namespace velmora {
 namespace {
@@ -62,7 +63,7 @@ public:
         remote_savestates_(hooks.remote_savestates), guest_calls_(hooks.guest_calls),
         view_(hooks.expanded_view), game_layer_(hooks.game_layer), menu_(hooks.menu), panels_(hooks.panels),
         input_(hooks.input), intro_skip_(hooks.intro_skip), messages_(hooks.messages),
-        after_frame_(std::move(hooks.after_frame)),
+        player_settings_(hooks.settings), after_frame_(std::move(hooks.after_frame)),
         pacer_(0, hooks.pacer_clock ? std::move(*hooks.pacer_clock) : system_pacer_clock()),
         fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)),
         ticks_(hooks.ticks_ms ? std::move(hooks.ticks_ms) : std::function<std::uint32_t()>(SDL_GetTicks)) {
@@ -133,6 +134,7 @@ private:
   void play_sound();
   void run_host_services();
   void update_intro_skip();
+  void step_edge_camera(const HostInputFrame& in, bool blocked);
   // The skip's decisions after the poll (whether it ran when the pass
   // began); true while it runs.
   bool steer_intro_skip(const HostInputFrame& in, bool paused_before, bool was_active);
@@ -171,6 +173,7 @@ private:
   InputAutomation* input_;
   IntroSkipAssistant* intro_skip_;
   OsdMessages* messages_;
+  const SettingsRecord* player_settings_;
   std::function<void(std::uint64_t, std::uint64_t&)> after_frame_;
   // Closing a window on a desktop (its button, Escape, EXIT GAME, a stop
   // signal) writes the suspend state: no background or terminate event comes.
@@ -408,6 +411,8 @@ void FrameLoop::run_host_services() {
   if (was_fast && !fast_forward_) {
     pacer_.reset_deadline(); // back to real time without a burst
   }
+  step_edge_camera(in, skipping || paused_before || in.pause_toggle || in.quit_requested ||
+                           in.load_slot != 0 || in.save_slot != 0 || in.rewind_pulse);
   if (skipping) {
     bus.io.set_host_keys(intro_skip_->keys(machine_.ppu().frame_counter()));
   } else if (input_ == nullptr || !input_->replayer) {
@@ -441,6 +446,37 @@ void FrameLoop::run_host_services() {
   }
   closing_ = closing_ || (in.quit_requested && !in.terminating);
   quit_ |= in.quit_requested;
+}
+
+// The edge camera: the pointer's positions in guest-picture pixels, one
+// update a frame while the setting is on (a reset otherwise), and the
+// window's continuous scroll while it may pan.
+void FrameLoop::step_edge_camera(const HostInputFrame& in, bool blocked) {
+  if (game_layer_ == nullptr || player_settings_ == nullptr) {
+    return;
+  }
+  const SettingsRecord& settings = *player_settings_;
+  EdgeCamera& camera = game_layer_->edge_camera();
+  const bool expanded = view_ != nullptr && view_->enabled();
+  const CanvasPlacement at = expanded ? view_->placement() : CanvasPlacement{0, 0, 0, 0};
+  camera.set_view(expanded, at.left, at.top);
+  camera.set_edge_speed(settings.edge_speed);
+  const bool replaying = input_ != nullptr && input_->replayer;
+  if (settings.mouse && settings.edge_camera && !blocked && !replaying && !menu_open()) {
+    if (in.click_button >= 1 && in.click_button <= 3) {
+      camera.pointer(in.click_x - at.left, in.click_y - at.top);
+    } else if (in.mouse_moved) {
+      const bool left = in.mouse_x == kPointerOutside;
+      camera.pointer(left ? kPointerOutside : in.mouse_x - at.left,
+                     left ? kPointerOutside : in.mouse_y - at.top);
+    }
+  }
+  if (settings.edge_camera) {
+    camera.update(machine_.ppu().frame_counter());
+  } else {
+    camera.reset();
+  }
+  window_.set_continuous_scroll(camera.panning_possible());
 }
 
 // The game's scene and the one it goes to next, read from IWRAM.
@@ -547,6 +583,9 @@ void FrameLoop::say(std::string text, double bar) {
 }
 
 void FrameLoop::after_state_change() {
+  if (game_layer_ != nullptr) {
+    game_layer_->edge_camera().reset(); // its camera belonged to the replaced machine
+  }
   counters_.steps = savestates_->steps();
   const auto frame = static_cast<std::int64_t>(savestates_->guest_frame());
   last_handled_ = settings_.completed_image_pacing ? -1 : frame - 1;

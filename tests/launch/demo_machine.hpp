@@ -14,9 +14,10 @@
 namespace velmora::test {
 
 struct DemoMachine {
-  ::testing::AssertionResult boot() {
-    if (read_file_bytes(TESSALY_DEMO_ROM, rom, 1u << 25) != ReadFailure::None) {
-      return ::testing::AssertionFailure() << "cannot read " << TESSALY_DEMO_ROM;
+  // The demo ROM, or the cartridge at `path`.
+  ::testing::AssertionResult boot(const char* path = TESSALY_DEMO_ROM) {
+    if (read_file_bytes(path, rom, 1u << 25) != ReadFailure::None) {
+      return ::testing::AssertionFailure() << "cannot read " << path;
     }
     header = validate_rom_header(rom.data(), rom.size());
     if (!header.valid) {

@@ -811,8 +811,97 @@ fixture_fast_paths_frame:
 @ 0x0800D000-0x08010FFF: the camera routine (loads at 0x0800D2AE and
 @ 0x0800D2B0).
         .org    0xD000
+@ The game's camera routine runs every frame of situation 15 on the
+@ battlefield: it centres the camera on the actor the player's camera-follow
+@ record names (the cursor), camera = actor - (120, 93), clamped to the
+@ game's camera range, and keeps that camera as the record's reference.
+@ Entering situation 15 sets what lets the edge camera steer: the record
+@ follows the cursor, its busy word, the camera lock and the view flags
+@ are clear, and the cursor's action is 17 (a unit may be picked).
+@ Edge camera state: STATE + 0x80 the situation seen last frame.
+        .equ    CAMERA_FOLLOW,  0x030015B0      @ + 64 * player: +0 actor, +4/+8 reference, +0x38 busy
+        .equ    CAMERA_LOCK,    0x03003724      @ + 40 * player
+        .equ    VIEW_FLAGS,     0x030047F8
+        .equ    CAMERA_SEEN,    STATE + 0x80
+        .equ    CAMERA_SITUATION, 15
 fixture_camera_frame:
+        push    {lr}
+        ldr     r0, =STATE
+        ldr     r1, [r0, #12]
+        ldr     r2, =CAMERA_SEEN
+        ldr     r3, [r2]
+        str     r1, [r2]
+        cmp     r1, #CAMERA_SITUATION
+        bne     9f
+        cmp     r3, #CAMERA_SITUATION
+        ldrne   r0, =camera_pokes               @ just entered
+        blne    apply_pokes
+        ldr     r0, =SCENE
+        ldr     r0, [r0]
+        cmp     r0, #1
+        bne     9f
+        ldr     r0, =camera_routine + 1
+        mov     lr, pc
+        bx      r0
+9:      pop     {lr}
         bx      lr
+
+camera_pokes:
+        .word   4, CAMERA_FOLLOW, ACTORS        @ player 0's camera follows the cursor
+        .word   2, CAMERA_FOLLOW + 0x38, 0      @ (width, address, value as apply_pokes takes them)
+        .word   1, CAMERA_LOCK, 0
+        .word   2, VIEW_FLAGS, 0
+        .word   1, ACTORS + 77, 17              @ the cursor's action: pick a unit
+        .word   0
+
+        .thumb
+        .org    0xD29C                          @ so that the loads fall on the game's addresses
+camera_routine:
+        push    {r4, lr}
+        ldr     r3, =PLAYER
+        ldrb    r3, [r3]
+        lsl     r3, r3, #6
+        ldr     r4, =CAMERA_FOLLOW
+        add     r4, r4, r3                      @ r4: the follow record
+        ldr     r0, [r4]                        @ the followed actor
+        cmp     r0, #0
+        beq     9f
+        .org    0xD2AE
+        ldr     r2, [r0, #28]                   @ its y, 16.16
+        ldr     r1, [r0, #24]                   @ its x, 16.16 (0x0800D2B0)
+        asr     r1, r1, #16
+        asr     r2, r2, #16
+        sub     r1, #120
+        sub     r2, #93
+        cmp     r1, #0
+        bge     1f
+        mov     r1, #0
+1:      ldr     r0, =CAMERA_MAX_X
+        cmp     r1, r0
+        ble     2f
+        mov     r1, r0
+2:      cmp     r2, #CAMERA_MIN_Y
+        bge     3f
+        mov     r2, #CAMERA_MIN_Y
+3:      cmp     r2, #CAMERA_MAX_Y
+        ble     4f
+        mov     r2, #CAMERA_MAX_Y
+4:      lsr     r3, r3, #3                      @ the player's camera: + 8 * player
+        ldr     r0, =CAMERA_X
+        add     r0, r0, r3
+        str     r1, [r0]
+        str     r2, [r0, #4]
+        lsl     r1, r1, #16
+        lsl     r2, r2, #16
+        str     r1, [r4, #4]
+        str     r2, [r4, #8]
+9:      pop     {r4}
+        pop     {r0}
+        bx      r0
+        .ltorg
+        .arm
+        .align  2
+        .ltorg
 @ End of the camera window.
 
 @ 0x08011000-0x0801FFFF: the cursor and the menus driven by the pointer
