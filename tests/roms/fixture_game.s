@@ -14,6 +14,14 @@
 @   frame every unit is passed to the guest draw routine at 0x08002240.
 @ - SELECT toggles a menu scene (2 over 1), START a combat scene (8), L
 @   cuts to an all-black palette for 30 frames.
+@ - The combat scene is a small fight (see fixture_combat_frame): units 1
+@   and 2 play animation scripts through the game's code sites (the waits
+@   at 0x08007A3C and 0x08007D6C, the cel at 0x08002764, the combatant
+@   slots at 0x08008238 and 0x08008360, the blows' outcome at 0x08008CD8)
+@   with a tone on sound channel 2; unit 1 misses unit 2 and hits it for 7
+@   HP, unit 2 misses unit 1 and rolls a blow on unit 3 that is no miss.
+@   It ends by itself after about 190 frames and the battlefield returns
+@   with the camera at the top of its range; START leaves it earlier.
 @ - What the HD panels read: the commander (unit 2), the player's current
 @   unit (unit 1), character records, roster lists, equipment slots, the
 @   map's terrain, Huffman-coded unit names and portraits, some of them in
