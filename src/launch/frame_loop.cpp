@@ -211,8 +211,8 @@ private:
 };
 
 // Up to 8,192 samples (or pairs, with a stereo output) a frame go to the
-// audio output, except under fast-forward. (The output stage's master
-// percentage is 100: unchanged.)
+// audio output, except under fast-forward and in a skipped fight. (The
+// output stage's master percentage is 100: unchanged.)
 void FrameLoop::play_sound(bool skipped) {
   gba::GbaApu& apu = machine_.bus().apu;
   const int channels = audio_.channels();
