@@ -13,6 +13,7 @@
 #include "fixture_game.hpp"
 #include "game/game_layer.hpp"
 #include "game/guest_addresses.hpp"
+#include "runtime/code_sites.hpp"
 #include "runtime/emulation_epoch.hpp"
 #include "runtime/minimal_bios.hpp"
 #include "test_machine.hpp"
@@ -226,6 +227,26 @@ TEST_F(CombatFixture, TheShortcutsNeedEveryCondition) {
   const Fight slow = fight();
   EXPECT_EQ(slow.hidden, slow.frames);
   EXPECT_GT(slow.frames, 150);
+}
+
+// The game's code sites cost nothing while unused: the shortcut sites are
+// watched only during a skipped fight with fast combat, the sites of the
+// results only with damage_numbers on.
+TEST_F(CombatFixture, SitesAreWatchedOnlyWhileTheyMayAct) {
+  const auto watched = [](std::uint32_t site) { return (runtime_code_site_flags(site) & kSiteStepIn) != 0; };
+  layer_.set_combat_switches(switches(true, true, false));
+  EXPECT_FALSE(watched(kGuestCombatMiss) || watched(kGuestCombatantEnter) || watched(kGuestCombatantLeave));
+  EXPECT_FALSE(watched(kGuestCombatCel));
+  frame(kStart);
+  EXPECT_TRUE(watched(kGuestCombatCel) && watched(kGuestCombatPause23) && watched(kGuestCombatPause24));
+  while (scene() == guest::kSceneCombat) {
+    frame();
+  }
+  frame();
+  EXPECT_FALSE(watched(kGuestCombatCel) || watched(kGuestCombatPause23) || watched(kGuestCombatPause24));
+  EXPECT_TRUE(layer_.combat().tracker().pending().empty()) << "no numbers without the setting";
+  layer_.set_combat_switches(switches(false));
+  EXPECT_TRUE(watched(kGuestCombatMiss) && watched(kGuestCombatantEnter) && watched(kGuestCombatantLeave));
 }
 
 // Numbers wait through a menu over the battlefield (scene 2) and are
