@@ -1,5 +1,8 @@
 #include "game/game_layer.hpp"
 
+#include <cstdio>
+#include <vector>
+
 #include "armv4t/cpu_state.hpp"
 #include "game/guest_addresses.hpp"
 #include "gba/gba_ppu.hpp"
@@ -50,13 +53,26 @@ GameLayer::~GameLayer() {
   }
   runtime_set_step_in_hook(nullptr);
   runtime_unwatch_code_site(kGuestDrawActor, kSiteStepIn);
+  set_combat_switches({false, false, false, false});
+  watch_fast_combat(false);
   ppu_.set_observer(nullptr);
   g_layer = nullptr;
 }
 
 bool GameLayer::step_in(std::uint32_t pc) {
-  if (g_layer != nullptr && pc == kGuestDrawActor && in_thumb_system()) {
+  if (g_layer == nullptr) {
+    return false;
+  }
+  if (pc == kGuestDrawActor && in_thumb_system()) {
     g_layer->on_draw_call();
+  }
+  // Combat: each site checks its own conditions.
+  if (pc == kGuestCombatCel || pc == kGuestCombatPause23 || pc == kGuestCombatPause24) {
+    g_layer->combat_.at_fast_combat_site(g_layer->live_, pc);
+  } else if (pc == kGuestCombatMiss) {
+    g_layer->combat_.at_miss_site(g_layer->live_);
+  } else if (pc == kGuestCombatantEnter || pc == kGuestCombatantLeave) {
+    g_layer->combat_.at_slot_site(g_layer->live_, pc);
   }
   return false; // the guest runs the instruction itself
 }
@@ -85,9 +101,46 @@ void GameLayer::end_profile_frame() {
   host_timings_ = ProfileHostTimings{};
 }
 
+void GameLayer::set_combat_switches(const CombatSwitches& switches) {
+  combat_.set_switches(switches);
+  const bool now = switches.damage_numbers;
+  if (now == damage_sites_watched_) {
+    return;
+  }
+  damage_sites_watched_ = now;
+  for (const std::uint32_t site : {kGuestCombatMiss, kGuestCombatantEnter, kGuestCombatantLeave}) {
+    now ? runtime_watch_code_site(site, kSiteStepIn) : runtime_unwatch_code_site(site, kSiteStepIn);
+  }
+}
+
+// The shortcut sites are watched only while fast combat may act.
+void GameLayer::watch_fast_combat(bool on) {
+  if (on == fast_combat_watched_) {
+    return;
+  }
+  fast_combat_watched_ = on;
+  for (const std::uint32_t site : {kGuestCombatCel, kGuestCombatPause23, kGuestCombatPause24}) {
+    on ? runtime_watch_code_site(site, kSiteStepIn) : runtime_unwatch_code_site(site, kSiteStepIn);
+  }
+}
+
+CombatFrame GameLayer::combat_frame(const CombatFrameInputs& in) {
+  const CombatFrame frame = combat_.update(live_, in);
+  watch_fast_combat(combat_.fast_active());
+  std::vector<DamageNumber> numbers;
+  for (const DamageDisplay& d : combat_.tracker().display()) {
+    numbers.push_back({d.screen_x, d.screen_y, d.value, d.age, d.miss});
+  }
+  view_.set_damage_numbers(std::move(numbers));
+  return frame;
+}
+
 void GameLayer::finish() {
   if (view_.enabled()) {
     view_.print_exit_line();
+  }
+  if (combat_.used()) {
+    combat_.print_exit_lines(stderr);
   }
   if (profile_) {
     profile_->write();

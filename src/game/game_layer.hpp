@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "game/edge_camera.hpp"
+#include "game/combat_skip.hpp"
 #include "game/game_state_profile.hpp"
 #include "game/guest_memory.hpp"
 #include "game/hd_portraits.hpp"
@@ -56,19 +57,30 @@ public:
   // row (rows are stored at VBlank, before the host handles that frame).
   void set_host_timings(const ProfileHostTimings& timings) { host_timings_ = timings; }
 
-  // End of run: the expanded view's line when it was on, the profile file.
+  // Combat skip: the settings (the sites of the damage numbers are watched
+  // while those are on), and once per handled host frame whether the frame
+  // belongs to a skipped fight; the view gets the frame's damage numbers.
+  void set_combat_switches(const CombatSwitches& switches);
+  CombatFrame combat_frame(const CombatFrameInputs& in);
+  CombatSkip& combat() { return combat_; }
+
+  // End of run: the expanded view's line when it was on, the combat skip's
+  // lines when a host loop ran it, the profile file.
   void finish();
 
 private:
   static bool step_in(std::uint32_t pc);
   static void observe_instruction();
   void on_draw_call();
+  void watch_fast_combat(bool on);
   void end_profile_frame();
 
   GuestMemory live_;
   gba::GbaPpu& ppu_;
   TessalyView view_;
   EdgeCamera edge_camera_;
+  CombatSkip combat_;
+  bool fast_combat_watched_ = false, damage_sites_watched_ = false;
   std::unique_ptr<GameStateProfile> profile_;
   ProfileHostTimings host_timings_;
   UiFont ui_font_;

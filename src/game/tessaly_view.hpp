@@ -105,6 +105,7 @@ public:
   const TessalyVideoCapture& capture() const { return capture_; }
   // The floating damage numbers the next frames' models carry.
   void set_damage_numbers(std::vector<DamageNumber> damage) { damage_ = std::move(damage); }
+  const std::vector<DamageNumber>& damage_numbers() const { return damage_; }
 
   // "tessaly_expanded_view frames=%llu fallback=%llu\n"
   void print_exit_line() const;

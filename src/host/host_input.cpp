@@ -188,6 +188,9 @@ void HostInput::handle_key_press(const SDL_KeyboardEvent& key, HostInputFrame& f
     space_held_ = true;
     return;
   }
+  if (code == SDLK_SPACE && combat_skip_context_ && (mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0) {
+    frame.skip_combat = true; // and the key goes on to the hotkeys
+  }
   // The back key, and Backspace when the mouse plays a finger, go back.
   if (code == SDLK_AC_BACK || (code == SDLK_BACKSPACE && window_.touch().emulation())) {
     window_.touch().back();
@@ -289,7 +292,7 @@ bool HostInput::pad_active(int code, InputDevices* devices) const {
 
 void HostInput::sample(const HeldControls& held, InputDevices* devices, HostInputFrame& frame) {
   frame.keyinput = keyinput_from_keyboard(held.keys, held.key_count, config_);
-  if (skip_offer_ || space_held_) {
+  if (skip_offer_ || space_held_ || combat_skip_context_) {
     // Space belongs to skipping: a GBA key bound to it stays up.
     for (int key = 0; key < kGbaKeyCount; ++key) {
       if (config_.keys[static_cast<std::size_t>(key)] == SDL_SCANCODE_SPACE) {

@@ -89,6 +89,9 @@ public:
   // While the intro skip is offered, Space (without Ctrl, Alt or GUI) asks
   // for it instead of reaching the game.
   void set_skip_offer(bool on) { skip_offer_ = on; }
+  // While a fight is on with the combat_skip_button setting, Space (without
+  // Ctrl, Alt or GUI) asks to skip it instead of reaching the game.
+  void set_combat_skip_context(bool on) { combat_skip_context_ = on; }
 
 private:
   std::function<bool(const SDL_Event&)> filter_;
@@ -106,6 +109,7 @@ private:
   RewindPulse rewind_;
   bool pointer_inside_ = false;
   bool skip_offer_ = false;
+  bool combat_skip_context_ = false;
   bool space_held_ = false; // pressed for skipping, not yet let go
   bool background_latched_ = false;
   bool menu_open_ = false;

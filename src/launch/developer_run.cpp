@@ -368,6 +368,7 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
       }
       game->set_expanded_view(settings.expanded_view);
       game->set_panel_switches(panel_switches_from(settings));
+      game->set_combat_switches(combat_switches_from(settings));
       game->view().set_capture_settings(capture_setting_bits(settings));
       menu.emplace(
           settings, game->ui_font().face,
@@ -375,6 +376,7 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
             apply_presentation(host, settings);
             game->set_expanded_view(settings.expanded_view);
             game->set_panel_switches(panel_switches_from(settings));
+            game->set_combat_switches(combat_switches_from(settings));
             game->view().set_capture_settings(capture_setting_bits(settings));
           },
           window_display_control(host.window));

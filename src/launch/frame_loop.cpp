@@ -131,7 +131,10 @@ private:
   void handle_completed_frame(std::uint64_t frame);
   // Handles the completed frame when it is not the last one handled.
   bool handle_new_frame();
-  void play_sound();
+  void play_sound(bool skipped);
+  // Whether the frame belongs to a skipped fight (no picture, no sound),
+  // with the prompt and the Space key's context for the fight.
+  CombatFrame check_combat(std::uint64_t frame);
   void run_host_services();
   void update_intro_skip();
   void step_edge_camera(const HostInputFrame& in, bool blocked);
@@ -203,6 +206,7 @@ private:
     return rewind_pulses_ > 0 && static_cast<std::int32_t>(ticks_() - rewind_settle_until_ms_) < 0;
   }
   std::int64_t last_handled_ = -1;
+  bool combat_muted_ = false, combat_context_ = false;
   std::int64_t guest_since_ns_ = now_ns();
   std::int64_t last_services_ns_ = 0;
   static constexpr std::size_t kMonoSamples = 8192;
@@ -210,9 +214,9 @@ private:
 };
 
 // Up to 8,192 samples (or pairs, with a stereo output) a frame go to the
-// audio output, except under fast-forward. (The output stage's master
-// percentage is 100: unchanged.)
-void FrameLoop::play_sound() {
+// audio output, except under fast-forward and in a skipped fight. (The
+// output stage's master percentage is 100: unchanged.)
+void FrameLoop::play_sound(bool skipped) {
   gba::GbaApu& apu = machine_.bus().apu;
   const int channels = audio_.channels();
   const std::size_t n =
@@ -223,7 +227,7 @@ void FrameLoop::play_sound() {
   if (sample_sink_) {
     sample_sink_(sound_, n, apu.sample_rate(), channels);
   }
-  if (!fast_forward_ && !paused_) { // the device waits while paused, even for an advanced frame
+  if (!fast_forward_ && !paused_ && !skipped) { // the device waits while paused, even for an advanced frame
     audio_.push_guest_audio(sound_, n, apu.sample_rate());
   }
 }
@@ -284,7 +288,9 @@ void FrameLoop::handle_completed_frame(std::uint64_t frame) {
   if (stepping) {
     --advance_pending_; // then the game waits again
   }
-  const bool present = stepping || presents_frame(frame, fast_forward_, fast_forward_factor());
+  const CombatFrame combat = check_combat(frame);
+  const bool present =
+      !combat.skipped && (stepping || presents_frame(frame, fast_forward_, fast_forward_factor()));
   std::int64_t presented_at = start;
   std::int64_t waited_before_present_ns = 0;
   if (present) {
@@ -302,7 +308,7 @@ void FrameLoop::handle_completed_frame(std::uint64_t frame) {
     }
     presented_at = timed ? now_ns() : 0;
   }
-  play_sound();
+  play_sound(combat.skipped);
   window_.touch().layer().play_frame(); // the debug server's timed touches
   const std::int64_t sounded_at = timed ? now_ns() : 0;
   run_host_services();
@@ -357,6 +363,27 @@ void FrameLoop::handle_completed_frame(std::uint64_t frame) {
   }
 }
 
+CombatFrame FrameLoop::check_combat(std::uint64_t frame) {
+  if (game_layer_ == nullptr) {
+    return {};
+  }
+  const CombatFrame combat =
+      game_layer_->combat_frame({frame, g_emulation_epoch, machine_.ppu().line(),
+                                 g_runtime_clock.vblank_starts, screen_visible(machine_.bus().io.page())});
+  combat_context_ = combat.fight && game_layer_->combat().switches().skip_button;
+  if (combat.skipped != combat_muted_) {
+    combat_muted_ = combat.skipped;
+    if (combat.skipped) {
+      audio_.clear_audio(); // what was buffered of the fight goes unheard
+    }
+    audio_.pause_audio(combat.skipped || paused_);
+  }
+  if (panels_ != nullptr) {
+    panels_->set_skip_prompt(combat.skippable);
+  }
+  return combat;
+}
+
 void FrameLoop::run_host_services() {
   last_services_ns_ = now_ns();
   if (savestates_ != nullptr) {
@@ -369,7 +396,11 @@ void FrameLoop::run_host_services() {
     update_intro_skip();
     host_input_.set_skip_offer(intro_skip_->offer());
   }
+  host_input_.set_combat_skip_context(combat_context_);
   HostInputFrame in = poll_();
+  if (in.skip_combat && game_layer_ != nullptr) {
+    game_layer_->combat().request_skip();
+  }
   if (menu_ != nullptr) {
     menu_->tick(SDL_GetTicks());
   }

@@ -316,6 +316,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
   std::fprintf(stderr, "tessaly_settings=F10/Escape mouse=%s middle=Select\n", settings.mouse ? "ON" : "OFF");
   game_layer.set_expanded_view(s.options.windowed && (settings.expanded_view || env.expanded_view));
   game_layer.set_panel_switches(panel_switches_from(settings));
+  game_layer.set_combat_switches(combat_switches_from(settings));
   game_layer.view().set_capture_settings(capture_setting_bits(settings));
   if (s.options.tcp_port >= 1) {
     return run_tcp_debug_mode(machine, s.options.tcp_port, savestates, env.memory_trace);
@@ -345,6 +346,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
           apply_presentation(host, settings);
           game_layer.set_expanded_view(settings.expanded_view || env.expanded_view);
           game_layer.set_panel_switches(panel_switches_from(settings));
+          game_layer.set_combat_switches(combat_switches_from(settings));
           game_layer.view().set_capture_settings(capture_setting_bits(settings));
         },
         window_display_control(host.window));

@@ -52,6 +52,11 @@ PanelSwitches panel_switches_from(const SettingsRecord& settings) {
   return PanelSwitches{settings.hd_unit_panel, settings.hd_command_panel, settings.hd_battle_menus};
 }
 
+CombatSwitches combat_switches_from(const SettingsRecord& settings) {
+  return CombatSwitches{settings.skip_combat, settings.combat_skip_button, settings.fast_combat_skip,
+                        settings.damage_numbers};
+}
+
 std::uint64_t capture_setting_bits(const SettingsRecord& settings) {
   std::uint64_t bits = 0;
   bits |= settings.expanded_view ? kCaptureExpandedView : 0;

@@ -8,7 +8,9 @@ HdPanelLayers::HdPanelLayers(HostWindow& window, const SettingsRecord& settings,
   panels_.face = &face;
   panels_.texts = texts;
   window_.set_overlay_layer(OverlayLayer::DamageNumbers, [this](SDL_Renderer* r) {
-    draw_damage_numbers(r, panels_, view(), settings_, models_);
+    const PanelView v = view();
+    draw_damage_numbers(r, panels_, v, settings_, models_);
+    draw_skip_prompt(r, panels_, v, skip_prompt_);
   });
   window_.set_overlay_layer(OverlayLayer::BattleMenus, [this](SDL_Renderer* r) {
     const PanelView v = view();

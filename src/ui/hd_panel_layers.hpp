@@ -20,6 +20,10 @@ public:
 
   // The models of the frame about to be presented.
   void set_models(const PanelModels& models) { models_ = models; }
+  // Whether the "PRESS SPACE TO SKIP" prompt shows (a fight that Space may
+  // skip is on).
+  void set_skip_prompt(bool on) { skip_prompt_ = on; }
+  bool skip_prompt() const { return skip_prompt_; }
   // The expanded view is off: nothing to show, every texture goes.
   void view_ended();
 
@@ -35,6 +39,7 @@ private:
   const SettingsRecord& settings_;
   HdPanels panels_;
   PanelModels models_;
+  bool skip_prompt_ = false;
 };
 
 } // namespace velmora

@@ -269,6 +269,31 @@ void draw_description_panel(SDL_Renderer* renderer, HdPanels& panels, const Pane
   }
 }
 
+void draw_skip_prompt(SDL_Renderer* renderer, HdPanels& panels, const PanelView& view, bool shown) {
+  if (!shown || renderer == nullptr || panels.face == nullptr || view.layout.h <= 0) {
+    return;
+  }
+  int logical_w = 0, logical_h = 0;
+  SDL_RenderGetLogicalSize(renderer, &logical_w, &logical_h);
+  if (logical_w != 0 || logical_h != 0) {
+    return;
+  }
+  // Over the bottom of the game's picture, in or out of the expanded view.
+  const double s = view.layout.h / (view.expanded ? 180.0 : 160.0);
+  const LabelImage& image = panels.damage_labels.small_label(*panels.face, kSkipPromptText, s);
+  const float x = static_cast<float>(view.layout.x + (view.guest_left + 120) * s - image.width / 2.0);
+  const float y = static_cast<float>(view.layout.y + (view.guest_top + 160 - 12) * s - image.height / 2.0);
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      if (dx != 0 || dy != 0) {
+        draw_small_label(renderer, panels.damage_labels, *panels.face, x + static_cast<float>(dx),
+                         y + static_cast<float>(dy), kSkipPromptText, s, 0xFF000000u | kDamageOutline, true);
+      }
+    }
+  }
+  draw_small_label(renderer, panels.damage_labels, *panels.face, x, y, kSkipPromptText, s, 0xFFFFFFFFu, true);
+}
+
 int damage_number_alpha(int age_frames) {
   if (age_frames < 60) {
     return 255;

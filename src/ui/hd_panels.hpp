@@ -110,6 +110,10 @@ void draw_description_panel(SDL_Renderer* renderer, HdPanels& panels, const Pane
 void draw_damage_numbers(SDL_Renderer* renderer, HdPanels& panels, const PanelView& view,
                          const SettingsRecord& settings, const PanelModels& models);
 
+// "PRESS SPACE TO SKIP" centred near the bottom of the picture while `shown`.
+void draw_skip_prompt(SDL_Renderer* renderer, HdPanels& panels, const PanelView& view, bool shown);
+inline constexpr char kSkipPromptText[] = "PRESS SPACE TO SKIP";
+
 // A damage number's alpha at an age: opaque below 60 frames, then fading
 // to nothing at 90.
 int damage_number_alpha(int age_frames);

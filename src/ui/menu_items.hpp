@@ -38,8 +38,8 @@ enum MenuFeature : std::uint32_t {
   kFeatureSpriteCache = 128,   // the sprite cache
 };
 inline constexpr std::uint32_t kFeaturesNotBuilt = kFeaturePointer | kFeatureNativeAi | kFeatureHdPanels |
-                                                   kFeatureCombatSkip | kFeatureNativeGraphics |
-                                                   kFeatureFastPath | kFeatureSpriteCache;
+                                                   kFeatureNativeGraphics | kFeatureFastPath |
+                                                   kFeatureSpriteCache;
 
 // What limits the rows besides the settings themselves.
 struct MenuLimits {

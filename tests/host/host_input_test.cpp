@@ -191,6 +191,44 @@ TEST_F(HostInputTest, HeldKeysTurboAndRewind) {
   EXPECT_EQ(pulses, (std::vector<std::uint32_t>{0, 500, 1000}));
 }
 
+// Space asks for the intro skip while it is offered, for the combat skip
+// while a fight is on with the button's setting, and otherwise reaches the
+// game (here bound to A); with Ctrl, Alt or GUI it asks for nothing.
+TEST_F(HostInputTest, SpaceSkipsTheOpeningOrTheFightOrPlays) {
+  InputConfig config = default_input_config(true, 4);
+  config.keys[kKeyA] = SDL_SCANCODE_SPACE;
+  HostInput custom(config, window);
+  struct Case {
+    bool offer, fight;
+    Uint16 mod;
+    bool intro, combat, key_reaches_game;
+  };
+  const Case cases[] = {
+      {false, false, KMOD_NONE, false, false, true},
+      {true, false, KMOD_NONE, true, false, false},
+      {false, true, KMOD_NONE, false, true, false},
+      {true, true, KMOD_NONE, true, false, false}, // the opening's offer comes first
+      {false, true, KMOD_LCTRL, false, false, false},
+      {false, true, KMOD_LALT, false, false, false},
+  };
+  Keyboard kb;
+  kb.state[SDL_SCANCODE_SPACE] = 1;
+  for (const Case& c : cases) {
+    custom.set_skip_offer(c.offer);
+    custom.set_combat_skip_context(c.fight);
+    HostInputFrame frame;
+    custom.handle_event(key_down(SDLK_SPACE, c.mod), frame);
+    custom.sample(kb.held(c.mod), nullptr, frame);
+    EXPECT_EQ(frame.skip_intro, c.intro) << c.offer << c.fight << c.mod;
+    EXPECT_EQ(frame.skip_combat, c.combat) << c.offer << c.fight << c.mod;
+    EXPECT_EQ((frame.keyinput & (1u << kKeyA)) == 0, c.key_reaches_game) << c.offer << c.fight << c.mod;
+    HostInputFrame released;
+    SDL_Event up = key_down(SDLK_SPACE);
+    up.type = SDL_KEYUP;
+    custom.handle_event(up, released);
+  }
+}
+
 TEST_F(HostInputTest, MenuGivesTheGameANeutralFrameUntilEverythingIsReleased) {
   Keyboard kb;
   kb.state[SDL_SCANCODE_X] = 1;

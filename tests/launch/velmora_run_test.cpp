@@ -756,6 +756,26 @@ TEST(VelmoraRun, SpaceSkipsTheOpeningOfAStateLoadedInIt) {
   EXPECT_EQ(r.err.find("tessaly_intro_skip=ON", started.position(0) + 1), std::string::npos) << "once";
 }
 
+// VELMORA_SKIP_COMBAT=1 skips the fixture's fight (START at frame 30) in a
+// window: every frame of it is held back, fast combat shortens its waits,
+// and the run ends with both lines.
+TEST(VelmoraRun, TheSkipCombatVariableSkipsTheFixturesFight) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  test::TempDir dir;
+  const std::string keys = dir.write_text("keys.txt", "30,0x03F7\n32,0x03FF\n");
+  const auto r = test::run_process(
+      {VELMORA_RUN_BINARY,
+       {VELMORA_RUN_BINARY, "--rom", TESSALY_FIXTURE_ROM, "--game-layer", "--window", "--scale", "1",
+        "--frames", "40"},
+       "",
+       {{"SDL_AUDIODRIVER", "dummy"}, {"VELMORA_SKIP_COMBAT", "1"}, {"VELMORA_INPUT_REPLAY", keys}}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("tessaly_combat_skip scenes=1 frames=16\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tessaly_fast_combat pauses=5 cels=2\n"), std::string::npos) << r.err;
+}
+
 // The game layer draws its text in the UI font: chosen at start, or the
 // run ends with the reasons every candidate failed.
 TEST(VelmoraRun, GameLayerChoosesTheUiFont) {

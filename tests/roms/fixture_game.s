@@ -14,6 +14,14 @@
 @   frame every unit is passed to the guest draw routine at 0x08002240.
 @ - SELECT toggles a menu scene (2 over 1), START a combat scene (8), L
 @   cuts to an all-black palette for 30 frames.
+@ - The combat scene is a small fight (see fixture_combat_frame): units 1
+@   and 2 play animation scripts through the game's code sites (the waits
+@   at 0x08007A3C and 0x08007D6C, the cel at 0x08002764, the combatant
+@   slots at 0x08008238 and 0x08008360, the blows' outcome at 0x08008CD8)
+@   with a tone on sound channel 2; unit 1 misses unit 2 and hits it for 7
+@   HP, unit 2 misses unit 1 and rolls a blow on unit 3 that is no miss.
+@   It ends by itself after about 190 frames and the battlefield returns
+@   with the camera at the top of its range; START leaves it earlier.
 @ - What the HD panels read: the commander (unit 2), the player's current
 @   unit (unit 1), character records, roster lists, equipment slots, the
 @   map's terrain, Huffman-coded unit names and portraits, some of them in
@@ -783,8 +791,62 @@ draw_actor:
 
 @ 0x08002300-0x08002FFF: combat (fast-combat pause site at 0x08002764).
         .org    0x2300
+@ The fight of the combat scene (START from the battlefield): units 1 and 2
+@ play their animation scripts (combat_script_a, _b below) through the
+@ game's code sites, with a tone playing; when both are done the fight
+@ ends by itself and the battlefield returns (START leaves it earlier).
+        .equ    COMBAT_STATE,   STATE + 0x100   @ +0 fight on, +4/+8 script entry of unit 1/2,
+                                                @ +12 frames since both finished
+        .equ    COMBAT_DATA,    0x02028000      @ the fight's scene data: +0, +4, +8 the
+                                                @ animated combatants, +24, +28 the two units
+        .equ    STEP_DONE,      26              @ animation step of a finished script
 fixture_combat_frame:
+        push    {r4-r8, lr}
+        ldr     r0, =SCENE
+        ldr     r1, [r0]
+        ldr     r2, =COMBAT_STATE
+        ldr     r3, [r2]
+        cmp     r1, #8
+        beq     1f
+        cmp     r3, #0                          @ START left the fight
+        blne    combat_stop
+        b       9f
+1:      cmp     r3, #0
+        bleq    combat_begin
+        ldr     r5, =UNIT1
+        ldr     r6, =COMBAT_STATE + 4
+        ldr     r7, =combat_script_a
+        bl      combat_actor_frame
+        ldr     r5, =UNIT2
+        ldr     r6, =COMBAT_STATE + 8
+        ldr     r7, =combat_script_b
+        bl      combat_actor_frame
+        ldr     r0, =UNIT1                      @ both done: a moment later the fight ends
+        ldrb    r0, [r0, #78]
+        ldr     r1, =UNIT2
+        ldrb    r1, [r1, #78]
+        cmp     r0, #STEP_DONE
+        cmpeq   r1, #STEP_DONE
+        bne     9f
+        ldr     r2, =COMBAT_STATE
+        ldr     r0, [r2, #12]
+        add     r0, r0, #1
+        str     r0, [r2, #12]
+        cmp     r0, #10
+        blge    combat_end
+9:      pop     {r4-r8, lr}
         bx      lr
+        .ltorg
+
+@ The cel site: r0 = frames to hold the next cel, r4 = actor + 276 (its
+@ cel counter), r5 = the actor.
+        .org    0x2764
+        .thumb
+combat_cel:
+        str     r0, [r4]
+        bx      lr
+        .arm
+        .align  2
 @ End of the combat window at 0x08002300.
 
 @ 0x08003000-0x08005FFF: flickering markers.
@@ -802,10 +864,247 @@ fixture_fast_paths_frame:
 @ 0x08007800-0x08008FFF: combat (0x08007A3C, 0x08007D6C, 0x08008238,
 @ 0x08008360, 0x08008CD8).
         .org    0x7800
+@ The hidden waits of animation steps 23 (0x08007A3C) and 24, 25
+@ (0x08007D6C): r5 = the actor; one frame of its wait counter (+88) goes;
+@ r0 = the frames left, 0 when the step is over.
+        .thumb
+        .org    0x7A3C
+combat_pause_23:
+        ldr     r0, [r5, #88]
+        cmp     r0, #0
+        beq     1f
+        sub     r0, #1
+        str     r0, [r5, #88]
+1:      bx      lr
+
+        .org    0x7D6C
+combat_pause_24:
+        ldr     r0, [r5, #88]
+        cmp     r0, #0
+        beq     1f
+        sub     r0, #1
+        str     r0, [r5, #88]
+1:      bx      lr
+
+@ A combatant (r0) takes its slot, and leaves it.
+        .org    0x8238
+combat_enter:
+        ldrb    r1, [r0, #8]
+        bx      lr
+
+        .org    0x8360
+combat_leave:
+        ldrb    r1, [r0, #8]
+        bx      lr
+
+@ The outcome of a blow at the record r0: r1's low half is 0 for a miss.
+        .org    0x8CD8
+combat_roll:
+        lsl     r2, r1, #16
+        bx      lr
+        .arm
+        .align  2
 @ End of the combat window at 0x08007800.
 
 @ 0x08009000-0x0800CFFF: more combat code and data.
         .org    0x9000
+@ The fight begins: its scene data, the combatants' animation routine and
+@ slots, the first entry of each script, the tone.
+combat_begin:
+        push    {r4-r8, lr}
+        ldr     r0, =COMBAT_DATA
+        ldr     r1, =UNIT1
+        ldr     r2, =UNIT2
+        mov     r3, #0
+        str     r1, [r0]
+        str     r2, [r0, #4]
+        str     r3, [r0, #8]
+        str     r1, [r0, #24]
+        str     r2, [r0, #28]
+        ldr     r3, =SCENE_DATA_PTR
+        str     r0, [r3]
+        ldr     r3, =0x08007995                 @ the combat animation routine
+        mov     r4, #0
+        str     r3, [r1, #188]
+        str     r4, [r1, #276]
+        str     r3, [r2, #188]
+        str     r4, [r2, #276]
+        mov     r0, r1
+        ldr     r3, =combat_enter + 1
+        mov     lr, pc
+        bx      r3
+        ldr     r0, =UNIT2
+        ldr     r3, =combat_enter + 1
+        mov     lr, pc
+        bx      r3
+        ldr     r2, =COMBAT_STATE
+        mov     r0, #1
+        str     r0, [r2]
+        mov     r0, #0
+        str     r0, [r2, #4]
+        str     r0, [r2, #8]
+        str     r0, [r2, #12]
+        ldr     r5, =UNIT1
+        ldr     r6, =COMBAT_STATE + 4
+        ldr     r7, =combat_script_a
+        bl      combat_enter_entry
+        ldr     r5, =UNIT2
+        ldr     r6, =COMBAT_STATE + 8
+        ldr     r7, =combat_script_b
+        bl      combat_enter_entry
+        mov     r0, #IO                         @ a square wave on channel 2, both sides
+        mov     r1, #0x80
+        strh    r1, [r0, #0x84]
+        ldr     r1, =0x2277
+        strh    r1, [r0, #0x80]
+        mov     r1, #2
+        strh    r1, [r0, #0x82]
+        ldr     r1, =0x8080
+        strh    r1, [r0, #0x68]
+        ldr     r1, =0x86D6                     @ about 440 Hz, restarted
+        strh    r1, [r0, #0x6C]
+        pop     {r4-r8, lr}
+        bx      lr
+
+@ The fight ended by itself: the combatants leave their slots, the
+@ battlefield returns.
+combat_end:
+        push    {lr}
+        ldr     r0, =UNIT1
+        ldr     r3, =combat_leave + 1
+        mov     lr, pc
+        bx      r3
+        ldr     r0, =UNIT2
+        ldr     r3, =combat_leave + 1
+        mov     lr, pc
+        bx      r3
+        ldr     r0, =SCENE
+        mov     r1, #1
+        str     r1, [r0]
+        str     r1, [r0, #NEXT_SCENE - SCENE]
+        mov     r0, #IO
+        ldr     r1, =0x1F40                     @ the battlefield's layers
+        strh    r1, [r0]
+        pop     {lr}
+@ Out of the fight: the battlefield's scene data, no tone, the camera at
+@ the top of its range (over the two units).
+combat_stop:
+        ldr     r0, =SCENE_DATA_PTR
+        ldr     r1, =SCENE_DATA
+        str     r1, [r0]
+        mov     r0, #IO
+        mov     r1, #0
+        strh    r1, [r0, #0x84]
+        ldr     r0, =CAMERA_Y
+        mov     r1, #CAMERA_MIN_Y
+        str     r1, [r0]
+        ldr     r0, =COMBAT_STATE
+        mov     r1, #0
+        str     r1, [r0]
+        str     r1, [r0, #12]
+        bx      lr
+
+@ One frame of the actor r5 with its script entry at [r6] of script r7:
+@ a cel holds, a pause waits at its code site, and when it is over the
+@ next entries are entered.
+combat_actor_frame:
+        push    {lr}
+        ldr     r0, [r5, #276]                  @ the cel held
+        cmp     r0, #0
+        subne   r0, r0, #1
+        strne   r0, [r5, #276]
+        bne     9f
+        ldr     r0, [r6]
+        add     r8, r7, r0, lsl #4
+        ldr     r1, [r8]
+        cmp     r1, #0                          @ only a pause waits (the end stays)
+        bne     9f
+        ldrb    r1, [r5, #78]
+        cmp     r1, #23
+        ldreq   r3, =combat_pause_23 + 1
+        ldrne   r3, =combat_pause_24 + 1
+        mov     lr, pc
+        bx      r3
+        cmp     r0, #0
+        bne     9f
+1:      ldr     r0, [r6]                        @ over: on to the next entries
+        add     r0, r0, #1
+        str     r0, [r6]
+        bl      combat_enter_entry
+        cmp     r0, #0
+        bne     1b
+9:      pop     {lr}
+        bx      lr
+
+@ Enters the entry at [r6] of script r7 for the actor r5: a pause sets the
+@ animation step and its wait, a cel calls the cel site, a blow calls the
+@ outcome site with its target and r1 and takes the HP it costs, the end
+@ marks the step done. r0 = 1 when the next entry follows at once.
+combat_enter_entry:
+        push    {r4, lr}
+        ldr     r0, [r6]
+        add     r8, r7, r0, lsl #4
+        ldr     r1, [r8]
+        cmp     r1, #0
+        bne     2f
+        ldr     r0, [r8, #4]
+        strb    r0, [r5, #78]
+        ldr     r0, [r8, #8]
+        str     r0, [r5, #88]
+        mov     r0, #0
+        b       9f
+2:      cmp     r1, #1
+        bne     3f
+        ldr     r0, [r8, #4]
+        add     r4, r5, #276
+        ldr     r3, =combat_cel + 1
+        mov     lr, pc
+        bx      r3
+        mov     r0, #1
+        b       9f
+3:      cmp     r1, #2
+        bne     4f
+        ldr     r0, [r8, #4]
+        ldr     r1, [r8, #8]
+        ldr     r3, =combat_roll + 1
+        mov     lr, pc
+        bx      r3
+        ldr     r0, [r8, #4]
+        ldrb    r1, [r0, #135]
+        ldr     r2, [r8, #12]
+        sub     r1, r1, r2
+        strb    r1, [r0, #135]
+        mov     r0, #1
+        b       9f
+4:      mov     r0, #STEP_DONE
+        strb    r0, [r5, #78]
+        mov     r0, #0
+9:      pop     {r4, lr}
+        bx      lr
+        .ltorg
+
+@ The scripts: 0 pause (step, wait), 1 cel (frames held), 2 blow (target,
+@ r1, HP lost), 3 end. Unit 1 misses unit 2 and then hits it for 7; unit
+@ 2 misses unit 1 (r1 0x10000: its low half is 0) and rolls a hit on unit
+@ 3 that costs nothing; a cel of 1 and a wait of 46 are left as they are
+@ by fast combat.
+        .align  2
+combat_script_a:
+        .word   0, 23, 40, 0
+        .word   1, 30, 0, 0
+        .word   0, 24, 40, 0
+        .word   2, UNIT2, 0, 0
+        .word   2, UNIT2, 7, 7
+        .word   1, 30, 0, 0
+        .word   0, 25, 40, 0
+        .word   3, 0, 0, 0
+combat_script_b:
+        .word   0, 24, 40, 0
+        .word   2, UNIT1, 0x10000, 0
+        .word   2, UNIT3, 3, 0
+        .word   1, 1, 0, 0
+        .word   0, 25, 46, 0
+        .word   3, 0, 0, 0
 @ End of the combat window at 0x08009000.
 
 @ 0x0800D000-0x08010FFF: the camera routine (loads at 0x0800D2AE and

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "ui/hd_panels.hpp"
@@ -165,6 +167,45 @@ TEST_F(PanelWindow, NothingOutsideTheExpandedView) {
     }
     EXPECT_EQ(lit_pixels(), 0) << c.what;
     EXPECT_EQ(panels.primary.canvas, nullptr) << c.what; // its texture let go
+  }
+}
+
+// "PRESS SPACE TO SKIP" lights white text near the bottom of the picture
+// while a fight may be skipped, over the expanded view and without it,
+// and nothing otherwise.
+TEST_F(PanelWindow, TheSkipPromptShowsNearTheBottomWhileAsked) {
+  const auto white_rows = [&] {
+    std::vector<std::uint32_t> pixels(720 * 480);
+    SDL_RenderReadPixels(window.renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), 720 * 4);
+    int top = 480, bottom = -1;
+    for (int i = 0; i < 720 * 480; ++i) {
+      if ((pixels[static_cast<std::size_t>(i)] & 0xFFFFFF) == 0xFFFFFF) {
+        top = std::min(top, i / 720);
+        bottom = std::max(bottom, i / 720);
+      }
+    }
+    return std::pair{top, bottom};
+  };
+  struct Case {
+    bool shown, expanded;
+    int lowest_top; // the text's first row lies below this
+  };
+  for (const Case c : {Case{true, true, 360}, Case{true, false, 400}, Case{false, true, 480}}) {
+    view.expanded = c.expanded;
+    view.layout = c.expanded ? PresentLayout{0, 37, 720, 405, 0} : PresentLayout{0, 0, 720, 480, 0};
+    view.guest_left = c.expanded ? 40 : 0;
+    view.guest_top = c.expanded ? 10 : 0;
+    SDL_Renderer* r = window.renderer();
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    draw_skip_prompt(r, panels, view, c.shown);
+    const auto [top, bottom] = white_rows();
+    if (!c.shown) {
+      EXPECT_EQ(bottom, -1) << "nothing drawn";
+      continue;
+    }
+    EXPECT_GT(top, c.lowest_top) << c.expanded;
+    EXPECT_LT(bottom, view.layout.y + view.layout.h) << c.expanded;
   }
 }
 
