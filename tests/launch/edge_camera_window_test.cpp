@@ -1,6 +1,5 @@
-// The edge camera in a real window on the fixture game: the pointer is
-// moved by the X server (a warp, which the window receives as pointer
-// motion like any other), the frame loop hands its positions to the edge
+// The edge camera in a real window on the fixture game: the pointer's
+// motion reaches the window as an event, the frame loop hands its positions to the edge
 // camera, and the game's camera routine pans the battlefield while the
 // pointer rests at an edge, stopping 40 pixels from the side limits with
 // the expanded view.
@@ -27,6 +26,19 @@ std::int32_t iwram_word(const Machine& machine, std::uint32_t offset) {
   const std::uint8_t* p = const_cast<Machine&>(machine).bus().iwram() + offset;
   return static_cast<std::int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) |
                                    (static_cast<std::uint32_t>(p[3]) << 24));
+}
+
+// The pointer's motion as the window receives it. Pushed at the window
+// rather than warped through the X server: windowed tests run side by side
+// on one display, and another test's window over ours would take a warped
+// pointer's motion.
+void move_pointer(SDL_Window* window, int x, int y) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.windowID = SDL_GetWindowID(window);
+  event.motion.x = x;
+  event.motion.y = y;
+  SDL_PushEvent(&event);
 }
 
 TEST(EdgeCameraWindow, PansWhileThePointerRestsAtAnEdge) {
@@ -71,7 +83,7 @@ TEST(EdgeCameraWindow, PansWhileThePointerRestsAtAnEdge) {
     const PresentLayout& at = host.window.layout();
     if (frames == 60 || frames == 110) {
       const int x = frames == 60 ? at.x + at.w - 2 : at.x + 1;
-      SDL_WarpMouseInWindow(host.window.window(), x, at.y + at.h / 2);
+      move_pointer(host.window.window(), x, at.y + at.h / 2);
     }
   };
   hooks.game_layer = &layer;
