@@ -89,6 +89,7 @@ void GameLayer::finish() {
   if (view_.enabled()) {
     view_.print_exit_line();
   }
+  view_.print_marker_lines();
   if (profile_) {
     profile_->write();
   }

@@ -52,6 +52,10 @@ PanelSwitches panel_switches_from(const SettingsRecord& settings) {
   return PanelSwitches{settings.hd_unit_panel, settings.hd_command_panel, settings.hd_battle_menus};
 }
 
+MarkerSwitches marker_switches_from(const SettingsRecord& settings) {
+  return MarkerSwitches{settings.blend, settings.sprite_cache};
+}
+
 std::uint64_t capture_setting_bits(const SettingsRecord& settings) {
   std::uint64_t bits = 0;
   bits |= settings.expanded_view ? kCaptureExpandedView : 0;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "game/marker_blending.hpp"
 #include "game/panel_model_builder.hpp"
 #include "host/host_devices.hpp"
 #include "launch/launch_options.hpp"
@@ -29,6 +30,8 @@ void apply_presentation(HostDevices& host, const SettingsRecord& settings);
 
 // The HD panels the game layer builds models for.
 PanelSwitches panel_switches_from(const SettingsRecord& settings);
+// The marker blending's settings (blend, sprite_cache).
+MarkerSwitches marker_switches_from(const SettingsRecord& settings);
 // The settings a video capture clip records with each frame.
 std::uint64_t capture_setting_bits(const SettingsRecord& settings);
 

@@ -39,7 +39,7 @@ enum MenuFeature : std::uint32_t {
 };
 inline constexpr std::uint32_t kFeaturesNotBuilt = kFeaturePointer | kFeatureNativeAi | kFeatureHdPanels |
                                                    kFeatureCombatSkip | kFeatureNativeGraphics |
-                                                   kFeatureFastPath | kFeatureSpriteCache;
+                                                   kFeatureFastPath;
 
 // What limits the rows besides the settings themselves.
 struct MenuLimits {
