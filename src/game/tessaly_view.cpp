@@ -341,15 +341,28 @@ void TessalyView::separate_line(std::uint32_t line, std::uint16_t dispcnt, const
   }
   std::memcpy(separation_palette_.data(), palette, separation_palette_.size());
   set_reg(separation_palette_.data(), 0, 0x0821); // backdrop pixels become recognisable
-  std::memcpy(separation_oam_.data(), oam, separation_oam_.size());
-  for (std::size_t i = 0; i < separation_oam_.size(); i += 8) {
-    if (((reg(separation_oam_.data(), static_cast<std::uint32_t>(i) + 4) >> 10) & 3) == 0) {
-      const auto attr0 = static_cast<std::uint16_t>(
-          (reg(separation_oam_.data(), static_cast<std::uint32_t>(i)) & ~0x0300u) | 0x0200u);
-      set_reg(separation_oam_.data(), static_cast<std::uint32_t>(i), attr0);
+  // Without the priority-0 sprites.
+  const auto separate_oam = [this](const std::uint8_t* from) {
+    std::memcpy(separation_oam_.data(), from, separation_oam_.size());
+    for (std::size_t i = 0; i < separation_oam_.size(); i += 8) {
+      if (((reg(separation_oam_.data(), static_cast<std::uint32_t>(i) + 4) >> 10) & 3) == 0) {
+        const auto attr0 = static_cast<std::uint16_t>(
+            (reg(separation_oam_.data(), static_cast<std::uint32_t>(i)) & ~0x0300u) | 0x0200u);
+        set_reg(separation_oam_.data(), static_cast<std::uint32_t>(i), attr0);
+      }
     }
-  }
+  };
   const auto without_hud = static_cast<std::uint16_t>(dispcnt & ~0x0100u);
+  std::uint8_t* base = guest_base_.data() + std::size_t{kGuestWidth} * 3 * line;
+  if (blending_) {
+    // The flickering markers half visible in the base too: its line with
+    // them hidden, averaged with the one below, which shows them.
+    separate_oam(marker_tables_.hidden().data());
+    gba::render_scanline(base, static_cast<int>(line),
+                         {without_hud, io, vram, separation_oam_.data(), palette});
+    oam = marker_tables_.shown().data();
+  }
+  separate_oam(oam);
   gba::render_scanline(line_full_.data(), static_cast<int>(line),
                        {dispcnt, io, vram, oam, separation_palette_.data()});
   gba::render_scanline(line_base_.data(), static_cast<int>(line),
@@ -358,8 +371,14 @@ void TessalyView::separate_line(std::uint32_t line, std::uint16_t dispcnt, const
   for (int x = 0; x < kGuestWidth; ++x) {
     hud[x] = std::memcmp(line_full_.data() + x * 3, line_base_.data() + x * 3, 3) != 0 ? 1 : 0;
   }
-  gba::render_scanline(guest_base_.data() + std::size_t{kGuestWidth} * 3 * line, static_cast<int>(line),
-                       {without_hud, io, vram, separation_oam_.data(), palette});
+  if (blending_) {
+    gba::render_scanline(line_base_.data(), static_cast<int>(line),
+                         {without_hud, io, vram, separation_oam_.data(), palette});
+    average_bytes(base, line_base_.data(), line_base_.size());
+  } else {
+    gba::render_scanline(base, static_cast<int>(line),
+                         {without_hud, io, vram, separation_oam_.data(), palette});
+  }
   if (line == 0 && unit_candidate_) {
     find_unit_objs(oam);
   }
@@ -481,11 +500,11 @@ void TessalyView::on_line(gba::GbaPpu& ppu, std::uint32_t line, std::uint16_t di
       LineState& state = lines_[line];
       std::memcpy(state.io.data(), io, state.io.size());
       state.dispcnt = dispcnt;
-      if (separable_ && kind_ == FrameKind::Battlefield) {
-        separate_line(line, dispcnt, io, vram, oam, palette);
-      }
       if (blending_) {
         render_marker_line(ppu, line, dispcnt, io, vram, oam, palette);
+      }
+      if (separable_ && kind_ == FrameKind::Battlefield) {
+        separate_line(line, dispcnt, io, vram, oam, palette);
       }
     } catch (const Unsupported&) {
       give_up();

@@ -277,6 +277,35 @@ TEST_F(FlickeringMarkers, AMarkerShownEveryOtherFrameIsHalfVisibleInBoth) {
   EXPECT_EQ(mismatches, 0);
 }
 
+// For camera smoothing the terrain with its sprites (the base image) is
+// presented apart from the HUD: the markers are half visible there too,
+// the base matching the picture wherever no HUD covers it.
+TEST_F(FlickeringMarkers, TheBaseImageShowsTheMarkersHalfVisibleToo) {
+  view_.set_layering(true);
+  run_frames(20);
+  go_to_situation(kMarkerSituation);
+  std::vector<std::uint8_t> bases[2];
+  for (std::vector<std::uint8_t>& base : bases) {
+    run_frames(1);
+    ASSERT_TRUE(view_.blended());
+    ASSERT_EQ(view_.blocked() & kBlockedNotSeparable, 0u);
+    base = view_.base();
+    int mismatches = 0, compared = 0;
+    for (std::size_t pixel = 0; pixel < view_.hud_mask().size(); ++pixel) {
+      if (view_.hud_mask()[pixel] == 0) {
+        ++compared;
+        mismatches += std::equal(base.begin() + pixel * 3, base.begin() + pixel * 3 + 3,
+                                 view_.canvas().begin() + pixel * 3)
+                          ? 0
+                          : 1;
+      }
+    }
+    EXPECT_GT(compared, 320 * 150);
+    EXPECT_EQ(mismatches, 0);
+  }
+  EXPECT_TRUE(bases[0] == bases[1]) << "steady from frame to frame";
+}
+
 // Beside the picture the view draws the effect actors itself: half
 // visible there too, over what the margin shows without them.
 TEST_F(FlickeringMarkers, MarkersInTheMarginsAreHalfVisible) {

@@ -394,11 +394,11 @@ TEST(GameEnvironment, EachSwitchKeepsItsRule) {
   EXPECT_TRUE(second.view.unit_motion);
   EXPECT_FALSE(second.profile.pc_samples);
   EXPECT_FALSE(second.settings.presentation_hz);
-  EXPECT_FALSE(second.settings.sprite_cache); // only exactly "1"
+  EXPECT_FALSE(second.settings.sprite_cache);  // only exactly "1"
   EXPECT_FALSE(second.view.marker_statistics); // likewise
   EXPECT_FALSE(second.view.marker_time);
-  EXPECT_FALSE(second.portraits.original);    // likewise: "10" keeps HD portraits on
-  EXPECT_EQ(second.portraits.asset_dir, "");  // empty: the usual folders
+  EXPECT_FALSE(second.portraits.original);   // likewise: "10" keeps HD portraits on
+  EXPECT_EQ(second.portraits.asset_dir, ""); // empty: the usual folders
 }
 
 } // namespace
