@@ -1,6 +1,8 @@
 // The game layer's readers of game data (which come from the player's ROM
 // and what the game made of it in RAM): tile codes, sprite graphics, the
-// margin tile map and the actor list, over memory filled from the input.
+// margin tile map and the actor list (with the markers of its effect
+// actors matched against an OAM from the input), over memory filled from
+// the input.
 // They may refuse anything (ViewUnsupported) but never crash or read
 // outside the guest's memories.
 
@@ -13,6 +15,7 @@
 #include "game/guest_addresses.hpp"
 #include "game/margin_sprites.hpp"
 #include "game/margin_tiles.hpp"
+#include "game/marker_blending.hpp"
 #include "game/tile_decoding.hpp"
 #include "guest_address.hpp"
 
@@ -57,6 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int camera_y = in.ConsumeIntegralInRange(-300, 9000);
   const std::uint16_t bgcnt[4] = {0, in.ConsumeIntegral<std::uint16_t>(), in.ConsumeIntegral<std::uint16_t>(),
                                   in.ConsumeIntegral<std::uint16_t>()};
+  velmora::ActorFilter filter;
+  filter.effect_blending = in.ConsumeBool();
+  velmora::OamTable oam{};
+  const std::vector<std::uint8_t> oam_bytes = in.ConsumeBytes<std::uint8_t>(oam.size());
+  std::copy(oam_bytes.begin(), oam_bytes.end(), oam.begin());
 
   velmora::GuestSnapshot guest;
   guest.refresh({iwram.data(), ewram.data(), rom.data(), rom_size});
@@ -77,7 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   try {
     velmora::SpriteResources resources;
-    velmora::collect_margin_sprites(guest, camera_x, camera_y, {}, resources);
+    const std::vector<velmora::MarginSprite> sprites =
+        velmora::collect_margin_sprites(guest, camera_x, camera_y, filter, resources);
+    const std::vector<velmora::FlickerEntry> list = velmora::build_flicker_list(sprites, camera_x, camera_y);
+    velmora::OamTable hidden{}, shown{};
+    velmora::derive_marker_tables(oam.data(), list, hidden, shown);
   } catch (const velmora::ViewUnsupported&) {
   }
   return 0;

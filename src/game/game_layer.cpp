@@ -142,6 +142,7 @@ void GameLayer::finish() {
   if (combat_.used()) {
     combat_.print_exit_lines(stderr);
   }
+  view_.print_marker_lines();
   if (profile_) {
     profile_->write();
   }

@@ -109,6 +109,7 @@ std::vector<MarginSprite> collect_margin_sprites(const GuestSnapshot& guest, int
   struct Placed {
     int world_x, world_y;
     std::uint32_t actor;
+    bool effect;
   };
   std::vector<Placed> actors;
   std::unordered_set<std::uint32_t> seen;
@@ -128,7 +129,7 @@ std::vector<MarginSprite> collect_margin_sprites(const GuestSnapshot& guest, int
         (!any_height && (y < camera_y - 138 || y > camera_y + 298))) {
       continue;
     }
-    actors.push_back({x, y, actor});
+    actors.push_back({x, y, actor, is_effect_actor(guest, actor, filter)});
   }
   std::stable_sort(actors.begin(), actors.end(), [](const Placed& a, const Placed& b) {
     return a.world_y != b.world_y ? a.world_y > b.world_y : a.world_x > b.world_x;
@@ -143,20 +144,27 @@ std::vector<MarginSprite> collect_margin_sprites(const GuestSnapshot& guest, int
     }
     const std::vector<std::uint8_t>& graphics = resources.get(guest, resource);
     const std::uint32_t cells = guest.read(frame, 1);
+    const std::uint32_t obj_tile = guest.read(p.actor + kActorObjTile, 2);
+    const auto group = static_cast<std::uint8_t>(guest.read(p.actor + kActorAffineGroup, 1) & 31);
     for (std::uint32_t i = 0; i < cells; ++i) {
       const std::uint8_t* cell = guest.bytes(frame + 4 + 8 * i, 8);
       MarginSprite s;
       s.shape = static_cast<std::uint8_t>(std::min<std::uint8_t>(cell[2], 2));
       s.size = static_cast<std::uint8_t>(cell[3] & 3);
-      s.width = kWidths[s.shape][s.size];
-      s.height = kHeights[s.shape][s.size];
+      s.flags = cell[6];
+      s.affine = (s.flags & 0x20) != 0;
+      s.double_size = s.affine && (s.flags & 0x40) != 0;
+      s.width = kWidths[s.shape][s.size] * (s.double_size ? 2 : 1);
+      s.height = kHeights[s.shape][s.size] * (s.double_size ? 2 : 1);
       s.x = p.world_x + static_cast<std::int8_t>(cell[0]);
       s.y = p.world_y + static_cast<std::int8_t>(cell[1]);
       s.first_tile = static_cast<std::uint32_t>(cell[4] | (cell[5] << 8));
-      s.flags = cell[6];
       s.bank = static_cast<std::uint8_t>(cell[7] & 15);
       s.graphics = &graphics;
       s.actor = p.actor;
+      s.effect = p.effect;
+      s.affine_group = group;
+      s.obj_tile = obj_tile + s.first_tile;
       sprites.push_back(s);
     }
   }

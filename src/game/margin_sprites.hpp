@@ -4,12 +4,16 @@
 //
 // The game keeps each actor's current animation frame and its sprite
 // graphics behind two pointers of the actor record (our layout, the
-// fixture game follows it): +48 the frame, +52 the sprite resource. A
-// frame is a cell count (byte) and three bytes of padding, then per cell
-// 8 bytes: x and y offsets (signed bytes), OBJ shape (0 square, 1 wide,
-// 2 tall), OBJ size (0..3), the first tile (u16, 32-byte units into the
-// decoded resource), flags (bit 0 horizontal flip, bit 1 vertical flip,
-// bits 2-3 priority, bit 4 8-bit colour) and the palette bank.
+// fixture game follows it): +48 the frame, +52 the sprite resource; +56
+// (u16) is the OBJ tile its graphics start at in the game's VRAM and +58
+// (byte) the affine parameter group of its affine cells, what the game's
+// OAM entries for it name. A frame is a cell count (byte) and three bytes
+// of padding, then per cell 8 bytes: x and y offsets (signed bytes), OBJ
+// shape (0 square, 1 wide, 2 tall), OBJ size (0..3), the first tile (u16,
+// 32-byte units into the decoded resource), flags (bit 0 horizontal flip,
+// bit 1 vertical flip, bits 2-3 priority, bit 4 8-bit colour, bit 5
+// affine, bit 6 double size) and the palette bank. The offsets place the
+// cell's box: twice the OBJ size for a double-size affine cell.
 
 #include <cstdint>
 #include <unordered_map>
@@ -21,6 +25,8 @@ namespace velmora {
 
 inline constexpr std::uint32_t kActorAnimationFrame = 48;
 inline constexpr std::uint32_t kActorSpriteResource = 52;
+inline constexpr std::uint32_t kActorObjTile = 56;
+inline constexpr std::uint32_t kActorAffineGroup = 58;
 
 // A sprite resource decoded: format 0 (stored) or 16 (the BIOS's LZ77),
 // 1..32,768 bytes. Anything else is ViewUnsupported (format 96 needs the
@@ -45,13 +51,17 @@ private:
 };
 
 struct MarginSprite {
-  int x = 0, y = 0; // top-left corner in world pixels
-  int width = 8, height = 8;
+  int x = 0, y = 0;          // top-left corner of the box in world pixels
+  int width = 8, height = 8; // the box
   std::uint8_t shape = 0, size = 0;
   std::uint8_t flags = 0, bank = 0;
   const std::vector<std::uint8_t>* graphics = nullptr;
   std::uint32_t first_tile = 0;
   std::uint32_t actor = 0; // the actor record the cell belongs to
+  bool effect = false;     // the actor is an effect actor
+  bool affine = false, double_size = false;
+  std::uint8_t affine_group = 0;
+  std::uint32_t obj_tile = 0; // the OBJ tile the game's entry names
 };
 
 struct ActorFilter {

@@ -62,6 +62,12 @@ TessalyView::TessalyView(const GuestMemory& live, const ViewSwitches& switches)
       canvas_(std::size_t{kCanvasWidth} * kCanvasHeight * 3), base_(canvas_.size()),
       hud_mask_(std::size_t{kCanvasWidth} * kCanvasHeight), capture_(switches.capture_folder) {
   unit_motion_on_ = switches.unit_motion;
+  marker_statistics_ = switches.marker_statistics;
+  marker_time_ = switches.marker_time;
+  marker_tables_ = MarkerTables(switches.marker_time);
+  markers_hidden_.resize(guest_base_.size());
+  markers_shown_.resize(guest_base_.size());
+  row_shown_.resize(row_.size());
   for (std::size_t i = 0; i < private_oam_.size(); i += 8) {
     private_oam_[i + 1] = 0x02; // every OBJ disabled
   }
@@ -76,6 +82,8 @@ void TessalyView::on_reset() {
   unit_motion_.reset();
   have_map_identity_ = false;
   expanding_ = false;
+  blending_ = false;
+  marker_tables_.forget();
   next_line_ = 0;
 }
 
@@ -84,15 +92,18 @@ void TessalyView::give_up() {
     ++fallbacks_;
   }
   expanding_ = false;
+  blending_ = false;
   placement_ = CanvasPlacement{};
 }
 
-void TessalyView::begin_frame(std::uint16_t dispcnt, const std::uint8_t* io, const std::uint8_t* palette) {
+void TessalyView::begin_frame(std::uint16_t dispcnt, const std::uint8_t* io, const std::uint8_t* oam,
+                              const std::uint8_t* palette) {
   snapshot_.refresh(live_);
   frame_models_ = build_panel_models(snapshot_, panel_switches_, fallback_portraits_, damage_);
   frame_draw_counts_.swap(draw_counts_);
   draw_counts_.clear();
   expanding_ = false;
+  blending_ = false;
   placement_ = CanvasPlacement{};
   blocked_bits_ = 0;
   separable_ = layering_;
@@ -161,12 +172,41 @@ void TessalyView::begin_frame(std::uint16_t dispcnt, const std::uint8_t* io, con
     ActorFilter filter;
     filter.cursor = snapshot_.read(guest::kCursorAddress + 16 * player, 4);
     filter.hide_flagged = (snapshot_.read(kHiddenActorsWord, 4) & 1) != 0;
+    filter.effect_blending = marker_switches_.blend;
     sprites_ = collect_margin_sprites(snapshot_, camera_x_, camera_y_, filter, sprite_resources_);
     prepare_private_sprites();
+    begin_marker_blending(oam);
     choose_moving_unit();
   } catch (const Unsupported&) {
     give_up();
   }
+}
+
+// Blending runs for a frame with the blend setting on, outside combat,
+// with effect actors to show. The margins' affine sprites take the
+// parameters the game keeps in OAM.
+void TessalyView::begin_marker_blending(const std::uint8_t* oam) {
+  flicker_ = build_flicker_list(sprites_, camera_x_, camera_y_);
+  blending_ = marker_switches_.blend && kind_ != FrameKind::Combat && !flicker_.empty();
+  for (std::size_t at = 6; at < private_oam_.size(); at += 8) {
+    private_oam_[at] = oam[at];
+    private_oam_[at + 1] = oam[at + 1];
+  }
+}
+
+void TessalyView::render_marker_line(const gba::GbaPpu& ppu, std::uint32_t line, std::uint16_t dispcnt,
+                                     const std::uint8_t* io, const std::uint8_t* vram,
+                                     const std::uint8_t* oam, const std::uint8_t* palette) {
+  marker_tables_.update(oam, flicker_);
+  std::uint32_t origins[4];
+  ppu.upcoming_line_origins(line, io, origins);
+  const std::size_t row = std::size_t{kGuestWidth} * 3 * line;
+  gba::ScanlineSources sources{dispcnt, io, vram, marker_tables_.hidden().data(), palette};
+  sources.affine_origins = origins;
+  gba::render_scanline(markers_hidden_.data() + row, static_cast<int>(line), sources);
+  sources.oam = marker_tables_.shown().data();
+  gba::render_scanline(markers_shown_.data() + row, static_cast<int>(line), sources);
+  marker_renders_ += 2;
 }
 
 void TessalyView::prepare_private_vram() {
@@ -237,20 +277,24 @@ void TessalyView::prepare_private_sprites() {
   }
 }
 
-void TessalyView::place_sprites(int world_row, int world_left, int width) {
+void TessalyView::place_sprites(int world_row, int world_left, int width, bool effects) {
   for (std::size_t i = 0; i < kMostSprites; ++i) {
     std::uint8_t* obj = private_oam_.data() + i * 8;
     std::uint16_t attr0 = 0x0200; // disabled
-    if (i < sprites_.size()) {
+    if (i < sprites_.size() && (effects || !sprites_[i].effect)) {
       const MarginSprite& s = sprites_[i];
       const bool crosses = world_row >= s.y && world_row < s.y + s.height && s.x + s.width > world_left &&
                            s.x < world_left + width;
       if (crosses) {
         // Line 0 of the render is `world_row`: the OBJ starts that far above.
         attr0 = static_cast<std::uint16_t>(((s.y - world_row) & 0xFF) | (s.shape << 14) |
-                                           ((s.flags & 0x10) != 0 ? 0x2000 : 0));
-        const auto attr1 = static_cast<std::uint16_t>(((s.x - world_left) & 0x1FF) | ((s.flags & 1) << 12) |
-                                                      ((s.flags & 2) << 12) | (s.size << 14));
+                                           ((s.flags & 0x10) != 0 ? 0x2000 : 0) | (s.affine ? 0x0100 : 0) |
+                                           (s.double_size ? 0x0200 : 0));
+        const std::uint16_t transform =
+            s.affine ? static_cast<std::uint16_t>(s.affine_group << 9)
+                     : static_cast<std::uint16_t>(((s.flags & 1) << 12) | ((s.flags & 2) << 12));
+        const auto attr1 =
+            static_cast<std::uint16_t>(((s.x - world_left) & 0x1FF) | transform | (s.size << 14));
         const auto attr2 = static_cast<std::uint16_t>((sprite_tiles_[i] & 0x3FF) |
                                                       (((s.flags >> 2) & 3) << 10) | (s.bank << 12));
         set_reg(obj, 2, attr1);
@@ -297,15 +341,28 @@ void TessalyView::separate_line(std::uint32_t line, std::uint16_t dispcnt, const
   }
   std::memcpy(separation_palette_.data(), palette, separation_palette_.size());
   set_reg(separation_palette_.data(), 0, 0x0821); // backdrop pixels become recognisable
-  std::memcpy(separation_oam_.data(), oam, separation_oam_.size());
-  for (std::size_t i = 0; i < separation_oam_.size(); i += 8) {
-    if (((reg(separation_oam_.data(), static_cast<std::uint32_t>(i) + 4) >> 10) & 3) == 0) {
-      const auto attr0 = static_cast<std::uint16_t>(
-          (reg(separation_oam_.data(), static_cast<std::uint32_t>(i)) & ~0x0300u) | 0x0200u);
-      set_reg(separation_oam_.data(), static_cast<std::uint32_t>(i), attr0);
+  // Without the priority-0 sprites.
+  const auto separate_oam = [this](const std::uint8_t* from) {
+    std::memcpy(separation_oam_.data(), from, separation_oam_.size());
+    for (std::size_t i = 0; i < separation_oam_.size(); i += 8) {
+      if (((reg(separation_oam_.data(), static_cast<std::uint32_t>(i) + 4) >> 10) & 3) == 0) {
+        const auto attr0 = static_cast<std::uint16_t>(
+            (reg(separation_oam_.data(), static_cast<std::uint32_t>(i)) & ~0x0300u) | 0x0200u);
+        set_reg(separation_oam_.data(), static_cast<std::uint32_t>(i), attr0);
+      }
     }
-  }
+  };
   const auto without_hud = static_cast<std::uint16_t>(dispcnt & ~0x0100u);
+  std::uint8_t* base = guest_base_.data() + std::size_t{kGuestWidth} * 3 * line;
+  if (blending_) {
+    // The flickering markers half visible in the base too: its line with
+    // them hidden, averaged with the one below, which shows them.
+    separate_oam(marker_tables_.hidden().data());
+    gba::render_scanline(base, static_cast<int>(line),
+                         {without_hud, io, vram, separation_oam_.data(), palette});
+    oam = marker_tables_.shown().data();
+  }
+  separate_oam(oam);
   gba::render_scanline(line_full_.data(), static_cast<int>(line),
                        {dispcnt, io, vram, oam, separation_palette_.data()});
   gba::render_scanline(line_base_.data(), static_cast<int>(line),
@@ -314,8 +371,14 @@ void TessalyView::separate_line(std::uint32_t line, std::uint16_t dispcnt, const
   for (int x = 0; x < kGuestWidth; ++x) {
     hud[x] = std::memcmp(line_full_.data() + x * 3, line_base_.data() + x * 3, 3) != 0 ? 1 : 0;
   }
-  gba::render_scanline(guest_base_.data() + std::size_t{kGuestWidth} * 3 * line, static_cast<int>(line),
-                       {without_hud, io, vram, separation_oam_.data(), palette});
+  if (blending_) {
+    gba::render_scanline(line_base_.data(), static_cast<int>(line),
+                         {without_hud, io, vram, separation_oam_.data(), palette});
+    average_bytes(base, line_base_.data(), line_base_.size());
+  } else {
+    gba::render_scanline(base, static_cast<int>(line),
+                         {without_hud, io, vram, separation_oam_.data(), palette});
+  }
   if (line == 0 && unit_candidate_) {
     find_unit_objs(oam);
   }
@@ -429,7 +492,7 @@ void TessalyView::on_line(gba::GbaPpu& ppu, std::uint32_t line, std::uint16_t di
   }
   ppu_ = &ppu;
   if (line == 0) {
-    begin_frame(dispcnt, io, palette);
+    begin_frame(dispcnt, io, oam, palette);
   }
   if (expanding_) {
     try {
@@ -437,6 +500,9 @@ void TessalyView::on_line(gba::GbaPpu& ppu, std::uint32_t line, std::uint16_t di
       LineState& state = lines_[line];
       std::memcpy(state.io.data(), io, state.io.size());
       state.dispcnt = dispcnt;
+      if (blending_) {
+        render_marker_line(ppu, line, dispcnt, io, vram, oam, palette);
+      }
       if (separable_ && kind_ == FrameKind::Battlefield) {
         separate_line(line, dispcnt, io, vram, oam, palette);
       }
@@ -484,15 +550,26 @@ void TessalyView::render_margin_row(int canvas_row, const LineState& state) {
     for (std::uint32_t n = 1; n <= 3; ++n) {
       set_reg(io.data(), 0x10 + 4 * n, static_cast<std::uint16_t>(world_left - margin_map_.first_tile_x * 8));
     }
-    place_sprites(world_row, world_left, end - first);
+    // Blending, the row once without the effect actors and once with them.
+    place_sprites(world_row, world_left, end - first, !blending_);
     const gba::ScanlineSources sources{dispcnt, io.data(), private_vram_.data(), private_oam_.data(),
                                        palette_.data()};
     gba::render_line(row_.data() + first * 3, 0, sources, end - first, 0, false);
+    if (blending_) {
+      place_sprites(world_row, world_left, end - first, true);
+      gba::render_line(row_shown_.data() + first * 3, 0, sources, end - first, 0, false);
+      average_bytes(row_.data() + first * 3, row_shown_.data() + first * 3,
+                    static_cast<std::size_t>(end - first) * 3);
+    }
   }
 }
 
 void TessalyView::compose_expanded(const gba::GbaPpu& ppu) {
   const std::uint8_t* guest = ppu.presented_frame().data();
+  if (blending_) {
+    average_bytes(markers_hidden_.data(), markers_shown_.data(), markers_hidden_.size());
+    guest = markers_hidden_.data();
+  }
   const int left = placement_.left, top = placement_.top;
   const int world_right = world_.tiles_wide * 8 - 1;
   const int world_bottom = world_.tiles_high * 8 - 65;
@@ -678,6 +755,7 @@ void TessalyView::on_view_frame() {
     compose_centred(ppu);
   }
   shown_expanded_ = combat || expanding_;
+  shown_blended_ = expanding_ && blending_;
   shown_ = shown_expanded_ ? placement_ : CanvasPlacement{};
   const bool layered = separable_ && expanding_ && kind_ == FrameKind::Battlefield;
   shown_blocked_ = blocked_bits_ | (layered ? 0u : std::uint32_t{kBlockedNotSeparable});
@@ -706,6 +784,15 @@ void TessalyView::count_draw_call(std::uint32_t actor) {
 std::uint32_t TessalyView::draw_count(std::uint32_t actor) const {
   const auto it = frame_draw_counts_.find(actor);
   return it == frame_draw_counts_.end() ? 0 : it->second;
+}
+
+void TessalyView::print_marker_lines() const {
+  if (marker_statistics_) {
+    marker_tables_.print_statistics();
+  }
+  if (marker_time_) {
+    marker_tables_.print_time();
+  }
 }
 
 void TessalyView::print_exit_line() const {

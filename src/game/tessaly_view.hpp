@@ -16,6 +16,7 @@
 #include "game/guest_memory.hpp"
 #include "game/margin_sprites.hpp"
 #include "game/margin_tiles.hpp"
+#include "game/marker_blending.hpp"
 #include "game/panel_model_builder.hpp"
 #include "game/panel_models.hpp"
 #include "game/unit_layer.hpp"
@@ -37,9 +38,11 @@ enum CameraBlocked : std::uint32_t {
 
 // The view's start-up switches.
 struct ViewSwitches {
-  bool unit_motion = true;       // the walking unit lifted out (TESSALY_UNIT_MOTION)
-  std::string effect_trace_path; // the effect trace's file (TESSALY_EFFECT_TRACE_PATH); empty: none
-  std::string capture_folder;    // where F11 clips go (TESSALY_VIDEO_CAPTURE); empty: no capture
+  bool unit_motion = true;        // the walking unit lifted out (TESSALY_UNIT_MOTION)
+  std::string effect_trace_path;  // the effect trace's file (TESSALY_EFFECT_TRACE_PATH); empty: none
+  std::string capture_folder;     // where F11 clips go (TESSALY_VIDEO_CAPTURE); empty: no capture
+  bool marker_statistics = false; // the sprite cache's counts at exit (TESSALY_DITHER_OAM_STATS)
+  bool marker_time = false;       // the time the marker tables took, at exit (TESSALY_DITHER_OAM_TIME)
 };
 
 // The settings a capture clip records with each frame.
@@ -110,6 +113,21 @@ public:
   // "tessaly_expanded_view frames=%llu fallback=%llu\n"
   void print_exit_line() const;
 
+  // The blend and sprite_cache settings: flickering markers shown steady
+  // and half-transparent, from the next frame on.
+  void set_marker_switches(const MarkerSwitches& switches) {
+    marker_switches_ = switches;
+    marker_tables_.set_cache(switches.sprite_cache);
+  }
+  const MarkerSwitches& marker_switches() const { return marker_switches_; }
+  // Whether the last finished frame had its markers blended.
+  bool blended() const { return shown_blended_; }
+  // Lines rendered for the blending: two for each line of a blended frame.
+  std::uint64_t marker_renders() const { return marker_renders_; }
+  const MarkerTables& marker_tables() const { return marker_tables_; }
+  // The sprite cache's lines, for the switches that asked for them.
+  void print_marker_lines() const;
+
   // The game drew `actor` (its draw routine was entered) in this frame.
   void count_draw_call(std::uint32_t actor);
   // How often `actor` was drawn for the frame being shown (the calls
@@ -126,7 +144,12 @@ private:
                     const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette);
   void capture_frame_end(const gba::GbaPpu& ppu);
   void on_view_frame();
-  void begin_frame(std::uint16_t dispcnt, const std::uint8_t* io, const std::uint8_t* palette);
+  void begin_frame(std::uint16_t dispcnt, const std::uint8_t* io, const std::uint8_t* oam,
+                   const std::uint8_t* palette);
+  void begin_marker_blending(const std::uint8_t* oam);
+  void render_marker_line(const gba::GbaPpu& ppu, std::uint32_t line, std::uint16_t dispcnt,
+                          const std::uint8_t* io, const std::uint8_t* vram, const std::uint8_t* oam,
+                          const std::uint8_t* palette);
   void check_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io) const;
   void give_up();
   void separate_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io,
@@ -138,7 +161,7 @@ private:
   void prepare_private_vram();
   void prepare_private_sprites();
   void render_margin_row(int canvas_row, const LineState& state);
-  void place_sprites(int world_row, int world_left, int width);
+  void place_sprites(int world_row, int world_left, int width, bool effects);
   void compose_expanded(const gba::GbaPpu& ppu);
   void compose_centred(const gba::GbaPpu& ppu);
   void compose_combat(const gba::GbaPpu& ppu);
@@ -176,6 +199,19 @@ private:
   std::vector<std::uint8_t> private_vram_;
   std::vector<std::uint8_t> private_oam_;
   std::vector<std::uint8_t> row_;
+
+  // Flickering markers: the effect actors' OAM entries, each line rendered
+  // with them hidden and shown (the guest picture), the margin rows
+  // likewise; averaged when the frame is finished.
+  MarkerSwitches marker_switches_;
+  bool marker_statistics_ = false, marker_time_ = false;
+  MarkerTables marker_tables_;
+  std::vector<FlickerEntry> flicker_;
+  bool blending_ = false;
+  bool shown_blended_ = false;
+  std::uint64_t marker_renders_ = 0;
+  std::vector<std::uint8_t> markers_hidden_, markers_shown_; // 240 x 160 RGB24
+  std::vector<std::uint8_t> row_shown_;
 
   // Draw calls per actor in the current frame; emptied when more than
   // 1,023 actors are tracked.

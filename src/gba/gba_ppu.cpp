@@ -132,6 +132,27 @@ void GbaPpu::render_into(std::uint8_t* frame, std::uint32_t line, std::uint16_t 
                    static_cast<int>(margin_left_), margins);
 }
 
+void GbaPpu::latch_line_points(std::uint32_t line, const std::uint8_t* io, AffinePoint (&affine)[2]) {
+  for (int layer = 0; layer < 2; ++layer) {
+    AffinePoint& a = affine[layer];
+    const std::uint32_t base = layer == 0 ? 0x28 : 0x38;
+    for (int axis = 0; axis < 2; ++axis) {
+      if (line == 0 || !a.latched[axis] || a.reload[axis]) {
+        a.ref[axis] = sext28(read32(io, base + 4 * static_cast<std::uint32_t>(axis)));
+        a.latched[axis] = true;
+      }
+      a.reload[axis] = false;
+    }
+  }
+}
+
+void GbaPpu::upcoming_line_origins(std::uint32_t line, const std::uint8_t* io,
+                                   std::uint32_t (&origins)[4]) const {
+  AffinePoint points[2] = {affine_[0], affine_[1]};
+  latch_line_points(line, io, points);
+  line_origins(line, io, points, origins);
+}
+
 void GbaPpu::line_origins(std::uint32_t line, const std::uint8_t* io, const AffinePoint* affine,
                           std::uint32_t (&origins)[4]) {
   // The internal reference points in register form, as the point of line 0.
@@ -192,17 +213,7 @@ void GbaPpu::render_line(std::uint32_t line, std::uint16_t dispcnt, const std::u
   if (observer_ != nullptr) {
     observer_->on_line(*this, line, dispcnt, io, vram_, oam_, palette_);
   }
-  for (int layer = 0; layer < 2; ++layer) {
-    AffinePoint& a = affine_[layer];
-    const std::uint32_t base = layer == 0 ? 0x28 : 0x38;
-    for (int axis = 0; axis < 2; ++axis) {
-      if (line == 0 || !a.latched[axis] || a.reload[axis]) {
-        a.ref[axis] = sext28(read32(io, base + 4 * static_cast<std::uint32_t>(axis)));
-        a.latched[axis] = true;
-      }
-      a.reload[axis] = false;
-    }
-  }
+  latch_line_points(line, io, affine_);
   if (render_enabled && !skip_render && vram_ != nullptr) {
     if (line == 0) {
       clear_margin_rows(working_.data());

@@ -79,6 +79,12 @@ public:
                               std::uint16_t dispcnt, const std::uint8_t* io, const std::uint8_t* vram,
                               const std::uint8_t* oam, const std::uint8_t* palette);
 
+  // The affine origins (BG2X, BG2Y, BG3X, BG3Y in register form, for
+  // ScanlineSources::affine_origins) that line `line` will be rendered
+  // with from `io`: what a private renderer needs to draw the line the
+  // observer is told of as this unit will.
+  void upcoming_line_origins(std::uint32_t line, const std::uint8_t* io, std::uint32_t (&origins)[4]) const;
+
   // A write to BG2X/BG2Y/BG3X/BG3Y asks for the reference point to be
   // reloaded before the next line.
   void request_affine_reload(int layer, bool y);
@@ -156,6 +162,9 @@ private:
   // Renders visible line `line` into the working frame unless it holds that
   // picture already, or the published frame does.
   void render_working_line(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io);
+  // The reference points line `line` starts from: reloaded from `io` at
+  // line 0, when not latched yet or when a reload was asked for.
+  static void latch_line_points(std::uint32_t line, const std::uint8_t* io, AffinePoint (&affine)[2]);
   static void line_origins(std::uint32_t line, const std::uint8_t* io, const AffinePoint* affine,
                            std::uint32_t (&origins)[4]);
   // Forgets which inputs the two frames' rows were rendered from.

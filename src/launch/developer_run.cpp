@@ -290,6 +290,8 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
                              static_cast<std::uint32_t>(rom.size())},
                  machine.ppu(), GameStateProfile::open(env.game.profile, true), env.game.view);
     game->set_expanded_view(true);
+    // Without a window no settings file is read: blending as by default.
+    game->view().set_marker_switches({true, env.game.settings.sprite_cache});
     try {
       game->set_ui_font(find_ui_font(argc > 0 ? argv[0] : "", env.game.font));
       std::fprintf(stderr, "UI font: %s\n", game->ui_font().path.c_str());
@@ -370,6 +372,7 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
       game->set_panel_switches(panel_switches_from(settings));
       game->set_combat_switches(combat_switches_from(settings));
       game->view().set_capture_settings(capture_setting_bits(settings));
+      game->view().set_marker_switches(marker_switches_from(settings));
       menu.emplace(
           settings, game->ui_font().face,
           [&] {
@@ -378,6 +381,7 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
             game->set_panel_switches(panel_switches_from(settings));
             game->set_combat_switches(combat_switches_from(settings));
             game->view().set_capture_settings(capture_setting_bits(settings));
+            game->view().set_marker_switches(marker_switches_from(settings));
           },
           window_display_control(host.window));
       panels.emplace(host.window, settings, game->ui_font().face, &fixture_texts);

@@ -10,6 +10,8 @@ GameEnvironment read_game_environment() {
   env.view.unit_motion = env_not_zero("TESSALY_UNIT_MOTION").value_or(true);
   env.view.effect_trace_path = env_non_empty("TESSALY_EFFECT_TRACE_PATH").value_or("");
   env.view.capture_folder = env_non_empty("TESSALY_VIDEO_CAPTURE").value_or("");
+  env.view.marker_statistics = env_set("TESSALY_DITHER_OAM_STATS") == "1";
+  env.view.marker_time = env_set("TESSALY_DITHER_OAM_TIME") == "1";
   env.profile.path = env_non_empty("VELMORA_TESSALY_PROFILE").value_or("");
   env.profile.pc_samples = env_not_zero("VELMORA_TESSALY_PC_SAMPLES").value_or(true);
   env.font.forced_path = env_non_empty("TESSALY_FONT").value_or("");

@@ -318,6 +318,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
   game_layer.set_panel_switches(panel_switches_from(settings));
   game_layer.set_combat_switches(combat_switches_from(settings));
   game_layer.view().set_capture_settings(capture_setting_bits(settings));
+  game_layer.view().set_marker_switches(marker_switches_from(settings));
   if (s.options.tcp_port >= 1) {
     return run_tcp_debug_mode(machine, s.options.tcp_port, savestates, env.memory_trace);
   }
@@ -348,6 +349,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
           game_layer.set_panel_switches(panel_switches_from(settings));
           game_layer.set_combat_switches(combat_switches_from(settings));
           game_layer.view().set_capture_settings(capture_setting_bits(settings));
+          game_layer.view().set_marker_switches(marker_switches_from(settings));
         },
         window_display_control(host.window));
     menu.set_before_open([&] { sync_settings_from_host(settings, host); });

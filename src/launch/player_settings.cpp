@@ -57,6 +57,10 @@ CombatSwitches combat_switches_from(const SettingsRecord& settings) {
                         settings.damage_numbers};
 }
 
+MarkerSwitches marker_switches_from(const SettingsRecord& settings) {
+  return MarkerSwitches{settings.blend, settings.sprite_cache};
+}
+
 std::uint64_t capture_setting_bits(const SettingsRecord& settings) {
   std::uint64_t bits = 0;
   bits |= settings.expanded_view ? kCaptureExpandedView : 0;

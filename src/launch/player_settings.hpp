@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/combat_skip.hpp"
+#include "game/marker_blending.hpp"
 #include "game/panel_model_builder.hpp"
 #include "host/host_devices.hpp"
 #include "launch/launch_options.hpp"
@@ -32,6 +33,8 @@ void apply_presentation(HostDevices& host, const SettingsRecord& settings);
 PanelSwitches panel_switches_from(const SettingsRecord& settings);
 // The combat skip's settings.
 CombatSwitches combat_switches_from(const SettingsRecord& settings);
+// The marker blending's settings (blend, sprite_cache).
+MarkerSwitches marker_switches_from(const SettingsRecord& settings);
 // The settings a video capture clip records with each frame.
 std::uint64_t capture_setting_bits(const SettingsRecord& settings);
 

@@ -38,8 +38,7 @@ enum MenuFeature : std::uint32_t {
   kFeatureSpriteCache = 128,   // the sprite cache
 };
 inline constexpr std::uint32_t kFeaturesNotBuilt = kFeaturePointer | kFeatureNativeAi | kFeatureHdPanels |
-                                                   kFeatureNativeGraphics | kFeatureFastPath |
-                                                   kFeatureSpriteCache;
+                                                   kFeatureNativeGraphics | kFeatureFastPath;
 
 // What limits the rows besides the settings themselves.
 struct MenuLimits {

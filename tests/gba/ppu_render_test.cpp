@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -606,6 +607,51 @@ TEST(GbaPpuFrames, AffineReferencePointsAdvanceAndReload) {
   copy.deserialize(section.data(), section.size());
   EXPECT_TRUE(copy.frame_ready());
   EXPECT_EQ(copy.presented_frame()[240 * 3], 0xFF);
+}
+
+// An observer drawing the line it is told of with the origins this unit
+// will use draws the same row, also across a reload of the point.
+TEST(GbaPpuFrames, ObserversDrawTheUpcomingLineWithItsAffineOrigins) {
+  struct Drawing : GbaPpu::PresentationObserver {
+    std::vector<std::uint8_t> rows = std::vector<std::uint8_t>(240 * 160 * 3);
+    void on_line(GbaPpu& ppu, std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* io,
+                 const std::uint8_t* vram, const std::uint8_t* oam, const std::uint8_t* palette) override {
+      std::uint32_t origins[4];
+      ppu.upcoming_line_origins(line, io, origins);
+      ScanlineSources sources{dispcnt, io, vram, oam, palette};
+      sources.affine_origins = origins;
+      render_scanline(rows.data() + std::size_t{240} * 3 * line, static_cast<int>(line), sources);
+    }
+    void on_frame() override {}
+    void on_reset() override {}
+  } observer;
+  std::vector<std::uint8_t> io(0x400), vram(0x18000), oam(0x400), pal(0x400);
+  GbaPpu ppu;
+  ppu.set_memory(vram.data(), oam.data(), pal.data());
+  ppu.set_observer(&observer);
+  io[0x21] = 0x01; // PA = 1
+  io[0x27] = 0x02; // PD = 2: two bitmap rows per line
+  io[0x2C] = 0x00;
+  io[0x2D] = 0x05; // BG2Y = 5 rows
+  for (std::uint32_t row = 0; row < 160; ++row) {
+    vram[row * 240 * 2] = static_cast<std::uint8_t>(row & 31); // each row's first pixel its own red
+  }
+  for (std::uint32_t line = 0; line < 12; ++line) {
+    if (line == 7) {
+      io[0x2D] = 0x01; // BG2Y = 1 row, reloaded before line 7
+      ppu.request_affine_reload(2, true);
+    }
+    ppu.render_line(line, 0x0403, io.data());
+  }
+  ppu.finish_frame();
+  for (std::uint32_t line = 0; line < 12; ++line) {
+    const std::size_t at = std::size_t{240} * 3 * line;
+    EXPECT_TRUE(std::equal(observer.rows.begin() + at, observer.rows.begin() + at + 240 * 3,
+                           ppu.presented_frame().begin() + at))
+        << "line " << line;
+  }
+  EXPECT_EQ(ppu.presented_frame()[std::size_t{240} * 3 * 6], widen5(17)); // 5 + 2 x 6
+  EXPECT_EQ(ppu.presented_frame()[std::size_t{240} * 3 * 7], widen5(1));  // reloaded
 }
 
 } // namespace

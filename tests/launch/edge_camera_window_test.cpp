@@ -14,6 +14,7 @@
 #include "game/game_layer.hpp"
 #include "host/host_input.hpp"
 #include "launch/frame_loop.hpp"
+#include "private_display.hpp"
 #include "ui/settings_file.hpp"
 
 namespace velmora {
@@ -28,10 +29,7 @@ std::int32_t iwram_word(const Machine& machine, std::uint32_t offset) {
                                    (static_cast<std::uint32_t>(p[3]) << 24));
 }
 
-// The pointer's motion as the window receives it. Pushed at the window
-// rather than warped through the X server: windowed tests run side by side
-// on one display, and another test's window over ours would take a warped
-// pointer's motion.
+// The pointer's motion as the window receives it.
 void move_pointer(SDL_Window* window, int x, int y) {
   SDL_Event event{};
   event.type = SDL_MOUSEMOTION;
@@ -45,6 +43,8 @@ TEST(EdgeCameraWindow, PansWhileThePointerRestsAtAnEdge) {
   if (std::getenv("DISPLAY") == nullptr) {
     GTEST_SKIP() << "no X display";
   }
+  test::PrivateDisplay display; // the pointer is ours alone
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   ::setenv("SDL_RENDER_DRIVER", "software", 1);
   test::DemoMachine fixture;

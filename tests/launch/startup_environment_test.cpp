@@ -364,6 +364,8 @@ TEST(GameEnvironment, EachSwitchKeepsItsRule) {
                        {"WINDIR", "D:/Win"},
                        {"TESSALY_PRESENT_HZ", "120"},
                        {"TESSALY_DITHER_OAM_CACHE", "1"},
+                       {"TESSALY_DITHER_OAM_STATS", "1"},
+                       {"TESSALY_DITHER_OAM_TIME", "1"},
                        {"TESSALY_ORIGINAL_PORTRAITS", "1"},
                        {"TESSALY_ASSET_DIR", "/art"}});
   const GameEnvironment env = read_game_environment();
@@ -375,6 +377,8 @@ TEST(GameEnvironment, EachSwitchKeepsItsRule) {
   EXPECT_EQ(env.font.windows_directory, "D:/Win");
   EXPECT_EQ(env.settings.presentation_hz, 120);
   EXPECT_TRUE(env.settings.sprite_cache);
+  EXPECT_TRUE(env.view.marker_statistics);
+  EXPECT_TRUE(env.view.marker_time);
   EXPECT_TRUE(env.portraits.original);
   EXPECT_EQ(env.portraits.asset_dir, "/art");
 
@@ -382,15 +386,19 @@ TEST(GameEnvironment, EachSwitchKeepsItsRule) {
                          {"VELMORA_TESSALY_PC_SAMPLES", "0"},
                          {"TESSALY_PRESENT_HZ", "121"},
                          {"TESSALY_DITHER_OAM_CACHE", "10"},
+                         {"TESSALY_DITHER_OAM_STATS", "10"},
+                         {"TESSALY_DITHER_OAM_TIME", ""},
                          {"TESSALY_ORIGINAL_PORTRAITS", "10"},
                          {"TESSALY_ASSET_DIR", ""}});
   const GameEnvironment second = read_game_environment();
   EXPECT_TRUE(second.view.unit_motion);
   EXPECT_FALSE(second.profile.pc_samples);
   EXPECT_FALSE(second.settings.presentation_hz);
-  EXPECT_FALSE(second.settings.sprite_cache); // only exactly "1"
-  EXPECT_FALSE(second.portraits.original);    // likewise: "10" keeps HD portraits on
-  EXPECT_EQ(second.portraits.asset_dir, "");  // empty: the usual folders
+  EXPECT_FALSE(second.settings.sprite_cache);  // only exactly "1"
+  EXPECT_FALSE(second.view.marker_statistics); // likewise
+  EXPECT_FALSE(second.view.marker_time);
+  EXPECT_FALSE(second.portraits.original);   // likewise: "10" keeps HD portraits on
+  EXPECT_EQ(second.portraits.asset_dir, ""); // empty: the usual folders
 }
 
 } // namespace

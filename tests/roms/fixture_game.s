@@ -42,7 +42,10 @@
 @        back, R steps on)
 @        16: the battle menu opening over the battlefield, 17: scene 5's
 @        ring of four (see the window at 0x08018000 for their keys)
-@     18 flickering markers; 19 the native fast paths at work
+@     18 flickering markers: two effect actors whose markers the game
+@        shows only on alternate frames, one a plain 16 x 16 ring, one
+@        affine (turned, double size); see the markers window
+@     19 the native fast paths at work
 @ - The opening: Select held and Start pressed on the battlefield (or in
 @   its menu) go to the title (scene 3); there Start goes on to scene 13,
 @   where A goes on to scene 4, where Start returns to the battlefield.
@@ -851,8 +854,157 @@ combat_cel:
 
 @ 0x08003000-0x08005FFF: flickering markers.
         .org    0x3000
+@ Situation 18: two effect actors (kind 15, display flag 0x20, effect
+@ update routines) whose markers the game shows only on alternate frames:
+@ a 16 x 16 ring (OAM entry 121) on even frames and the same ring as an
+@ affine sprite turned by 45 degrees in a 32 x 32 double-size box (entry
+@ 120, parameter group 30) on odd frames; a hidden marker keeps its
+@ entry with attribute 0 bits 8-9 = 0b10. The situation's pokes link them
+@ after unit 3; this routine loads their graphics, writes their entries
+@ for the next frame and has DMA 0 copy them into OAM at the first HBlank
+@ (draw_sprites hides every entry past the units at VBlank, so line 0
+@ shows none of them); leaving the situation unlinks them.
+        .equ    MARKERS_ON,     0x140           @ STATE + 0x140: 1 while set up
+        .equ    MARKERS_OAM,    0x02029000      @ OAM entries 120-127 for the next frame
+        .equ    MARKER_A,       0x02029100      @ the ring (0x140 bytes)
+        .equ    MARKER_B,       0x02029240      @ the turned ring
+        .equ    MARKER_TILE,    896             @ their graphics: OBJ tile 896 (0x06017000)
+        .equ    MARKER_ATTR2,   0x1780          @ tile 896, priority 1, palette bank 1
+        .equ    MARKER_GROUP,   30
+        .equ    MARKER_A_X,     136             @ world pixels (the box's top-left)
+        .equ    MARKER_A_Y,     112
+        .equ    MARKER_B_X,     232
+        .equ    MARKER_B_Y,     136
+        .equ    MARKER_SITUATION, 18
 fixture_markers_frame:
+        push    {r4-r7, lr}
+        ldr     r5, =STATE
+        ldr     r0, [r5, #12]
+        ldr     r1, [r5, #MARKERS_ON]
+        cmp     r0, #MARKER_SITUATION
+        beq     1f
+        cmp     r1, #0
+        beq     9f
+        mov     r0, #0                          @ left: the list ends at unit 3 again
+        str     r0, [r5, #MARKERS_ON]
+        ldr     r1, =UNIT3
+        str     r0, [r1]
+        strh    r0, [r4, #0xBA]                 @ no transfer pending
+        b       9f
+1:      cmp     r1, #0
+        bleq    markers_enter
+        bl      markers_write_oam
+        mov     r0, #0
+        strh    r0, [r4, #0xBA]
+        ldr     r0, =MARKERS_OAM
+        str     r0, [r4, #0xB0]
+        ldr     r0, =OAM + 120 * 8
+        str     r0, [r4, #0xB4]
+        mov     r0, #16                         @ 16 words: entries 120-127
+        strh    r0, [r4, #0xB8]
+        ldr     r0, =0xA400                     @ enabled, at HBlank, 32-bit, once
+        strh    r0, [r4, #0xBA]
+9:      pop     {r4-r7, lr}
         bx      lr
+
+@ The markers' graphics into OBJ VRAM; r5 = STATE.
+markers_enter:
+        push    {lr}
+        ldr     r0, =VRAM + 0x10000 + MARKER_TILE * 32
+        ldr     r1, =marker_graphics + 4
+        mov     r2, #128
+        bl      copy_words
+        mov     r0, #1
+        str     r0, [r5, #MARKERS_ON]
+        pop     {lr}
+        bx      lr
+
+@ Entries 120-127 for the next frame, by the camera and the frame's
+@ parity; palette bank 1 (yellow ring, white centre). r5 = STATE.
+markers_write_oam:
+        ldr     r0, =PALETTE + 0x220
+        ldr     r1, =0x03FF
+        strh    r1, [r0, #2]
+        ldr     r1, =0x7FFF
+        strh    r1, [r0, #4]
+        ldr     r0, =CAMERA_X
+        ldr     r1, [r0]
+        ldr     r2, [r0, #4]
+        ldr     r3, [r5, #8]                    @ the frame count
+        ldr     r0, =MARKERS_OAM
+        ldr     r12, =0x1FF
+        @ Entry 121: the ring, shown on even frames.
+        rsb     r6, r1, #MARKER_A_X
+        rsb     r7, r2, #MARKER_A_Y
+        and     r7, r7, #0xFF
+        tst     r3, #1
+        orrne   r7, r7, #0x200
+        strh    r7, [r0, #8]
+        and     r6, r6, r12
+        orr     r6, r6, #0x4000                 @ 16 x 16
+        strh    r6, [r0, #10]
+        ldr     r6, =MARKER_ATTR2
+        strh    r6, [r0, #12]
+        @ Entry 120: the turned ring, shown on odd frames.
+        rsb     r6, r1, #MARKER_B_X
+        rsb     r7, r2, #MARKER_B_Y
+        and     r7, r7, #0xFF
+        tst     r3, #1
+        orrne   r7, r7, #0x300                  @ affine, double size
+        orreq   r7, r7, #0x200                  @ hidden
+        strh    r7, [r0]
+        and     r6, r6, r12
+        orr     r6, r6, #0x4000 | (MARKER_GROUP << 9)
+        strh    r6, [r0, #2]
+        ldr     r6, =MARKER_ATTR2
+        strh    r6, [r0, #4]
+        @ Group 30: a turn by 45 degrees (PA, PB, PC, PD in entries 120-123).
+        mov     r6, #181
+        strh    r6, [r0, #6]
+        ldr     r7, =0xFF4B
+        strh    r7, [r0, #14]
+        strh    r6, [r0, #22]
+        strh    r6, [r0, #30]
+        mov     r6, #0x200                      @ entries 122-127 hidden
+        add     r1, r0, #16
+        add     r2, r0, #64
+2:      strh    r6, [r1], #8
+        cmp     r1, r2
+        blt     2b
+        bx      lr
+
+        .ltorg
+        .align  2
+@ The markers' animation frames (one 16 x 16 cell, priority 1, palette
+@ bank 1; the second one affine, double size) and their graphics.
+marker_frame_ring:
+        .byte   1, 0, 0, 0
+        .byte   0, 0, 0, 1
+        .hword  0
+        .byte   0x04, 1
+marker_frame_turned:
+        .byte   1, 0, 0, 0
+        .byte   0, 0, 0, 1
+        .hword  0
+        .byte   0x64, 1
+marker_graphics:
+        .word   (128 << 8) | 0
+        .byte   0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11
+        .byte   0x11, 0x00, 0x00, 0x00, 0x11, 0x00, 0x00, 0x00
+        .byte   0x11, 0x00, 0x00, 0x00, 0x11, 0x00, 0x00, 0x00
+        .byte   0x11, 0x00, 0x00, 0x22, 0x11, 0x00, 0x00, 0x22
+        .byte   0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11
+        .byte   0x00, 0x00, 0x00, 0x11, 0x00, 0x00, 0x00, 0x11
+        .byte   0x00, 0x00, 0x00, 0x11, 0x00, 0x00, 0x00, 0x11
+        .byte   0x22, 0x00, 0x00, 0x11, 0x22, 0x00, 0x00, 0x11
+        .byte   0x11, 0x00, 0x00, 0x22, 0x11, 0x00, 0x00, 0x22
+        .byte   0x11, 0x00, 0x00, 0x00, 0x11, 0x00, 0x00, 0x00
+        .byte   0x11, 0x00, 0x00, 0x00, 0x11, 0x00, 0x00, 0x00
+        .byte   0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11
+        .byte   0x22, 0x00, 0x00, 0x11, 0x22, 0x00, 0x00, 0x11
+        .byte   0x00, 0x00, 0x00, 0x11, 0x00, 0x00, 0x00, 0x11
+        .byte   0x00, 0x00, 0x00, 0x11, 0x00, 0x00, 0x00, 0x11
+        .byte   0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11
 @ End of the markers window.
 
 @ 0x08006000-0x080077FF: native fast paths (the AI lookup at 0x08006820).
@@ -1908,7 +2060,7 @@ situations:
         .word   situation_base                  @ 15: the pointer on the battlefield
         .word   menus_situation_battle          @ 16: the battle menu driven by the pointer
         .word   menus_situation_ring            @ 17: scene 5's ring driven by the pointer
-        .word   situation_base                  @ 18: flickering markers
+        .word   situation_markers               @ 18: flickering markers
         .word   situation_base                  @ 19: the native fast paths at work
 
 situation_base:
@@ -1967,6 +2119,30 @@ situation_onslaught:
         poke    2, SCENE_DATA + 840 + 2 * \i, \text
         poke    1, SCENE_DATA + 862 + \i, \flag
         .endm
+@ 18: the two effect actors after unit 3 (see the markers window).
+        .macro  marker_actor at, next, x, y, frame, routine, group
+        poke    4, \at, \next
+        poke    1, \at + 8, 15                 @ kind 15
+        poke    4, \at + 12, 0x80000000
+        poke    4, \at + 24, \x << 16
+        poke    4, \at + 28, \y << 16
+        poke    4, \at + 32, \x << 16
+        poke    4, \at + 36, \y << 16
+        poke    4, \at + 48, \frame
+        poke    4, \at + 52, marker_graphics
+        poke    2, \at + 56, MARKER_TILE
+        poke    1, \at + 58, \group
+        poke    4, \at + 280, \routine
+        poke    1, \at + 316, 2                @ active
+        poke    1, \at + 317, 0x20             @ blended when display blending is on
+        .endm
+situation_markers:
+        poke    4, CAMERA_X, 96                 @ the start's camera: both markers on screen
+        poke    4, CAMERA_Y, 64                 @ (the pointer's situations move it)
+        poke    4, UNIT3, MARKER_A
+        marker_actor MARKER_A, MARKER_B, MARKER_A_X, MARKER_A_Y, marker_frame_ring, 0x0804ED2C, 0
+        marker_actor MARKER_B, 0, MARKER_B_X, MARKER_B_Y, marker_frame_turned, 0x080501F0, MARKER_GROUP
+        .word   0
 situation_command_menu:
         menu_scene 0, 3, 1, 2, 3, 10, 5
         menu_item 0, 400, 0

@@ -41,7 +41,7 @@ TEST(MenuItems, RowsOfMissingFeaturesAreDimmed) {
     std::vector<int> missing_rows;
   } views[] = {
       {kControls, {0, 1, 2, 3, 4}}, {kVideo, {}},   {kAdvanced, {4, 5, 6, 7}}, {kAudio, {}},
-      {gameplay, {1, 2, 6}},        {kDisplay, {}},
+      {gameplay, {1, 2}},           {kDisplay, {}},
   };
   SettingsRecord s;
   s.mouse = s.edge_camera = s.hd_enabled = s.camera_smoothing = true;
