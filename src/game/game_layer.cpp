@@ -21,8 +21,8 @@ bool in_thumb_system() {
 } // namespace
 
 GameLayer::GameLayer(const GuestMemory& live, gba::GbaPpu& ppu, std::unique_ptr<GameStateProfile> profile,
-                     const ViewSwitches& view)
-    : live_(live), ppu_(ppu), view_(live, view), profile_(std::move(profile)) {
+                     const ViewSwitches& view, std::uint32_t decoder_digest)
+    : live_(live), ppu_(ppu), view_(live, view), fast_paths_(decoder_digest), profile_(std::move(profile)) {
   g_layer = this;
   ppu_.set_observer(&view_);
   runtime_watch_code_site(kGuestDrawActor, kSiteStepIn);
@@ -55,6 +55,9 @@ GameLayer::~GameLayer() {
 }
 
 bool GameLayer::step_in(std::uint32_t pc) {
+  if (g_layer != nullptr && g_layer->fast_paths_.offer(pc)) {
+    return true; // a native run took the routine's place
+  }
   if (g_layer != nullptr && pc == kGuestDrawActor && in_thumb_system()) {
     g_layer->on_draw_call();
   }
@@ -86,6 +89,8 @@ void GameLayer::end_profile_frame() {
 }
 
 void GameLayer::finish() {
+  fast_paths_.print_ai_exit_line(stderr);
+  fast_paths_.print_graphics_and_path_exit_lines(stderr);
   if (view_.enabled()) {
     view_.print_exit_line();
   }

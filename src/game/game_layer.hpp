@@ -11,6 +11,7 @@
 #include "game/game_state_profile.hpp"
 #include "game/guest_memory.hpp"
 #include "game/hd_portraits.hpp"
+#include "game/native_fast_paths.hpp"
 #include "game/portrait_index.hpp"
 #include "game/tessaly_view.hpp"
 #include "game/ui_font.hpp"
@@ -26,9 +27,10 @@ inline constexpr std::uint32_t kGuestDrawActor = 0x08002240; // Thumb: R0 is an 
 
 class GameLayer {
 public:
-  // `profile` (optional) records a row at every VBlank.
+  // `profile` (optional) records a row at every VBlank. `decoder_digest`
+  // names the tile decoder routine the native fast path stands in for.
   GameLayer(const GuestMemory& live, gba::GbaPpu& ppu, std::unique_ptr<GameStateProfile> profile = nullptr,
-            const ViewSwitches& view = {});
+            const ViewSwitches& view = {}, std::uint32_t decoder_digest = kSupportedTileDecoderDigest);
   ~GameLayer();
   GameLayer(const GameLayer&) = delete;
   GameLayer& operator=(const GameLayer&) = delete;
@@ -38,6 +40,8 @@ public:
   // The settings hd_unit_panel, hd_command_panel and hd_battle_menus.
   void set_panel_switches(const PanelSwitches& switches) { view_.set_panel_switches(switches); }
   TessalyView& view() { return view_; }
+  // The native fast paths (the settings fast_path, native_graphics, native_ai).
+  NativeFastPaths& fast_paths() { return fast_paths_; }
   GameStateProfile* profile() { return profile_.get(); }
   // The font every menu and panel is drawn with, chosen at start-up.
   void set_ui_font(UiFont font) { ui_font_ = std::move(font); }
@@ -53,7 +57,8 @@ public:
   // row (rows are stored at VBlank, before the host handles that frame).
   void set_host_timings(const ProfileHostTimings& timings) { host_timings_ = timings; }
 
-  // End of run: the expanded view's line when it was on, the profile file.
+  // End of run: the fast paths' lines, the expanded view's line when it
+  // was on, the profile file.
   void finish();
 
 private:
@@ -65,6 +70,7 @@ private:
   GuestMemory live_;
   gba::GbaPpu& ppu_;
   TessalyView view_;
+  NativeFastPaths fast_paths_;
   std::unique_ptr<GameStateProfile> profile_;
   ProfileHostTimings host_timings_;
   UiFont ui_font_;

@@ -37,9 +37,8 @@ enum MenuFeature : std::uint32_t {
   kFeatureFastPath = 64,       // native path search
   kFeatureSpriteCache = 128,   // the sprite cache
 };
-inline constexpr std::uint32_t kFeaturesNotBuilt = kFeaturePointer | kFeatureNativeAi | kFeatureHdPanels |
-                                                   kFeatureCombatSkip | kFeatureNativeGraphics |
-                                                   kFeatureFastPath | kFeatureSpriteCache;
+inline constexpr std::uint32_t kFeaturesNotBuilt =
+    kFeaturePointer | kFeatureHdPanels | kFeatureCombatSkip | kFeatureSpriteCache;
 
 // What limits the rows besides the settings themselves.
 struct MenuLimits {
