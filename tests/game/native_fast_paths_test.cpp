@@ -128,5 +128,201 @@ TEST(NativeFastPaths, FixtureRunsEndEveryFrameAsTheGuestCodeLeavesThem) {
   }
 }
 
+// A cartridge with a path search at its address (Thumb): it stores R1's
+// low byte at 0x02000000 and, unless R3 is 0, R1's low half at DISPCNT.
+std::vector<std::uint8_t> path_search_rom() {
+  std::vector<std::uint8_t> rom(0x2D600, 0);
+  const std::uint16_t code[] = {0x2202, 0x0612, 0x7011, 0x2004, 0x0600, 0x2B00, 0xD000, 0x8001, 0x4770};
+  std::memcpy(rom.data() + (kGuestPathSearch - 0x08000000), code, sizeof code);
+  return rom;
+}
+
+// add r0, r0, #1; bx lr, as a tile decoder routine of 203 words.
+std::vector<std::uint8_t> small_decoder() {
+  std::vector<std::uint8_t> code(kTileDecoderBytes, 0);
+  const std::uint32_t words[] = {0xE2800001, 0xE12FFF1E};
+  std::memcpy(code.data(), words, sizeof words);
+  return code;
+}
+
+class NativeFallbacks : public ::testing::Test {
+protected:
+  NativeFallbacks() : paths_(decoder_digest(small_decoder().data(), kTileDecoderBytes)) {
+    paths_.set_switches({true, true, true});
+    const std::vector<std::uint8_t> decoder = small_decoder();
+    std::memcpy(m_.bus->iwram() + (kGuestTileDecoder - 0x03000000), decoder.data(), decoder.size());
+    g_cpu.R[13] = 0x03007F00;
+    g_cpu.R[14] = 0x08000101; // back to Thumb code
+  }
+  void enter(std::uint32_t pc, std::uint32_t cpsr) {
+    g_cpu.R[15] = pc;
+    g_cpu.cpsr = cpsr;
+  }
+  std::uint64_t fallbacks() const {
+    const FastPathCounters& c = paths_.counters();
+    return c.path_fallback + c.graphics_fallback + c.ai_fallback;
+  }
+
+  test::TestMachine m_{path_search_rom(), minimal_bios_image()};
+  NativeFastPaths paths_;
+};
+
+constexpr std::uint32_t kSystem = armv4t::kModeSystem, kIrq = armv4t::kModeIrq;
+
+TEST_F(NativeFallbacks, EachUnsupportedEntryFallsBackCountedAndChangesNothing) {
+  struct Case {
+    const char* what;
+    std::uint32_t pc, cpsr;
+    std::uint32_t r1, r3, sp;
+  } cases[] = {
+      {"path search in ARM state", kGuestPathSearch, kSystem, 0x5A, 0, 0x03007F00},
+      {"path search in IRQ mode", kGuestPathSearch, kIrq | CPSR_T_BIT, 0x5A, 0, 0x03007F00},
+      {"path search with SP not a multiple of 4", kGuestPathSearch, kSystem | CPSR_T_BIT, 0x5A, 0,
+       0x03007F02},
+      {"path search writing to I/O", kGuestPathSearch, kSystem | CPSR_T_BIT, 0x5A, 1, 0x03007F00},
+      {"AI lookup with R1 = 2", kGuestAiLookup, kSystem, 2, 0, 0x03007F00},
+      {"AI lookup in Thumb state", kGuestAiLookup, kSystem | CPSR_T_BIT, 0, 0, 0x03007F00},
+      {"tile decoder in IRQ mode", kGuestTileDecoder, kIrq, 0, 0, 0x03007F00},
+      {"tile decoder in Thumb state", kGuestTileDecoder, kSystem | CPSR_T_BIT, 0, 0, 0x03007F00},
+  };
+  std::uint64_t expected = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    enter(c.pc, c.cpsr);
+    g_cpu.R[1] = c.r1;
+    g_cpu.R[3] = c.r3;
+    g_cpu.R[13] = c.sp;
+    const armv4t::CpuState cpu = g_cpu;
+    const Memories before = memories_of(*m_.bus);
+    const std::uint64_t cycles = g_runtime_clock.cycles_elapsed;
+    EXPECT_FALSE(paths_.offer(c.pc));
+    EXPECT_EQ(fallbacks(), ++expected);
+    EXPECT_EQ(std::memcmp(&g_cpu, &cpu, sizeof cpu), 0);
+    EXPECT_TRUE(memories_of(*m_.bus) == before);
+    EXPECT_EQ(g_runtime_clock.cycles_elapsed, cycles);
+    EXPECT_EQ(m_.bus->io.read16(0), 0) << "DISPCNT untouched";
+  }
+  const FastPathCounters& counts = paths_.counters();
+  EXPECT_EQ(counts.path_fallback, 4u);
+  EXPECT_EQ(counts.ai_fallback, 2u);
+  EXPECT_EQ(counts.graphics_fallback, 2u);
+  EXPECT_EQ(counts.path_calls + counts.ai_calls + counts.graphics_calls, 0u);
+}
+
+TEST_F(NativeFallbacks, APathSearchCommitsItsStoresRegistersAndTime) {
+  enter(kGuestPathSearch, kSystem | CPSR_T_BIT | armv4t::CPSR_V_BIT);
+  g_cpu.R[1] = 0x15A;
+  g_cpu.R[3] = 0; // no I/O store
+  const std::uint64_t cycles = g_runtime_clock.cycles_elapsed;
+  ASSERT_TRUE(paths_.offer(kGuestPathSearch));
+  EXPECT_EQ(m_.bus->ewram()[0], 0x5A);
+  EXPECT_EQ(g_cpu.R[0], 0x04000000u);
+  EXPECT_EQ(g_cpu.R[2], 0x02000000u);
+  EXPECT_EQ(g_cpu.R[15], 0x08000100u);
+  // cmp r3, #0 left Z and C; V came from entry and was cleared by nothing.
+  EXPECT_EQ(g_cpu.cpsr, kSystem | CPSR_T_BIT | CPSR_Z_BIT | CPSR_C_BIT);
+  EXPECT_EQ(g_runtime_clock.cycles_elapsed - cycles, 1u + 64u);
+  EXPECT_EQ(paths_.counters().path_calls, 1u);
+}
+
+TEST_F(NativeFallbacks, AnAiLookupInAnEmptyListReturnsAtOnce) {
+  enter(kGuestAiLookup, kSystem | armv4t::CPSR_N_BIT | armv4t::CPSR_V_BIT);
+  std::memset(m_.bus->iwram() + (kAiListHeads - 0x03000000), 0, 16);
+  g_cpu.R[0] = 0x02000010;
+  g_cpu.R[1] = 1;
+  g_cpu.R[12] = 0x12345678;
+  const std::uint64_t cycles = g_runtime_clock.cycles_elapsed;
+  ASSERT_TRUE(paths_.offer(kGuestAiLookup));
+  EXPECT_EQ(g_cpu.R[0], 0u);
+  EXPECT_EQ(g_cpu.R[1], 0u);
+  EXPECT_EQ(g_cpu.R[3], kAiListHeads);
+  EXPECT_EQ(g_cpu.R[12], 0x12345678u);
+  EXPECT_EQ(g_cpu.R[15], 0x08000100u);
+  EXPECT_EQ(g_cpu.cpsr, kSystem | CPSR_T_BIT | CPSR_Z_BIT | CPSR_C_BIT); // T from LR's bit 0
+  EXPECT_EQ(g_runtime_clock.cycles_elapsed - cycles, 32u);
+  EXPECT_EQ(paths_.counters().ai_calls, 1u);
+  EXPECT_EQ(paths_.counters().ai_nodes, 0u);
+}
+
+TEST_F(NativeFallbacks, AChangedTileDecoderAlwaysFallsBack) {
+  enter(kGuestTileDecoder, kSystem);
+  g_cpu.R[0] = 41;
+  ASSERT_TRUE(paths_.offer(kGuestTileDecoder));
+  EXPECT_EQ(g_cpu.R[0], 42u);
+  EXPECT_EQ(g_cpu.cpsr, kSystem | CPSR_T_BIT);
+  m_.bus->iwram()[kGuestTileDecoder - 0x03000000 + 800] = 1; // a byte the routine never runs
+  for (int i = 0; i < 3; ++i) {
+    enter(kGuestTileDecoder, kSystem);
+    EXPECT_FALSE(paths_.offer(kGuestTileDecoder));
+  }
+  EXPECT_EQ(paths_.counters().graphics_fallback, 3u);
+  EXPECT_EQ(paths_.counters().graphics_calls, 1u);
+}
+
+// One instruction and bx lr as a tile decoder: the forms the restricted
+// interpreter runs, and those it leaves to the guest.
+TEST(NativeFastPaths, TheTileDecoderRunsOnlyTheFormsItSupports) {
+  struct Case {
+    const char* what;
+    std::uint32_t insn, r1;
+    bool supported;
+  } cases[] = {
+      {"add r0, r0, #1", 0xE2800001, 0, true},
+      {"mov r0, r1, lsl r2", 0xE1A00211, 3, true},
+      {"ldr r0, [r1, r2]", 0xE7910002, 0x02000000, true},
+      {"strh r0, [r1], #2", 0xE0C100B2, 0x06000010, true},
+      {"str r0, [r1, #4]! into IWRAM", 0xE5A10004, 0x03007000, true},
+      {"mov r0, r1, asr #1", 0xE1A000C1, 0, false},
+      {"mul r0, r1, r2", 0xE0000291, 0, false},
+      {"rsbs r0, r0, #0", 0xE2700000, 0, false},
+      {"bx r0", 0xE12FFF10, 0, false},
+      {"condition 0xF", 0xF2800001, 0, false},
+      {"ldr r0, [r1, #-4] (a subtracted offset)", 0xE5110004, 0x02000010, false},
+      {"str r0, [r1, #-4]! (a one-register push)", 0xE5210004, 0x02000010, false},
+      {"ldrsh r0, [r1]", 0xE1D100F0, 0x02000000, false},
+      {"ldr r0, [r1] from a misaligned address", 0xE5910000, 0x02000002, false},
+      {"str r0, [r1] to I/O", 0xE5810000, 0x04000000, false},
+      {"strb r0, [r1] to VRAM", 0xE5C10000, 0x06000000, false},
+      {"str r0, [r1] into the routine itself", 0xE5810000, kGuestTileDecoder + 8, false},
+      {"b past the routine's end", 0xEA000100, 0, false},
+  };
+  std::vector<std::uint8_t> ewram(kNativeEwramSize, 0), iwram(kNativeIwramSize, 0), vram(kNativeVramSize, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint8_t* code = iwram.data() + (kGuestTileDecoder - 0x03000000);
+    std::memset(code, 0, kTileDecoderBytes);
+    const std::uint32_t words[] = {c.insn, 0xE12FFF1E};
+    std::memcpy(code, words, sizeof words);
+    TessalyNativeDecode decode(decoder_digest(code, kTileDecoderBytes));
+    armv4t::CpuState entry{};
+    entry.R[0] = 0x1234ABCD;
+    entry.R[1] = c.r1;
+    entry.R[2] = 4;
+    entry.R[13] = 0x03007F00;
+    entry.R[14] = 0x08000100;
+    entry.R[15] = kGuestTileDecoder;
+    entry.cpsr = kSystem;
+    NativeResult out;
+    EXPECT_EQ(decode.try_native_graphics({ewram.data(), iwram.data(), vram.data(), nullptr, 0}, entry, out),
+              c.supported);
+    if (c.insn == 0xE0C100B2) { // the halfword store: recorded, base moved on
+      ASSERT_EQ(out.writes->size(), 1u);
+      EXPECT_EQ((*out.writes)[0].address, 0x06000010u);
+      EXPECT_EQ((*out.writes)[0].value, 0xABCDu);
+      EXPECT_EQ((*out.writes)[0].size, 2u);
+      EXPECT_EQ(out.r[1], 0x06000012u);
+      EXPECT_EQ(out.bytes, 2u);
+    }
+  }
+}
+
+TEST(NativeFastPaths, TheDecoderDigestIsFnv1aBeforeItsLastMultiplication) {
+  const std::uint8_t ab[] = {'a', 'b'};
+  EXPECT_EQ(decoder_digest(ab, 1), 0x811C9DC5u ^ 'a');
+  EXPECT_EQ(decoder_digest(ab, 2), 0xE40C292Cu ^ 'b'); // FNV-1a of "a", then b xored in
+  // The fixture game's decoder, as the developers' runner recognises it.
+  EXPECT_EQ(decoder_digest(fixture_game.data() + 0x20000, kTileDecoderBytes), kFixtureTileDecoderDigest);
+}
+
 } // namespace
 } // namespace velmora
