@@ -47,8 +47,8 @@ bool TessalyFastPath::try_fast_path(const NativeMemory& live, const armv4t::CpuS
     rom_ = live.rom;
     rom_size_ = live.rom_size;
   }
-  std::memcpy(ewram_.data(), live.ewram, kNativeEwramSize);
-  std::memcpy(iwram_.data(), live.iwram, kNativeIwramSize);
+  ewram_.refresh(live.ewram);
+  iwram_.refresh(live.iwram);
   writes_.clear();
   bytes_ = 0;
   instructions_ = 0;
@@ -106,10 +106,10 @@ std::uint8_t* TessalyFastPath::ram(u32 addr, u32 size) {
     return nullptr;
   }
   if (addr >= kGuestEwramBase && addr - kGuestEwramBase < kNativeEwramSize) {
-    return ewram_.data() + (addr - kGuestEwramBase);
+    return ewram_.at(addr - kGuestEwramBase);
   }
   if (addr >= kGuestIwramBase && addr - kGuestIwramBase < kNativeIwramSize) {
-    return iwram_.data() + (addr - kGuestIwramBase);
+    return iwram_.at(addr - kGuestIwramBase);
   }
   return nullptr;
 }

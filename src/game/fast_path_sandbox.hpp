@@ -1,7 +1,7 @@
 #pragma once
 // The path search run natively: the reference interpreter's decode and
-// execute steps against a private copy of EWRAM and IWRAM, with ROM read
-// in place. No I/O, no wait states, no interrupts; anything the copy
+// execute steps against a private copy of EWRAM and IWRAM (taken as the
+// run touches it), with ROM read in place. No I/O, no wait states, no interrupts; anything the copy
 // cannot reproduce exactly throws Unsupported and the guest runs the
 // routine itself.
 
@@ -12,6 +12,7 @@
 #include "armv4t/bus.hpp"
 #include "armv4t/cpu_state.hpp"
 #include "armv4t/insn.hpp"
+#include "game/lazy_copy.hpp"
 #include "game/native_records.hpp"
 
 namespace velmora {
@@ -59,7 +60,7 @@ private:
   const std::uint8_t* rom_bytes(std::uint32_t addr, std::uint32_t size) const;
   void record(std::uint32_t addr, std::uint32_t value, std::uint8_t size);
 
-  std::vector<std::uint8_t> ewram_, iwram_;
+  LazyCopy ewram_, iwram_;
   const std::uint8_t* rom_ = nullptr;
   std::uint32_t rom_size_ = 0;
   std::vector<WriteRecord> writes_;

@@ -195,9 +195,9 @@ bool TessalyNativeDecode::try_native_graphics(const NativeMemory& live, const ar
   if (decoder_digest(code, kTileDecoderBytes) != expected_digest_) {
     return false;
   }
-  std::memcpy(ewram_.data(), live.ewram, kNativeEwramSize);
-  std::memcpy(iwram_.data(), live.iwram, kNativeIwramSize);
-  std::memcpy(vram_.data(), live.vram, kNativeVramSize);
+  ewram_.refresh(live.ewram);
+  iwram_.refresh(live.iwram);
+  vram_.refresh(live.vram);
   rom_ = live.rom;
   rom_size_ = live.rom != nullptr ? live.rom_size : 0;
   decode_routine(code);
@@ -361,17 +361,17 @@ std::uint8_t* TessalyNativeDecode::memory(u32 addr, u32 size, bool for_store) {
     return nullptr; // the rotating forms are left to the guest
   }
   if (addr >= kGuestEwramBase && addr - kGuestEwramBase < kNativeEwramSize) {
-    return ewram_.data() + (addr - kGuestEwramBase);
+    return ewram_.at(addr - kGuestEwramBase);
   }
   if (addr >= kGuestIwramBase && addr - kGuestIwramBase < kNativeIwramSize) {
     if (for_store && addr + size > kGuestTileDecoder && addr < kTileDecoderEnd) {
       return nullptr; // the routine rewriting itself
     }
-    return iwram_.data() + (addr - kGuestIwramBase);
+    return iwram_.at(addr - kGuestIwramBase);
   }
   if (addr >= kVramBase && addr - kVramBase < kNativeVramSize) {
     // Byte stores to VRAM are not plain stores on the console.
-    return for_store && size == 1 ? nullptr : vram_.data() + (addr - kVramBase);
+    return for_store && size == 1 ? nullptr : vram_.at(addr - kVramBase);
   }
   if (!for_store && rom_ != nullptr && addr >= kGuestRomBase && addr - kGuestRomBase < rom_size_ &&
       rom_size_ - (addr - kGuestRomBase) >= size) {

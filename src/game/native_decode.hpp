@@ -1,7 +1,8 @@
 #pragma once
 // The tile decoder run natively: the routine's 203 ARM words in IWRAM,
 // recognised by a digest of their bytes, interpreted with only the forms
-// that routine uses, against private copies of EWRAM, IWRAM and VRAM.
+// that routine uses, against private copies of EWRAM, IWRAM and VRAM
+// (taken as the run touches them).
 // Anything else throws Unsupported and the guest runs the routine itself.
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "armv4t/cpu_state.hpp"
 #include "armv4t/insn.hpp"
+#include "game/lazy_copy.hpp"
 #include "game/native_records.hpp"
 
 namespace velmora {
@@ -82,7 +84,7 @@ private:
   std::uint8_t* memory(std::uint32_t addr, std::uint32_t size, bool store);
 
   std::uint32_t expected_digest_;
-  std::vector<std::uint8_t> ewram_, iwram_, vram_;
+  LazyCopy ewram_, iwram_, vram_;
   const std::uint8_t* rom_ = nullptr;
   std::uint32_t rom_size_ = 0;
   std::vector<Op> ops_;
