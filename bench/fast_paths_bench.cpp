@@ -62,11 +62,12 @@ struct RoutineEntry {
 void run_calls(benchmark::State& state, std::uint32_t address, bool native) {
   RoutineEntry entry(address);
   std::uint64_t cycles = 0, calls = 0;
+  entry.restore();
   for (auto _ : state) {
-    state.PauseTiming();
-    entry.restore();
+    // The routines read nothing they write before writing it, so each call
+    // starts from the entry registers alone.
+    armv4t::g_cpu = entry.cpu;
     const std::uint64_t start = velmora::g_runtime_clock.cycles_elapsed;
-    state.ResumeTiming();
     if (native) {
       // (An offer that hands the step to the host first runs nothing.)
       while (armv4t::g_cpu.R[15] == address && entry.paths.offer(address)) {

@@ -60,8 +60,8 @@ Op decode_data_processing(u32 w) {
   op.kind = armv4t::data_processing_kind(opcode);
   op.rd = (w >> 12) & 0xF;
   op.rn = (w >> 16) & 0xF;
-  if (op.rd == 15 && !armv4t::is_compare(op.kind)) {
-    return Op{};
+  if (op.rd == 15) {
+    return Op{}; // flow other than B, BL and BX LR, and the obsolete compares into R15
   }
   if ((w >> 25) & 1) {
     const u32 rot = ((w >> 8) & 0xF) * 2;
