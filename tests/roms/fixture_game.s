@@ -33,6 +33,9 @@
 @        (in 15-17 the D-pad, A and B are the game's own: B does not step
 @        back, R steps on)
 @     18 flickering markers; 19 the native fast paths at work
+@        (19: the path search, the tile decoder and both AI lookups
+@        called every frame, their registers kept in EWRAM; see the
+@        fast-path window at 0x08006000)
 @ - The opening: Select held and Start pressed on the battlefield (or in
 @   its menu) go to the title (scene 3); there Start goes on to scene 13,
 @   where A goes on to scene 4, where Start returns to the battlefield.
