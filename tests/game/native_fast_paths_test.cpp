@@ -16,6 +16,7 @@
 #include "game/game_layer.hpp"
 #include "game/native_fast_paths.hpp"
 #include "runtime/clock.hpp"
+#include "runtime/code_sites.hpp"
 #include "runtime/machine_step.hpp"
 #include "runtime/minimal_bios.hpp"
 #include "test_machine.hpp"
@@ -313,6 +314,25 @@ TEST(NativeFastPaths, TheTileDecoderRunsOnlyTheFormsItSupports) {
       EXPECT_EQ(out.r[1], 0x06000012u);
       EXPECT_EQ(out.bytes, 2u);
     }
+  }
+}
+
+// Off, a switch costs nothing: its address is no step-in site.
+TEST(NativeFastPaths, TheAddressesAreStepInSitesOnlyWhileTheirSwitchIsOn) {
+  const std::uint32_t addresses[] = {kGuestPathSearch, kGuestTileDecoder, kGuestAiLookup};
+  const FastPathSwitches one_each[] = {{true, false, false}, {false, true, false}, {false, false, true}};
+  {
+    NativeFastPaths paths;
+    for (int i = 0; i < 3; ++i) {
+      paths.set_switches(one_each[i]);
+      for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(runtime_code_site_flags(addresses[j]), i == j ? kSiteStepIn : 0) << i << " " << j;
+      }
+    }
+    paths.set_switches({true, true, true});
+  }
+  for (const std::uint32_t address : addresses) {
+    EXPECT_EQ(runtime_code_site_flags(address), 0); // gone with the fast paths
   }
 }
 
