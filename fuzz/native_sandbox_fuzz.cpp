@@ -114,7 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   static Memories m;
-  static TessalyFastPath path;
   std::fill(m.ewram.begin(), m.ewram.end(), 0);
   std::fill(m.iwram.begin(), m.iwram.end(), 0);
   const std::uint8_t* code = data + kHeader;
@@ -150,7 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     break;
   }
-  case 1:
+  case 1: {
+    // A sandbox of its own: its decode cache holds while the ROM image
+    // stays, and each input brings other code at the same place.
+    TessalyFastPath path;
     std::memcpy(m.rom.data() + (kGuestPathSearch - kGuestRomBase), code, kTileDecoderBytes);
     entry.R[15] = kGuestPathSearch;
     entry.cpsr = flags | armv4t::kModeSystem | armv4t::CPSR_T_BIT;
@@ -161,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     break;
+  }
   default:
     entry.R[15] = kGuestAiLookup;
     entry.cpsr = flags | armv4t::kModeSystem;
