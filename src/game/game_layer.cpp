@@ -90,6 +90,7 @@ void GameLayer::end_profile_frame() {
 
 void GameLayer::finish() {
   fast_paths_.print_ai_exit_line(stderr);
+  // (The combat lines come here, between the fast paths' lines.)
   fast_paths_.print_graphics_and_path_exit_lines(stderr);
   if (view_.enabled()) {
     view_.print_exit_line();
