@@ -22,7 +22,8 @@ corpus=$PWD/build/fuzz/corpus/$target
 crashes=$PWD/build/fuzz/crashes/$target
 mkdir -p "$corpus" "$crashes"
 if [ -z "$(ls -A "$corpus")" ] && { [ "$target" = snapshot_fuzz ] || [ "$target" = font_fuzz ] ||
-  [ "$target" = portrait_bmp_fuzz ] || [ "$target" = capture_clip_fuzz ]; }; then
+  [ "$target" = portrait_bmp_fuzz ] || [ "$target" = capture_clip_fuzz ] ||
+  [ "$target" = native_sandbox_fuzz ]; }; then
   TESSALY_FUZZ_WRITE_SEED="$corpus/seed" "build/fuzz/fuzz/$target"
 fi
 if [ -z "$(ls -A "$corpus")" ] && [ "$target" = debug_request_fuzz ]; then

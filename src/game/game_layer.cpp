@@ -24,8 +24,9 @@ bool in_thumb_system() {
 } // namespace
 
 GameLayer::GameLayer(const GuestMemory& live, gba::GbaPpu& ppu, std::unique_ptr<GameStateProfile> profile,
-                     const ViewSwitches& view)
-    : live_(live), ppu_(ppu), view_(live, view), edge_camera_(live), profile_(std::move(profile)) {
+                     const ViewSwitches& view, std::uint32_t decoder_digest)
+    : live_(live), ppu_(ppu), view_(live, view), edge_camera_(live), fast_paths_(decoder_digest),
+      profile_(std::move(profile)) {
   g_layer = this;
   ppu_.set_observer(&view_);
   runtime_watch_code_site(kGuestDrawActor, kSiteStepIn);
@@ -62,6 +63,9 @@ GameLayer::~GameLayer() {
 bool GameLayer::step_in(std::uint32_t pc) {
   if (g_layer == nullptr) {
     return false;
+  }
+  if (g_layer->fast_paths_.offer(pc)) {
+    return true; // a native run took the routine's place
   }
   if (pc == kGuestDrawActor && in_thumb_system()) {
     g_layer->on_draw_call();
@@ -136,11 +140,13 @@ CombatFrame GameLayer::combat_frame(const CombatFrameInputs& in) {
 }
 
 void GameLayer::finish() {
-  if (view_.enabled()) {
-    view_.print_exit_line();
-  }
+  fast_paths_.print_ai_exit_line(stderr);
   if (combat_.used()) {
     combat_.print_exit_lines(stderr);
+  }
+  fast_paths_.print_graphics_and_path_exit_lines(stderr);
+  if (view_.enabled()) {
+    view_.print_exit_line();
   }
   view_.print_marker_lines();
   if (profile_) {

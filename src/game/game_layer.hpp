@@ -8,11 +8,12 @@
 #include <functional>
 #include <memory>
 
-#include "game/edge_camera.hpp"
 #include "game/combat_skip.hpp"
+#include "game/edge_camera.hpp"
 #include "game/game_state_profile.hpp"
 #include "game/guest_memory.hpp"
 #include "game/hd_portraits.hpp"
+#include "game/native_fast_paths.hpp"
 #include "game/portrait_index.hpp"
 #include "game/tessaly_view.hpp"
 #include "game/ui_font.hpp"
@@ -28,9 +29,10 @@ inline constexpr std::uint32_t kGuestDrawActor = 0x08002240; // Thumb: R0 is an 
 
 class GameLayer {
 public:
-  // `profile` (optional) records a row at every VBlank.
+  // `profile` (optional) records a row at every VBlank. `decoder_digest`
+  // names the tile decoder routine the native fast path stands in for.
   GameLayer(const GuestMemory& live, gba::GbaPpu& ppu, std::unique_ptr<GameStateProfile> profile = nullptr,
-            const ViewSwitches& view = {});
+            const ViewSwitches& view = {}, std::uint32_t decoder_digest = kSupportedTileDecoderDigest);
   ~GameLayer();
   GameLayer(const GameLayer&) = delete;
   GameLayer& operator=(const GameLayer&) = delete;
@@ -42,6 +44,8 @@ public:
   TessalyView& view() { return view_; }
   // The camera that pans at the view's edges (the edge_camera setting).
   EdgeCamera& edge_camera() { return edge_camera_; }
+  // The native fast paths (the settings fast_path, native_graphics, native_ai).
+  NativeFastPaths& fast_paths() { return fast_paths_; }
   GameStateProfile* profile() { return profile_.get(); }
   // The font every menu and panel is drawn with, chosen at start-up.
   void set_ui_font(UiFont font) { ui_font_ = std::move(font); }
@@ -64,8 +68,9 @@ public:
   CombatFrame combat_frame(const CombatFrameInputs& in);
   CombatSkip& combat() { return combat_; }
 
-  // End of run: the expanded view's line when it was on, the combat skip's
-  // lines when a host loop ran it, the profile file.
+  // End of run: the fast paths' lines, the expanded view's line when it
+  // was on, the combat skip's lines when a host loop ran it, the profile
+  // file.
   void finish();
 
 private:
@@ -81,6 +86,7 @@ private:
   EdgeCamera edge_camera_;
   CombatSkip combat_;
   bool fast_combat_watched_ = false, damage_sites_watched_ = false;
+  NativeFastPaths fast_paths_;
   std::unique_ptr<GameStateProfile> profile_;
   ProfileHostTimings host_timings_;
   UiFont ui_font_;

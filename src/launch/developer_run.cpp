@@ -288,7 +288,8 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
     // The layer is opened for this ROM: it counts as the layer's game.
     game.emplace(GuestMemory{machine.bus().iwram(), machine.bus().ewram(), rom.data(),
                              static_cast<std::uint32_t>(rom.size())},
-                 machine.ppu(), GameStateProfile::open(env.game.profile, true), env.game.view);
+                 machine.ppu(), GameStateProfile::open(env.game.profile, true), env.game.view,
+                 kFixtureTileDecoderDigest);
     game->set_expanded_view(true);
     // Without a window no settings file is read: blending as by default.
     game->view().set_marker_switches({true, env.game.settings.sprite_cache});
@@ -308,6 +309,14 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
       portraits.clear();
     }
     give_portraits(*game, std::move(portraits), argc > 0 ? argv[0] : "", env.game.portraits);
+    // The native fast paths from the environment (a window takes them from
+    // the settings below); the tile decoder is the fixture game's.
+    SettingsRecord fast_paths;
+    apply_fast_path_environment(env, fast_paths);
+    game->fast_paths().set_switches(fast_path_switches_from(fast_paths));
+    if (!options.window) {
+      game->fast_paths().print_startup_lines(stderr);
+    }
   }
   if (options.tcp_port != 0) {
     return run_tcp_debug_mode(machine, options.tcp_port, savestates, env.memory_trace);
@@ -373,6 +382,8 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
       game->set_combat_switches(combat_switches_from(settings));
       game->view().set_capture_settings(capture_setting_bits(settings));
       game->view().set_marker_switches(marker_switches_from(settings));
+      game->fast_paths().set_switches(fast_path_switches_from(settings));
+      game->fast_paths().print_startup_lines(stderr);
       menu.emplace(
           settings, game->ui_font().face,
           [&] {
@@ -382,6 +393,7 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
             game->set_combat_switches(combat_switches_from(settings));
             game->view().set_capture_settings(capture_setting_bits(settings));
             game->view().set_marker_switches(marker_switches_from(settings));
+            game->fast_paths().set_switches(fast_path_switches_from(settings));
           },
           window_display_control(host.window));
       panels.emplace(host.window, settings, game->ui_font().face, &fixture_texts);

@@ -319,6 +319,8 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
   game_layer.set_combat_switches(combat_switches_from(settings));
   game_layer.view().set_capture_settings(capture_setting_bits(settings));
   game_layer.view().set_marker_switches(marker_switches_from(settings));
+  game_layer.fast_paths().set_switches(fast_path_switches_from(settings));
+  game_layer.fast_paths().print_startup_lines(stderr);
   if (s.options.tcp_port >= 1) {
     return run_tcp_debug_mode(machine, s.options.tcp_port, savestates, env.memory_trace);
   }
@@ -350,6 +352,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
           game_layer.set_combat_switches(combat_switches_from(settings));
           game_layer.view().set_capture_settings(capture_setting_bits(settings));
           game_layer.view().set_marker_switches(marker_switches_from(settings));
+          game_layer.fast_paths().set_switches(fast_path_switches_from(settings));
         },
         window_display_control(host.window));
     menu.set_before_open([&] { sync_settings_from_host(settings, host); });

@@ -25,7 +25,18 @@ SettingsRecord start_settings(const LaunchOptions& options, const StartupEnviron
   if (env.skip_combat) {
     s.skip_combat = *env.skip_combat;
   }
+  apply_fast_path_environment(env, s);
   return s;
+}
+
+void apply_fast_path_environment(const StartupEnvironment& env, SettingsRecord& s) {
+  s.fast_path = env.fast_path.value_or(s.fast_path);
+  s.native_graphics = env.native_graphics.value_or(s.native_graphics);
+  s.native_ai = env.native_ai.value_or(s.native_ai);
+}
+
+FastPathSwitches fast_path_switches_from(const SettingsRecord& settings) {
+  return FastPathSwitches{settings.fast_path, settings.native_graphics, settings.native_ai};
 }
 
 PresentationSettings presentation_from(const SettingsRecord& s) {

@@ -9,6 +9,7 @@
 
 #include "game/combat_skip.hpp"
 #include "game/marker_blending.hpp"
+#include "game/native_fast_paths.hpp"
 #include "game/panel_model_builder.hpp"
 #include "host/host_devices.hpp"
 #include "launch/launch_options.hpp"
@@ -21,6 +22,12 @@ inline constexpr char kSettingsFileName[] = "tessaly-settings.ini";
 
 SettingsRecord start_settings(const LaunchOptions& options, const StartupEnvironment& env,
                               const std::string& program_directory);
+
+// VELMORA_FAST_PATH, VELMORA_NATIVE_GRAPHICS and VELMORA_NATIVE_AI, when
+// set, over the settings (start_settings applies them too).
+void apply_fast_path_environment(const StartupEnvironment& env, SettingsRecord& settings);
+// The native fast paths the settings switch on.
+FastPathSwitches fast_path_switches_from(const SettingsRecord& settings);
 
 PresentationSettings presentation_from(const SettingsRecord& settings);
 

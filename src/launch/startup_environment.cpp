@@ -69,9 +69,9 @@ StartupEnvironment read_startup_environment() {
   env.mouse = env_not_zero("VELMORA_MOUSE");
   env.frame_blend = env_not_zero("VELMORA_FRAME_BLEND");
   env.skip_combat = env_is_one("VELMORA_SKIP_COMBAT");
-  env.fast_path = env_is_one("VELMORA_FAST_PATH").value_or(false);
-  env.native_graphics = env_is_one("VELMORA_NATIVE_GRAPHICS").value_or(false);
-  env.native_ai = env_is_one("VELMORA_NATIVE_AI").value_or(false);
+  env.fast_path = env_is_one("VELMORA_FAST_PATH");
+  env.native_graphics = env_is_one("VELMORA_NATIVE_GRAPHICS");
+  env.native_ai = env_is_one("VELMORA_NATIVE_AI");
   env.expanded_view = env_is_one("VELMORA_EXPANDED_VIEW").value_or(false);
   env.memory_trace = read_memory_trace_environment();
   env.input_record = env_non_empty("VELMORA_INPUT_RECORD");

@@ -34,9 +34,9 @@ struct StartupEnvironment {
   std::optional<bool> mouse;               // VELMORA_MOUSE
   std::optional<bool> frame_blend;         // VELMORA_FRAME_BLEND
   std::optional<bool> skip_combat;         // VELMORA_SKIP_COMBAT
-  bool fast_path = false;                  // VELMORA_FAST_PATH
-  bool native_graphics = false;            // VELMORA_NATIVE_GRAPHICS
-  bool native_ai = false;                  // VELMORA_NATIVE_AI
+  std::optional<bool> fast_path;           // VELMORA_FAST_PATH
+  std::optional<bool> native_graphics;     // VELMORA_NATIVE_GRAPHICS
+  std::optional<bool> native_ai;           // VELMORA_NATIVE_AI
   bool expanded_view = false;              // VELMORA_EXPANDED_VIEW
   // VELMORA_WRAM_TRACE (empty: "velmora_trace.jsonl") with
   // VELMORA_WRAM_TRACE_LO and _HI, leading numbers clamped to 32 bits.

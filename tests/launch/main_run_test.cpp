@@ -85,8 +85,14 @@ TEST_F(MainRunTest, LoadsBootsAndRunsHeadless) {
   EXPECT_EQ(r.result, 0) << r.err;
   EXPECT_EQ(r.err, font_line + "cpu_backend=interpreter (VELMORA_FORCE_INTERP)\n"
                                "tessaly_settings=F10/Escape mouse=ON middle=Select\n"
+                               "tessaly_performance graphics=OFF pathfinding=OFF (experimental interpreter "
+                               "enhancements)\n"
+                               "tessaly_native_ai=OFF (interpreter only; 32 guest cycles per native lookup)\n"
                                "[velmora:runtime] headless present-in-place ON (unwind at final frame only; "
-                               "VELMORA_PRESENT_IN_PLACE=0 to disable)\n");
+                               "VELMORA_PRESENT_IN_PLACE=0 to disable)\n"
+                               "tessaly_native_ai calls=0 nodes=0 fallback=0\n"
+                               "tessaly_native_graphics calls=0 bytes=0 fallback=0\n"
+                               "tessaly_fast_path calls=0 fallback=0\n");
   const std::string expected_start =
       "bios_loaded sha1=" + sha1_hex(bios) + " size=16384\n" + "rom_loaded sha1=" + sha1_hex(rom) +
       " size=4096 title=\"FIXTURE ROM\" code=TSTE entry=0x080000c0 save=unknown signature=\n"
@@ -211,14 +217,20 @@ TEST_F(MainRunTest, WindowedRunShowsTheGameInTheHostWindow) {
 // The player's settings beside the program reach the window; the
 // environment's switches win over the file.
 TEST_F(MainRunTest, SettingsBesideTheProgramAndTheEnvironmentOverThem) {
-  dir.write_text("app/tessaly-settings.ini", "mouse=0\ncamera_smoothing=1\npresentation_hz=120\nvolume=40\n");
+  dir.write_text("app/tessaly-settings.ini",
+                 "mouse=0\ncamera_smoothing=1\npresentation_hz=120\nvolume=40\nfast_path=1\nnative_ai=1\n");
   const auto file = run(with_files({"--frames", "1"}));
   EXPECT_NE(file.err.find("tessaly_settings=F10/Escape mouse=OFF middle=Select\n"), std::string::npos)
       << file.err;
+  EXPECT_NE(file.err.find("tessaly_performance graphics=OFF pathfinding=ON "), std::string::npos) << file.err;
+  EXPECT_NE(file.err.find("tessaly_native_ai=ON "), std::string::npos) << file.err;
   env.mouse = true;
+  env.native_ai = false;
   const auto over = run(with_files({"--frames", "1"}));
   env.mouse.reset();
+  env.native_ai.reset();
   EXPECT_NE(over.err.find("mouse=ON"), std::string::npos) << over.err;
+  EXPECT_NE(over.err.find("tessaly_native_ai=OFF "), std::string::npos) << over.err;
   if (std::getenv("DISPLAY") == nullptr) {
     GTEST_SKIP() << "no X display";
   }

@@ -10,6 +10,7 @@
 #include "captured_output.hpp"
 #include "environment.hpp"
 #include "launch/environment_rules.hpp"
+#include "launch/player_settings.hpp"
 #include "launch/startup_environment.hpp"
 
 namespace velmora {
@@ -82,6 +83,26 @@ TEST(StartupEnvironment, EmptyMouseValueTurnsMouseOn) {
   EXPECT_EQ(env.mouse, true);
   EXPECT_EQ(env.frame_blend, false);
   EXPECT_EQ(env.skip_combat, false);
+}
+
+// The native fast paths' switches are on when their value starts with
+// '1' and then override the settings file either way; unset, the file
+// stands.
+TEST(StartupEnvironment, FastPathSwitchesOverrideTheSettingsWhenSet) {
+  ScopedEnv path("VELMORA_FAST_PATH", "1x");
+  ScopedEnv graphics("VELMORA_NATIVE_GRAPHICS", "yes");
+  ScopedEnv ai("VELMORA_NATIVE_AI", std::nullopt);
+  const StartupEnvironment env = read_startup_environment();
+  EXPECT_EQ(env.fast_path, true);
+  EXPECT_EQ(env.native_graphics, false);
+  EXPECT_EQ(env.native_ai, std::nullopt);
+  SettingsRecord settings;
+  settings.native_graphics = settings.native_ai = true;
+  apply_fast_path_environment(env, settings);
+  const FastPathSwitches switches = fast_path_switches_from(settings);
+  EXPECT_TRUE(switches.fast_path);
+  EXPECT_FALSE(switches.native_graphics);
+  EXPECT_TRUE(switches.native_ai);
 }
 
 TEST(StartupEnvironment, ViewVariablesIgnoreOutOfRangeNumbers) {

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
@@ -642,6 +643,57 @@ TEST(VelmoraRun, HdPortraitsOverTheFixturesOwn) {
     searched += std::stoi(f[13]) > 0 ? 1 : 0; // portrait_us
   }
   EXPECT_GT(searched, 0);
+}
+
+// The fixture game's situation 19 (B from the first one) runs the path
+// search, the tile decoder and the AI lookup every frame. With the native
+// fast paths on, the run ends as with them off: the same picture, memory
+// and registers. Only the instruction count and the clock differ (a
+// native run takes one step and its fixed time), and with them where in
+// its VBlank wait loop the frame ended (the final PC).
+TEST(VelmoraRun, NativeFastPathsEndTheFixtureRunAsItsGuestCodeDoes) {
+  test::TempDir dir;
+  const std::string keys = dir.write_text("keys.txt", "10,0x03FD\n11,0x03FF\n");
+  const auto run = [&](const char* on, const std::string& ewram) {
+    return test::run_process({VELMORA_RUN_BINARY,
+                              {VELMORA_RUN_BINARY, "--rom", TESSALY_FIXTURE_ROM, "--game-layer", "--frames",
+                               "24", "--dump-ewram", dir.str(ewram)},
+                              "",
+                              {{"VELMORA_FAST_PATH", on},
+                               {"VELMORA_NATIVE_GRAPHICS", on},
+                               {"VELMORA_NATIVE_AI", on},
+                               {"VELMORA_INPUT_REPLAY", keys}}});
+  };
+  const auto comparable = [](const std::string& out) {
+    const std::regex varying("(steps|cycles)=[0-9]+|final_pc=0x[0-9a-f]+|r15=0x[0-9a-f]+");
+    return std::regex_replace(without_run_stats(out), varying, "$1");
+  };
+  auto guest_run = std::async(std::launch::async, run, "0", "guest.bin"); // side by side
+  const test::ProcessResult native = run("1", "native.bin");
+  const test::ProcessResult guest = guest_run.get();
+  ASSERT_EQ(guest.exit_code, 0) << guest.err;
+  ASSERT_EQ(native.exit_code, 0) << native.err;
+  EXPECT_EQ(comparable(native.out), comparable(guest.out));
+  EXPECT_EQ(test::read_bytes(dir.path() / "native.bin"), test::read_bytes(dir.path() / "guest.bin"));
+  EXPECT_NE(
+      guest.err.find("tessaly_performance graphics=OFF pathfinding=OFF (experimental interpreter "
+                     "enhancements)\ntessaly_native_ai=OFF (interpreter only; 32 guest cycles per native "
+                     "lookup)\n"),
+      std::string::npos)
+      << guest.err;
+  EXPECT_NE(guest.err.find("tessaly_native_ai calls=0 nodes=0 fallback=0\n"
+                           "tessaly_native_graphics calls=0 bytes=0 fallback=0\n"
+                           "tessaly_fast_path calls=0 fallback=0\n"),
+            std::string::npos)
+      << guest.err;
+  EXPECT_NE(native.err.find("tessaly_performance graphics=ON pathfinding=ON"), std::string::npos);
+  EXPECT_NE(native.err.find("tessaly_native_ai=ON (interpreter only"), std::string::npos);
+  // Situation 19 from frame 11 on: 13 frames of one call each (two AI lookups).
+  EXPECT_NE(native.err.find("tessaly_native_ai calls=26 nodes="), std::string::npos) << native.err;
+  EXPECT_NE(native.err.find(" fallback=0\ntessaly_native_graphics calls=13 bytes=5174 fallback=0\n"
+                            "tessaly_fast_path calls=13 fallback=0\n"),
+            std::string::npos)
+      << native.err;
 }
 
 // With the game layer a windowed run opens at the settings file's scale

@@ -45,7 +45,9 @@
 @     18 flickering markers: two effect actors whose markers the game
 @        shows only on alternate frames, one a plain 16 x 16 ring, one
 @        affine (turned, double size); see the markers window
-@     19 the native fast paths at work
+@     19 the native fast paths at work: the path search, the tile
+@        decoder and both AI lookups called every frame, their registers
+@        kept in EWRAM; see the fast-path window at 0x08006000
 @ - The opening: Select held and Start pressed on the battlefield (or in
 @   its menu) go to the title (scene 3); there Start goes on to scene 13,
 @   where A goes on to scene 4, where Start returns to the battlefield.
@@ -1009,8 +1011,121 @@ marker_graphics:
 
 @ 0x08006000-0x080077FF: native fast paths (the AI lookup at 0x08006820).
         .org    0x6000
+@ Situation 19 calls the three routines the native fast paths stand in
+@ for, once each a frame, and keeps every register they return (and the
+@ CPSR) in EWRAM, so a run with the fast paths on can be held against one
+@ with them off. The main code runs in System mode from the boot on, as
+@ the routines need. The decoded tiles show on BG0 (row 4, columns 2-9);
+@ the portrait gallery clears those rows when the situation changes.
+        .equ    FP_SITUATION,   19
+        .equ    FP_STATE,       STATE + 0xC0    @ +0: 1 once the decoder is in IWRAM
+        .equ    FP_DECODER,     0x03003B00
+        .equ    FP_AI_HEADS,    0x03006C70      @ + 8 * list
+        .equ    FP_PATH_WORK,   0x02023000      @ distances (192 bytes), queue from + 256
+        .equ    FP_RESULTS,     0x02023400      @ 6 words a call: r0-r3, r12, cpsr
+        .equ    FP_DECODE_REC,  0x02023500      @ the decoder's record
+        .equ    FP_AI_KEY,      0x02023600      @ the key looked up (u16)
+        .equ    FP_AI_NODES,    0x02024000      @ 16 bytes a node: +0 next, +8 key
+        .equ    FP_TILES,       VRAM + 0x4000 + 16 * 32     @ BG0 tiles 16-23
+        .equ    FP_MAP,         VRAM + 0xE000 + 2 * (32 * 4 + 2)
+
 fixture_fast_paths_frame:
+        ldr     r0, =STATE
+        ldr     r1, [r0, #12]
+        cmp     r1, #FP_SITUATION
+        bxne    lr
+        push    {r4-r11, lr}
+        ldr     r8, [r0, #8]                    @ the frame counter
+        ldr     r5, =FP_RESULTS
+        ldr     r4, =FP_STATE
+        ldr     r0, [r4]
+        cmp     r0, #0
+        bne     1f
+        ldr     r0, =FP_DECODER                 @ the decoder into IWRAM
+        ldr     r1, =fp_decoder
+        ldr     r2, =812                        @ fp_decoder_end - fp_decoder
+        bl      copy_words
+        mov     r0, #1
+        str     r0, [r4]
+1:      @ The path search (Thumb): from cell 17 to cell (frame mod 192).
+        ldr     r0, =fp_grid
+        mov     r1, #17
+        and     r2, r8, #0xFF
+        cmp     r2, #192
+        subhs   r2, r2, #192
+        ldr     r3, =FP_PATH_WORK
+        ldr     r12, =0x0802D51D                @ fp_path_search, Thumb
+        mov     lr, pc
+        bx      r12
+        bl      fp_keep_results
+        @ The tile decoder (ARM, in IWRAM), its colour mask from the frame.
+        ldr     r0, =fp_tile_source
+        ldr     r1, =FP_TILES
+        ldr     r2, =FP_DECODE_REC
+        mov     r3, r8, lsr #3
+        ldr     r12, =FP_DECODER
+        mov     lr, pc
+        bx      r12
+        bl      fp_keep_results
+        @ The AI lookup in both lists, for key 10 * (frame mod 8).
+        and     r0, r8, #7
+        add     r0, r0, r0, lsl #2
+        mov     r0, r0, lsl #1
+        ldr     r1, =FP_AI_KEY
+        strh    r0, [r1]
+        mov     r6, #0
+2:      ldr     r0, =FP_AI_KEY
+        mov     r1, r6
+        ldr     r12, =0x5EED0000
+        orr     r12, r12, r8
+        bl      fp_ai_lookup
+        bl      fp_keep_results
+        add     r6, r6, #1
+        cmp     r6, #2
+        blt     2b
+        @ The decoded tiles on BG0.
+        ldr     r0, =FP_MAP
+        mov     r1, #16
+3:      strh    r1, [r0], #2
+        add     r1, r1, #1
+        cmp     r1, #24
+        blt     3b
+        pop     {r4-r11, lr}
         bx      lr
+
+@ Keeps r0-r3, r12 and the CPSR at r5 onwards (r5 moves on).
+fp_keep_results:
+        stmia   r5!, {r0-r3, r12}
+        mrs     r0, cpsr
+        str     r0, [r5], #4
+        bx      lr
+
+@ The AI node lookup (ARM): r0 = the address of a 16-bit key, r1 = the
+@ list (0 or 1). Returns r0 = the node with that key (0: none), r1 = that
+@ node (0 after the last), r2 = its next, r3 = its key (or the heads'
+@ address for an empty list), r12 = -1 unless the list was empty; Z and
+@ C set, N and V clear.
+        .org    0x6820
+fp_ai_lookup:
+        ldr     r3, =FP_AI_HEADS
+        ldr     r1, [r3, r1, lsl #3]
+        cmp     r1, #0
+        moveq   r0, #0
+        beq     3f                              @ an empty list
+        mvn     r12, #0
+        ldrh    r0, [r0]                        @ the key
+1:      ldrh    r3, [r1, #8]
+        ldr     r2, [r1]
+        cmp     r3, r0
+        beq     2f
+        movs    r1, r2
+        bne     1b
+        mov     r0, #0
+        b       3f
+2:      mov     r0, r1
+3:      cmp     r0, r0                          @ Z and C set, N and V clear
+        bx      lr
+        .ltorg
 @ End of the fast-path window at 0x08006000.
 
 @ 0x08007800-0x08008FFF: combat (0x08007A3C, 0x08007D6C, 0x08008238,
@@ -1797,6 +1912,256 @@ clear_bars:
 @ 0x08020000-0x0803FFFF: native fast paths (the path search at
 @ 0x0802D51C, the tile decoder copied to IWRAM 0x03003B00).
         .org    0x20000
+@ The tile decoder (ARM, 203 words run from IWRAM 0x03003B00), written
+@ with only the forms the native decoder supports. r0 = the source: a word
+@ with the number of tiles, then each tile's header word (mode in bits
+@ 0-7, colour in bits 8-11) and data: mode 0 raw (8 row words), mode 1 a
+@ fill of the colour with colour + 1 moving one column a row, mode 2 two
+@ bits a pixel added to the colour (8 halfword rows). r1 = the destination
+@ (VRAM), r2 = a record in EWRAM (+0 the sum of the rows, +4 the tile
+@ count, +6 the last mode, +8 the sum's carries, +12 the sum's parity,
+@ +13 the last mode again, +14 the carries' low half), r3 = a colour
+@ xored into every pixel. Returns r0 and r1 past what was read and
+@ written.
+        .arm
+        .align  2
+fp_decoder:
+        push    {r4-r10, lr}
+        mov     r10, r2
+        and     r3, r3, #15
+        orr     r3, r3, r3, lsl #4
+        orr     r3, r3, r3, lsl #8
+        orr     r3, r3, r3, lsl #16             @ the colour in every pixel
+        mov     r8, #0
+        mov     r9, #0
+        ldr     r7, [r0], #4
+        strh    r7, [r10, #4]
+1:      subs    r7, r7, #1
+        bmi     5f
+        ldr     r4, [r0], #4                    @ the tile's header
+        strb    r4, [r10, #6]
+        and     r5, r4, #0xFF
+        cmp     r5, #1
+        beq     3f
+        cmp     r5, #2
+        beq     4f
+        bl      fp_dec_raw
+        b       1b
+3:      bl      fp_dec_fill
+        b       1b
+4:      bl      fp_dec_2bpp
+        b       1b
+5:      ldr     r12, fp_dec_salt
+        eor     r8, r8, r12
+        str     r8, [r10]
+        mov     r4, #8
+        str     r9, [r10, r4]
+        ldr     r5, [r10, #0]!
+        tst     r5, #1
+        movne   r5, #1
+        moveq   r5, #0
+        strb    r5, [r10, #12]
+        ldrb    r5, [r10, #6]
+        rsb     r6, r5, #2
+        mov     r6, r8, lsr r6
+        add     r6, r6, r5
+        strb    r5, [r10, #13]
+        ldrh    r4, [r10, r4]
+        strh    r4, [r10, #14]
+        pop     {r4-r10, lr}
+        bx      lr
+
+@ Mode 0: eight row words as they are.
+fp_dec_raw:
+        push    {r4, lr}                        @ two registers: one would be a str
+        mov     r4, #8
+1:      ldr     r6, [r0], #4
+        bl      fp_dec_row
+        subs    r4, r4, #1
+        bne     1b
+        pop     {r4, lr}
+        bx      lr
+
+@ Mode 1: the colour, with colour + 1 in column y of row y.
+fp_dec_fill:
+        push    {r4, r5, lr}
+        mov     r4, r4, lsr #8
+        and     r4, r4, #15
+        add     r5, r4, #1
+        and     r5, r5, #15
+        orr     r4, r4, r4, lsl #4
+        orr     r4, r4, r4, lsl #8
+        orr     r4, r4, r4, lsl #16
+        orr     r5, r5, r5, lsl #4
+        orr     r5, r5, r5, lsl #8
+        orr     r5, r5, r5, lsl #16
+        eor     r5, r5, r4
+        mov     r12, #0
+1:      mov     r2, #15
+        mov     r2, r2, lsl r12
+        and     r2, r2, r5
+        eor     r6, r4, r2
+        bl      fp_dec_row
+        add     r12, r12, #4
+        cmp     r12, #32
+        blt     1b
+        pop     {r4, r5, lr}
+        bx      lr
+
+@ Mode 2: eight halfword rows of two-bit pixels added to the colour.
+fp_dec_2bpp:
+        push    {r4, r5, lr}
+        mov     r4, r4, lsr #8
+        and     r4, r4, #15
+        mov     r5, #8
+1:      ldrh    r2, [r0], #2
+        mov     r6, #0
+        mov     r12, #28
+2:      mov     lr, r2, lsr #14
+        and     lr, lr, #3
+        add     lr, lr, r4
+        and     lr, lr, #15
+        orr     r6, r6, lr, lsl r12
+        mov     r2, r2, lsl #2
+        subs    r12, r12, #4
+        bpl     2b
+        bl      fp_dec_row
+        subs    r5, r5, #1
+        bne     1b
+        pop     {r4, r5, lr}
+        bx      lr
+
+@ One row: the colour xored in, stored, summed with its carries.
+fp_dec_row:
+        eor     r6, r6, r3
+        str     r6, [r1], #4
+        adds    r8, r8, r6
+        adc     r9, r9, #0
+        bx      lr
+fp_dec_salt:
+        .word   0x9E3779B9
+        .space  812 - (. - fp_decoder)
+fp_decoder_end:
+
+@ What the decoder decodes: eight tiles of the three modes.
+        .align  2
+fp_tile_source:
+        .word   8
+        .word   0x0000                          @ raw: a diagonal of colours 1-8
+        .word   0x00000001, 0x00000020, 0x00000300, 0x00004000
+        .word   0x00050000, 0x00600000, 0x07000000, 0x80000000
+        .word   0x0301                          @ fill, colour 3
+        .word   0x0502                          @ two bits a pixel on colour 5
+        .hword  0x0000, 0x5555, 0xAAAA, 0xFFFF, 0x1B1B, 0xE4E4, 0x3333, 0xCCCC
+        .word   0x0901                          @ fill, colour 9
+        .word   0x0000                          @ raw: stripes
+        .word   0x11111111, 0x22222222, 0x33333333, 0x44444444
+        .word   0x55555555, 0x66666666, 0x77777777, 0x88888888
+        .word   0x0C02                          @ two bits a pixel on colour 12
+        .hword  0x0123, 0x4567, 0x89AB, 0xCDEF, 0xFEDC, 0xBA98, 0x7654, 0x3210
+        .word   0x0F01                          @ fill, colour 15 (16 wraps to 0)
+        .word   0x0102                          @ two bits a pixel on colour 1
+        .hword  0xF00F, 0x0FF0, 0x00FF, 0xFF00, 0x0F0F, 0xF0F0, 0x5A5A, 0xA5A5
+
+@ The path search's grid: 16 x 12 cells, non-zero is a wall.
+fp_grid:
+        .byte   1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1
+        .byte   1,0,0,0,0,1,0,0,0,0,0,0,1,0,0,1
+        .byte   1,0,1,1,0,1,0,1,1,1,1,0,1,0,1,1
+        .byte   1,0,1,0,0,0,0,0,0,0,1,0,0,0,0,1
+        .byte   1,0,1,0,1,1,1,1,1,0,1,1,1,1,0,1
+        .byte   1,0,0,0,1,0,0,0,1,0,0,0,0,1,0,1
+        .byte   1,1,1,0,1,0,1,0,1,1,1,1,0,1,0,1
+        .byte   1,0,0,0,0,0,1,0,0,0,0,1,0,0,0,1
+        .byte   1,0,1,1,1,1,1,1,1,1,0,1,0,1,1,1
+        .byte   1,0,0,0,0,0,0,0,0,1,0,0,0,1,0,1
+        .byte   1,0,1,1,1,1,1,1,0,0,0,1,0,0,0,1
+        .byte   1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1
+
+@ The path search (Thumb, System mode): r0 = the grid (16 x 12 bytes,
+@ non-zero a wall), r1 = the start cell, r2 = the goal cell, r3 = a work
+@ area in EWRAM (the distance of every cell, 0xFF out of reach, then the
+@ queue of cells as halfwords from + 256). Breadth first from the start
+@ over the four neighbours. Returns r0 = the goal's distance (0xFF when
+@ out of reach).
+        .org    0x2D51C
+        .thumb
+fp_path_search:
+        push    {r4-r7, lr}
+        mov     r4, r8
+        mov     r5, r9
+        push    {r4, r5}
+        mov     r8, r2                          @ the goal
+        mov     r4, #0xFF
+        mov     r5, #192
+1:      sub     r5, #1
+        strb    r4, [r3, r5]
+        bne     1b
+        mov     r2, r3
+        add     r2, #255
+        add     r2, #1                          @ the queue
+        mov     r4, #0
+        strb    r4, [r3, r1]
+        strh    r1, [r2]
+        mov     r6, #0                          @ its head
+        mov     r7, #1                          @ and tail
+2:      cmp     r6, r7
+        beq     6f
+        lsl     r4, r6, #1
+        ldrh    r1, [r2, r4]
+        add     r6, #1
+        ldrb    r5, [r3, r1]
+        add     r5, #1
+        mov     r9, r5                          @ the neighbours' distance
+        mov     r4, #15
+        and     r4, r1
+        beq     3f
+        sub     r4, r1, #1                      @ left
+        bl      fp_visit
+3:      mov     r4, #15
+        and     r4, r1
+        cmp     r4, #15
+        beq     4f
+        add     r4, r1, #1                      @ right
+        bl      fp_visit
+4:      cmp     r1, #16
+        blo     5f
+        mov     r4, r1
+        sub     r4, #16                         @ up
+        bl      fp_visit
+5:      cmp     r1, #176
+        bhs     2b
+        mov     r4, r1
+        add     r4, #16                         @ down
+        bl      fp_visit
+        b       2b
+6:      mov     r4, r8
+        ldrb    r0, [r3, r4]
+        pop     {r4, r5}
+        mov     r8, r4
+        mov     r9, r5
+        pop     {r4-r7}
+        pop     {r3}
+        bx      r3
+
+@ Cell r4, when open and not reached yet, gets distance r9 and joins the
+@ queue (r2, tail r7).
+fp_visit:
+        ldrb    r5, [r0, r4]
+        cmp     r5, #0
+        bne     1f
+        ldrb    r5, [r3, r4]
+        cmp     r5, #0xFF
+        bne     1f
+        mov     r5, r9
+        strb    r5, [r3, r4]
+        lsl     r5, r7, #1
+        strh    r4, [r2, r5]
+        add     r7, #1
+1:      bx      lr
+        .arm
+        .align  2
+        .ltorg
 @ End of the fast-path window at 0x08020000.
 
 @ ---------------------------------------------------------------------
@@ -2061,7 +2426,7 @@ situations:
         .word   menus_situation_battle          @ 16: the battle menu driven by the pointer
         .word   menus_situation_ring            @ 17: scene 5's ring driven by the pointer
         .word   situation_markers               @ 18: flickering markers
-        .word   situation_base                  @ 19: the native fast paths at work
+        .word   fp_situation_pokes              @ 19: the native fast paths at work
 
 situation_base:
         .word   0
@@ -2188,6 +2553,23 @@ menus_situation_battle:
 menus_situation_ring:
         poke    4, SCENE, 5
         poke    4, NEXT_SCENE, 5
+        .word   0
+@ 19: the native fast paths: the decoder copied to IWRAM again, the AI's
+@ list 0 of five nodes (keys 10 to 50), list 1 empty.
+fp_situation_pokes:
+        poke    4, FP_STATE, 0
+        poke    4, FP_AI_HEADS, FP_AI_NODES
+        poke    4, FP_AI_HEADS + 8, 0
+        .set    n, 0
+        .rept   5
+        .if     n < 4
+        poke    4, FP_AI_NODES + 16 * n, FP_AI_NODES + 16 * (n + 1)
+        .else
+        poke    4, FP_AI_NODES + 16 * n, 0
+        .endif
+        poke    2, FP_AI_NODES + 16 * n + 8, 10 * (n + 1)
+        .set    n, n + 1
+        .endr
         .word   0
 
 @ Unit names, Huffman-coded with a tree of 255 nodes that spells out each
