@@ -22,7 +22,8 @@ bool in_thumb_system() {
 
 GameLayer::GameLayer(const GuestMemory& live, gba::GbaPpu& ppu, std::unique_ptr<GameStateProfile> profile,
                      const ViewSwitches& view)
-    : live_(live), ppu_(ppu), view_(live, view), profile_(std::move(profile)) {
+    : live_(live), ppu_(ppu), view_(live, view), edge_camera_(live), pointer_(live, &edge_camera_),
+      profile_(std::move(profile)) {
   g_layer = this;
   ppu_.set_observer(&view_);
   runtime_watch_code_site(kGuestDrawActor, kSiteStepIn);

@@ -8,9 +8,11 @@
 #include <functional>
 #include <memory>
 
+#include "game/edge_camera.hpp"
 #include "game/game_state_profile.hpp"
 #include "game/guest_memory.hpp"
 #include "game/hd_portraits.hpp"
+#include "game/pointer_control.hpp"
 #include "game/portrait_index.hpp"
 #include "game/tessaly_view.hpp"
 #include "game/ui_font.hpp"
@@ -38,6 +40,9 @@ public:
   // The settings hd_unit_panel, hd_command_panel and hd_battle_menus.
   void set_panel_switches(const PanelSwitches& switches) { view_.set_panel_switches(switches); }
   TessalyView& view() { return view_; }
+  // Mouse control and the edge camera, driven by the frame loop.
+  EdgeCamera& edge_camera() { return edge_camera_; }
+  PointerControl& pointer() { return pointer_; }
   GameStateProfile* profile() { return profile_.get(); }
   // The font every menu and panel is drawn with, chosen at start-up.
   void set_ui_font(UiFont font) { ui_font_ = std::move(font); }
@@ -65,6 +70,8 @@ private:
   GuestMemory live_;
   gba::GbaPpu& ppu_;
   TessalyView view_;
+  EdgeCamera edge_camera_;
+  PointerControl pointer_;
   std::unique_ptr<GameStateProfile> profile_;
   ProfileHostTimings host_timings_;
   UiFont ui_font_;

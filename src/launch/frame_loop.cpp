@@ -32,6 +32,7 @@
 #include "ui/hd_panel_layers.hpp"
 #include "ui/osd_messages.hpp"
 #include "ui/pause_menu.hpp"
+#include "ui/settings_file.hpp"
 
 namespace velmora {
 namespace {
@@ -62,7 +63,7 @@ public:
         remote_savestates_(hooks.remote_savestates), guest_calls_(hooks.guest_calls),
         view_(hooks.expanded_view), game_layer_(hooks.game_layer), menu_(hooks.menu), panels_(hooks.panels),
         input_(hooks.input), intro_skip_(hooks.intro_skip), messages_(hooks.messages),
-        after_frame_(std::move(hooks.after_frame)),
+        player_settings_(hooks.settings), after_frame_(std::move(hooks.after_frame)),
         pacer_(0, hooks.pacer_clock ? std::move(*hooks.pacer_clock) : system_pacer_clock()),
         fast_forward_factor_(std::clamp(input.fast_forward_multiplier, 2, 10)),
         ticks_(hooks.ticks_ms ? std::move(hooks.ticks_ms) : std::function<std::uint32_t()>(SDL_GetTicks)) {
@@ -133,6 +134,9 @@ private:
   void play_sound();
   void run_host_services();
   void update_intro_skip();
+  // Mouse control and the edge camera of the game layer: the key state the
+  // game gets this frame (`in.keyinput` unless the pointer presses its own).
+  std::uint16_t step_pointer_control(const HostInputFrame& in, bool blocked);
   // The skip's decisions after the poll (whether it ran when the pass
   // began); true while it runs.
   bool steer_intro_skip(const HostInputFrame& in, bool paused_before, bool was_active);
@@ -171,6 +175,7 @@ private:
   InputAutomation* input_;
   IntroSkipAssistant* intro_skip_;
   OsdMessages* messages_;
+  const SettingsRecord* player_settings_;
   std::function<void(std::uint64_t, std::uint64_t&)> after_frame_;
   // Closing a window on a desktop (its button, Escape, EXIT GAME, a stop
   // signal) writes the suspend state: no background or terminate event comes.
@@ -408,10 +413,15 @@ void FrameLoop::run_host_services() {
   if (was_fast && !fast_forward_) {
     pacer_.reset_deadline(); // back to real time without a burst
   }
+  const bool replaying = input_ != nullptr && input_->replayer;
+  const bool pointer_blocked = skipping || replaying || menu_open() || paused_before || paused_ ||
+                               rewind_settling() || in.quit_requested || in.pause_toggle ||
+                               in.save_slot != 0 || in.load_slot != 0 || in.rewind_pulse;
+  const std::uint16_t keys = step_pointer_control(in, pointer_blocked);
   if (skipping) {
     bus.io.set_host_keys(intro_skip_->keys(machine_.ppu().frame_counter()));
-  } else if (input_ == nullptr || !input_->replayer) {
-    bus.io.set_host_keys(in.keyinput); // a replay alone writes the keys
+  } else if (!replaying) {
+    bus.io.set_host_keys(keys); // a replay alone writes the keys
   }
   if (input_ != nullptr && input_->recorder) {
     input_->recorder->record(machine_.ppu().frame_counter(), bus.io.keyinput());
@@ -441,6 +451,51 @@ void FrameLoop::run_host_services() {
   }
   closing_ = closing_ || (in.quit_requested && !in.terminating);
   quit_ |= in.quit_requested;
+}
+
+std::uint16_t FrameLoop::step_pointer_control(const HostInputFrame& in, bool blocked) {
+  if (game_layer_ == nullptr || player_settings_ == nullptr) {
+    return in.keyinput;
+  }
+  const SettingsRecord& s = *player_settings_;
+  PointerControl& pointer = game_layer_->pointer();
+  EdgeCamera& camera = game_layer_->edge_camera();
+  const bool edge_camera_on = s.mouse && s.edge_camera;
+  pointer.set_enabled(s.mouse);
+  pointer.set_edge_camera_on(edge_camera_on);
+  // Pointer positions come in the window's frame pixels; the game's
+  // picture starts at the expanded view's margins.
+  const bool expanded = view_ != nullptr && view_->enabled() && window_.expanded();
+  const HostWindow::Margins margins = expanded ? window_.margins() : HostWindow::Margins{};
+  pointer.set_view(expanded, margins.left, margins.top);
+  camera.set_view(expanded, margins.left, margins.top);
+  camera.set_edge_speed(s.edge_speed);
+  const std::uint64_t frame = machine_.ppu().frame_counter();
+  blocked = blocked || !s.mouse;
+  if (!blocked) {
+    PointerEvents events;
+    events.clicked = in.click_button != 0;
+    events.click_x = in.click_x - margins.left;
+    events.click_y = in.click_y - margins.top;
+    events.button = in.click_button;
+    events.clicks = in.clicks;
+    events.moved = in.mouse_moved;
+    const bool outside = in.mouse_x == kPointerOutside;
+    events.x = outside ? kPointerOutside : in.mouse_x - margins.left;
+    events.y = outside ? kPointerOutside : in.mouse_y - margins.top;
+    pointer.handle_pointer(frame, events);
+  }
+  if (edge_camera_on) {
+    camera.update(frame);
+  } else {
+    camera.reset();
+  }
+  window_.set_continuous_scroll(camera.panning_possible());
+  const std::uint16_t keys = pointer.pointer_keys(frame, in.keyinput, blocked, camera.pointer_in_edge_band());
+  if (const std::uint32_t unit = pointer.take_follow_unit(); unit != 0 && edge_camera_on) {
+    camera.follow(unit, frame);
+  }
+  return keys;
 }
 
 // The game's scene and the one it goes to next, read from IWRAM.

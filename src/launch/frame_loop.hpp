@@ -29,6 +29,7 @@ class PauseMenu;
 class HdPanelLayers;
 class OsdMessages;
 struct InputAutomation;
+struct SettingsRecord;
 
 struct FrameLoopSettings {
   // Frames count when their image is complete (VBlank) instead of when the
@@ -83,6 +84,9 @@ struct FrameLoopHooks {
   InputAutomation* input = nullptr;
   // The intro-skip assistant of the supported game; none without.
   IntroSkipAssistant* intro_skip = nullptr;
+  // The player's settings: with the game layer, `mouse`, `edge_camera` and
+  // `edge_speed` drive its pointer control and edge camera; none without.
+  const SettingsRecord* settings = nullptr;
   // The on-screen messages (slots, pause, speed, screenshots, volume),
   // drawn in the window's Messages layer; none without.
   OsdMessages* messages = nullptr;
