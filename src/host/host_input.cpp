@@ -48,6 +48,27 @@ HostInputFrame neutral_keeping_events(const HostInputFrame& frame) {
   return neutral;
 }
 
+// While the renderer has a logical size (the native view), SDL delivers
+// mouse events in its logical pixels; the mapping takes window pixels.
+SDL_Event in_window_pixels(const SDL_Event& event, SDL_Renderer* renderer) {
+  int lw = 0, lh = 0;
+  if (renderer != nullptr) {
+    SDL_RenderGetLogicalSize(renderer, &lw, &lh);
+  }
+  if (lw <= 0 || lh <= 0) {
+    return event;
+  }
+  SDL_Event e = event;
+  if (e.type == SDL_MOUSEMOTION) {
+    SDL_RenderLogicalToWindow(renderer, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y),
+                              &e.motion.x, &e.motion.y);
+  } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+    SDL_RenderLogicalToWindow(renderer, static_cast<float>(e.button.x), static_cast<float>(e.button.y),
+                              &e.button.x, &e.button.y);
+  }
+  return e;
+}
+
 } // namespace
 
 GuestPoint window_to_guest(int wx, int wy, int window_w, int window_h, int drawable_w, int drawable_h,
@@ -87,7 +108,7 @@ HostInputFrame HostInput::poll_input() {
     }
     note_space_release(event);
     if (!(filter_ && filter_(event))) {
-      handle_event(event, frame);
+      handle_event(in_window_pixels(event, window_.renderer()), frame);
     }
   }
   window_.touch().tick();
