@@ -29,7 +29,9 @@
 @     10 a command menu (kind 0); 11 an ability menu (kind 2, item heights)
 @     12 a prompt (kind 3: the current item only); 13 kind 4
 @     14 HD portraits on screen (see "HD portraits" at the end)
-@     15 the pointer on the battlefield; 16, 17 menus driven by the pointer
+@     15 the pointer on the battlefield (the game's own cursor, stepping a
+@        32-pixel cell per press, selecting and sending units: see
+@        fixture_pointer_frame); 16, 17 menus driven by the pointer
 @        (in 15-17 the D-pad, A and B are the game's own: B does not step
 @        back, R steps on)
 @     18 flickering markers; 19 the native fast paths at work
