@@ -468,6 +468,17 @@ std::uint16_t FrameLoop::step_pointer_control(const HostInputFrame& in, bool blo
   const bool expanded = view_ != nullptr && view_->enabled() && window_.expanded();
   const HostWindow::Margins margins = expanded ? window_.margins() : HostWindow::Margins{};
   pointer.set_view(expanded, margins.left, margins.top);
+  // The camera the picture shows, while it glides behind the game's.
+  const auto lag = expanded ? window_.camera_lag() : std::nullopt;
+  if (lag && (lag->first != 0 || lag->second != 0)) {
+    const GuestMemory live{machine_.bus().iwram(), machine_.bus().ewram(), nullptr, 0};
+    const std::uint32_t player = read_guest(live, guest::kPlayer, 1);
+    const auto camera_x = static_cast<std::int32_t>(read_guest(live, guest::kCameraX + 8 * player, 4));
+    const auto camera_y = static_cast<std::int32_t>(read_guest(live, guest::kCameraY + 8 * player, 4));
+    pointer.set_displayed_camera(player <= 1, camera_x - lag->first, camera_y - lag->second);
+  } else {
+    pointer.set_displayed_camera(false);
+  }
   camera.set_view(expanded, margins.left, margins.top);
   camera.set_edge_speed(s.edge_speed);
   const std::uint64_t frame = machine_.ppu().frame_counter();

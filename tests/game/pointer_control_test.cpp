@@ -220,6 +220,34 @@ TEST_F(PointerControlTest, BlockedFramesAndAFrameGoingBackwardsCancel) {
   }
 }
 
+// The camera the picture shows (gliding behind the game's) places the
+// pointer on the world; a change of it forgets the last hover.
+TEST_F(PointerControlTest, TheDisplayedCameraReplacesTheGamesCamera) {
+  const struct {
+    bool set;
+    double x, y;
+    int cell_x, cell_y;
+  } cases[] = {{false, 0, 0, 6, 3}, {true, 32, 32, 7, 3}, {true, 15.5, 64, 6, 4}, {false, 0, 0, 6, 3}};
+  for (const auto& c : cases) {
+    pointer_.set_displayed_camera(c.set, c.x, c.y);
+    hover(screen_x(6), screen_y(3));
+    EXPECT_EQ(pointer_.command().target, c.cell_x) << c.x;
+    EXPECT_EQ(pointer_.command().second, c.cell_y) << c.y;
+  }
+  // A click on the last hover's pixel takes the hover's cell, unless the
+  // camera shown changed in between.
+  hover(screen_x(6), screen_y(3));
+  put(0x03001BB0, 64); // the game's camera moves on
+  click(screen_x(6), screen_y(3));
+  EXPECT_EQ(pointer_.command().target, 6);
+  pointer_.cancel(); // (a running click ignores hovers)
+  hover(screen_x(6), screen_y(3));
+  EXPECT_EQ(pointer_.command().target, 8);
+  pointer_.set_displayed_camera(true, 0, 32);
+  click(screen_x(6), screen_y(3));
+  EXPECT_EQ(pointer_.command().target, 6);
+}
+
 // Two units under the pointer: the one whose point 12 pixels above its
 // feet lies nearest the pointer is taken, the first of equals.
 TEST_F(PointerControlTest, OverlappingUnitsGiveTheOneNearestTwelvePixelsAbove) {
