@@ -248,6 +248,39 @@ TEST_F(PointerControlTest, TheDisplayedCameraReplacesTheGamesCamera) {
   EXPECT_EQ(pointer_.command().target, 6);
 }
 
+// Clicks that press one key: two frames after the click, for four frames,
+// then two neutral ones, and the command is done.
+TEST_F(PointerControlTest, SingleKeyClicksPressTheirKeyForFourFrames) {
+  constexpr std::uint16_t kSelect = 4, kStart = 8, kR = 256;
+  const struct {
+    std::uint32_t scene;
+    int action; // the cursor's (30 with set-up phase 5: the hand-back)
+    int button;
+    std::uint16_t want;
+  } cases[] = {
+      {1, 30, 1, kA},     {1, 30, 3, kB},      {1, 22, 3, kB},      {1, 25, 2, kSelect}, {1, 22, 1, kA},
+      {3, 17, 1, kA},     {3, 17, 2, kSelect}, {3, 17, 3, kB},      {3, 17, 4, kUp},     {3, 17, 5, kDown},
+      {22, 17, 4, kLeft}, {22, 17, 5, kRight}, {29, 17, 1, kStart}, {1, 30, 4, kR},
+  };
+  put(0x03004898, 0x02010000); // scene data: player 0 in the ordinary turn
+  put(0x02010000 + 375, 5, 1);
+  for (const auto& c : cases) {
+    put(0x03004840, c.scene);
+    put(0x03004880, c.scene);
+    set_action(c.action);
+    frame_ += 10;
+    click(120, 80, c.button);
+    std::vector<std::uint16_t> keys;
+    for (int i = 0; i < 9; ++i) {
+      keys.push_back(
+          static_cast<std::uint16_t>(~pointer_.pointer_keys(frame_++, kNeutral, false, false) & 0x3FF));
+    }
+    const std::vector<std::uint16_t> want = {0, 0, c.want, c.want, c.want, c.want, 0, 0, 0};
+    EXPECT_EQ(keys, want) << "scene " << c.scene << " action " << c.action << " button " << c.button;
+    EXPECT_EQ(pointer_.command().kind, kPointerNone);
+  }
+}
+
 // Two units under the pointer: the one whose point 12 pixels above its
 // feet lies nearest the pointer is taken, the first of equals.
 TEST_F(PointerControlTest, OverlappingUnitsGiveTheOneNearestTwelvePixelsAbove) {
