@@ -31,13 +31,18 @@ void PointerControl::set_enabled(bool on) {
   enabled_ = on;
   if (on) {
     g_hooked = this;
-    gba::add_bus_read_hook(&PointerControl::read_hook);
+    // Without its hook (the chain is full) a direct move would press keys
+    // the loads do not answer for: there is none then.
+    hooked_ = gba::add_bus_read_hook(&PointerControl::read_hook);
     runtime_watch_code_site(pointer::kLoadCursorX, kSiteLoad);
     runtime_watch_code_site(pointer::kLoadCursorY, kSiteLoad);
   } else {
     runtime_unwatch_code_site(pointer::kLoadCursorX, kSiteLoad);
     runtime_unwatch_code_site(pointer::kLoadCursorY, kSiteLoad);
-    gba::remove_bus_read_hook(&PointerControl::read_hook);
+    if (hooked_) {
+      gba::remove_bus_read_hook(&PointerControl::read_hook);
+    }
+    hooked_ = false;
     if (g_hooked == this) {
       g_hooked = nullptr;
     }
@@ -137,9 +142,9 @@ bool PointerControl::handback_on_battlefield() const {
 // The direct move and the read hook.
 
 bool PointerControl::direct_move_holds() const {
-  if (command_.kind != kPointerWalk || !command_.confirm || !selected_action(command_.action) || !expanded_ ||
-      scene() != guest::kSceneBattlefield || u32(guest::kNextScene) != guest::kSceneBattlefield ||
-      !player_may_act(live_)) {
+  if (!hooked_ || command_.kind != kPointerWalk || !command_.confirm || !selected_action(command_.action) ||
+      !expanded_ || scene() != guest::kSceneBattlefield ||
+      u32(guest::kNextScene) != guest::kSceneBattlefield || !player_may_act(live_)) {
     return false;
   }
   const std::uint32_t cursor = pointer::accepted_cursor(live_);

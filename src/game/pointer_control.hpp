@@ -179,6 +179,7 @@ private:
   GuestMemory live_;
   EdgeCamera* camera_;
   bool enabled_ = false;
+  bool hooked_ = false; // its read hook is in the chain
   bool edge_camera_on_ = false;
   bool expanded_ = false;
   int left_ = 0, top_ = 0;

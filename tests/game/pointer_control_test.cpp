@@ -10,6 +10,7 @@
 
 #include "armv4t/cpu_state.hpp"
 #include "game/pointer_control.hpp"
+#include "gba/bus_access.hpp"
 #include "runtime/minimal_bios.hpp"
 #include "test_machine.hpp"
 
@@ -495,6 +496,25 @@ TEST_F(PointerControlTest, TheDirectMoveAnswersTheCursorRoutinesTwoLoads) {
   pointer_.set_enabled(false);
   click(7 * 32 + 16, 4 * 32 + 23 - 64 - 12);
   EXPECT_EQ(guest_loads(), std::make_pair(112u, 119u)) << "with the mouse off the loads read memory";
+
+  // A full hook chain leaves no direct move: the walk presses the keys
+  // the cursor's real position asks for.
+  const auto other = [](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t*) {
+    return 0;
+  };
+  int added = 0;
+  while (gba::add_bus_read_hook(other)) {
+    ++added;
+  }
+  pointer_.set_enabled(true);
+  click(7 * 32 + 16, 4 * 32 + 23 - 64 - 12);
+  EXPECT_FALSE(pointer_.direct_move_holds());
+  frame_ += 2;
+  EXPECT_EQ(pointer_.pointer_keys(frame_, kNeutral, false, false), 0x3FF & ~(kRight | kDown));
+  pointer_.set_enabled(false);
+  for (int i = 0; i < added; ++i) {
+    gba::remove_bus_read_hook(other);
+  }
 }
 
 } // namespace
