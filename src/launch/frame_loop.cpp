@@ -176,6 +176,7 @@ private:
   IntroSkipAssistant* intro_skip_;
   OsdMessages* messages_;
   const SettingsRecord* player_settings_;
+  std::uint64_t edge_camera_frame_ = ~std::uint64_t{0}; // the frame the edge camera last moved in
   std::function<void(std::uint64_t, std::uint64_t&)> after_frame_;
   // Closing a window on a desktop (its button, Escape, EXIT GAME, a stop
   // signal) writes the suspend state: no background or terminate event comes.
@@ -496,11 +497,14 @@ std::uint16_t FrameLoop::step_pointer_control(const HostInputFrame& in, bool blo
     events.y = outside ? kPointerOutside : in.mouse_y - margins.top;
     pointer.handle_pointer(frame, events);
   }
-  if (edge_camera_on) {
-    camera.update(frame);
-  } else {
+  // The host services run more often than once a frame (every 512 guest
+  // steps too); the edge camera moves once a frame.
+  if (!edge_camera_on) {
     camera.reset();
+  } else if (frame != edge_camera_frame_) {
+    camera.update(frame);
   }
+  edge_camera_frame_ = edge_camera_on ? frame : ~std::uint64_t{0};
   window_.set_continuous_scroll(camera.panning_possible());
   const std::uint16_t keys = pointer.pointer_keys(frame, in.keyinput, blocked, camera.pointer_in_edge_band());
   if (const std::uint32_t unit = pointer.take_follow_unit(); unit != 0 && edge_camera_on) {
