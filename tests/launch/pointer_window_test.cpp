@@ -125,6 +125,10 @@ TEST(PointerWindow, AClickOnAUnitThenOnACellCommandsItInTheGame) {
         const std::string window = shell("xdotool search --sync --pid " + std::to_string(pid) + " | head -1");
         ASSERT_FALSE(window.empty());
         const std::string id = window.substr(0, window.find('\n'));
+        // Windows of tests running beside this one open centred: the pointer
+        // clicks whichever lies on top, so this one goes to a corner of its
+        // own and is raised before each click.
+        shell("xdotool windowmove --sync " + id + " 0 0");
         window_size = shell("xdotool getwindowgeometry --shell " + id);
         int w = 0, h = 0;
         const std::size_t at_w = window_size.find("WIDTH="), at_h = window_size.find("HEIGHT=");
@@ -137,8 +141,8 @@ TEST(PointerWindow, AClickOnAUnitThenOnACellCommandsItInTheGame) {
         const auto click = [&](int px, int py) {
           const int x = static_cast<int>((w - 320 * scale) / 2 + (px + 40 + 0.5) * scale);
           const int y = static_cast<int>((h - 180 * scale) / 2 + (py + 10 + 0.5) * scale);
-          shell("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
-                " click 1");
+          shell("xdotool windowraise " + id + " mousemove --window " + id + " " + std::to_string(x) + " " +
+                std::to_string(y) + " click 1");
         };
         GameView start;
         ASSERT_TRUE(wait_for(client, start, [](const GameView& v) { return v.situation == 15; }));
