@@ -9,6 +9,7 @@
 
 #include "fixture_game.hpp"
 #include "game/game_layer.hpp"
+#include "runtime/code_sites.hpp"
 #include "runtime/minimal_bios.hpp"
 #include "test_machine.hpp"
 
@@ -119,7 +120,11 @@ TEST_F(PointerFixture, WithTheMouseOffTheCursorLoadsReadMemory) {
   ASSERT_EQ(byte(kCursor + 77), 18u);
   click(5 * 32 + 16 - 96, 5 * 32 + 10 - 64);
   ASSERT_TRUE(layer_.pointer().direct_move_holds());
+  EXPECT_EQ(runtime_code_site_flags(0x08011DDA), kSiteLoad);
+  EXPECT_EQ(runtime_code_site_flags(0x08011DE0), kSiteLoad);
   layer_.pointer().set_enabled(false);
+  EXPECT_EQ(runtime_code_site_flags(0x08011DDA), 0) << "not watched: the load takes its direct path";
+  EXPECT_EQ(runtime_code_site_flags(0x08011DE0), 0);
   run_frames(1, 0x010); // Right, pressed by hand
   run_frames(10);
   EXPECT_EQ(word(kCursor + 24) >> 16, 6u * 32 + 16);
