@@ -146,7 +146,7 @@ protected:
       put(kCursor + 140, 1, 1);
     }
     const int action = static_cast<int>(get(kCursor + 77, 1));
-    if ((fresh & kA) != 0 && action == 17) {
+    if ((fresh & kA) != 0 && action == 17 && game_selects_) {
       for (const std::uint32_t unit : {kUnitA, kUnitB}) {
         if ((get(unit + 24) >> 21) == static_cast<std::uint32_t>(x / 32) &&
             (get(unit + 28) >> 21) == static_cast<std::uint32_t>(y / 32)) {
@@ -173,6 +173,7 @@ protected:
   std::uint64_t frame_ = 100;
   std::uint16_t held_ = 0;
   bool game_moves_cursor_ = true;
+  bool game_selects_ = true;
   std::vector<std::uint16_t> keys_seen_;
 };
 
@@ -329,6 +330,38 @@ TEST_F(PointerControlTest, AClickOnAUnitSelectsItThenAClickOnACellSendsIt) {
   EXPECT_EQ(get(kUnitA + 28) >> 16, static_cast<std::uint32_t>(pixel_y(4)));
   EXPECT_EQ(get(kCursor + 77, 1), 17u);
   EXPECT_EQ(pointer_.command().kind, kPointerNone);
+}
+
+// A unit the game will not select: A again while the action stays, for
+// at most 24 frames after the first; then the command and the picked unit
+// are given up.
+TEST_F(PointerControlTest, AUnitTheGameWillNotSelectIsGivenUp) {
+  game_selects_ = false;
+  click(screen_x(5), screen_y(3) - 10);
+  int a_presses = 0, frames = 0;
+  while (pointer_.command().kind != kPointerNone && frames < 100) {
+    step();
+    a_presses += (keys_seen_.back() & kA) != 0;
+    ++frames;
+  }
+  EXPECT_EQ(a_presses, 5) << "every 6 frames from the first, while 24 frames allow";
+  EXPECT_FALSE(pointer_.picked().set);
+  // Selected after all: a move near the picked unit changes nothing, one
+  // away from it walks the cursor and forgets the unit.
+  game_selects_ = true;
+  frame_ += 10;
+  click(screen_x(5), screen_y(3) - 10);
+  for (int i = 0; i < 20 && pointer_.command().kind != kPointerNone; ++i) {
+    step();
+  }
+  ASSERT_EQ(get(kCursor + 77, 1), 18u);
+  ASSERT_TRUE(pointer_.picked().set);
+  hover(screen_x(5) + 2, screen_y(3) - 8);
+  EXPECT_EQ(pointer_.command().kind, kPointerNone);
+  EXPECT_TRUE(pointer_.picked().set);
+  hover(screen_x(2), screen_y(3));
+  EXPECT_EQ(pointer_.command().kind, kPointerWalk);
+  EXPECT_FALSE(pointer_.picked().set);
 }
 
 TEST_F(PointerControlTest, TheConfirmWaitsWhileTheGameTakesNoInput) {
