@@ -18,12 +18,13 @@ build_packages=(
 # The desktop file chooser the program asks for the BIOS and ROM with.
 run_packages=(zenity)
 # Tests (one runs the README's Python client), benchmarks, formatting,
-# fuzzing, the virtual X server and the Windows build with its Wine checks.
+# fuzzing, the virtual X server (and xdotool, whose pointer a test clicks
+# with) and the Windows build with its Wine checks.
 test_packages=(
   git python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-format clang libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth xdotool
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine64 dpkg-dev
 )

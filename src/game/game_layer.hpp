@@ -14,6 +14,7 @@
 #include "game/guest_memory.hpp"
 #include "game/hd_portraits.hpp"
 #include "game/native_fast_paths.hpp"
+#include "game/pointer_control.hpp"
 #include "game/portrait_index.hpp"
 #include "game/tessaly_view.hpp"
 #include "game/ui_font.hpp"
@@ -42,8 +43,9 @@ public:
   // The settings hd_unit_panel, hd_command_panel and hd_battle_menus.
   void set_panel_switches(const PanelSwitches& switches) { view_.set_panel_switches(switches); }
   TessalyView& view() { return view_; }
-  // The camera that pans at the view's edges (the edge_camera setting).
+  // Mouse control and the edge camera, driven by the frame loop.
   EdgeCamera& edge_camera() { return edge_camera_; }
+  PointerControl& pointer() { return pointer_; }
   // The native fast paths (the settings fast_path, native_graphics, native_ai).
   NativeFastPaths& fast_paths() { return fast_paths_; }
   GameStateProfile* profile() { return profile_.get(); }
@@ -84,6 +86,7 @@ private:
   gba::GbaPpu& ppu_;
   TessalyView view_;
   EdgeCamera edge_camera_;
+  PointerControl pointer_;
   CombatSkip combat_;
   bool fast_combat_watched_ = false, damage_sites_watched_ = false;
   NativeFastPaths fast_paths_;

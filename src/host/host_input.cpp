@@ -48,6 +48,31 @@ HostInputFrame neutral_keeping_events(const HostInputFrame& frame) {
   return neutral;
 }
 
+// While the renderer has a logical size (the native view), SDL delivers
+// the mouse events of its window in its logical pixels; the mapping takes
+// window pixels.
+SDL_Event in_window_pixels(const SDL_Event& event, SDL_Renderer* renderer, SDL_Window* window) {
+  int lw = 0, lh = 0;
+  if (renderer != nullptr) {
+    SDL_RenderGetLogicalSize(renderer, &lw, &lh);
+  }
+  const bool motion = event.type == SDL_MOUSEMOTION;
+  const bool button = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP;
+  if (lw <= 0 || lh <= 0 || window == nullptr || !(motion || button) ||
+      SDL_GetWindowFromID(motion ? event.motion.windowID : event.button.windowID) != window) {
+    return event;
+  }
+  SDL_Event e = event;
+  if (motion) {
+    SDL_RenderLogicalToWindow(renderer, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y),
+                              &e.motion.x, &e.motion.y);
+  } else {
+    SDL_RenderLogicalToWindow(renderer, static_cast<float>(e.button.x), static_cast<float>(e.button.y),
+                              &e.button.x, &e.button.y);
+  }
+  return e;
+}
+
 } // namespace
 
 GuestPoint window_to_guest(int wx, int wy, int window_w, int window_h, int drawable_w, int drawable_h,
@@ -87,7 +112,7 @@ HostInputFrame HostInput::poll_input() {
     }
     note_space_release(event);
     if (!(filter_ && filter_(event))) {
-      handle_event(event, frame);
+      handle_event(in_window_pixels(event, window_.renderer(), window_.window()), frame);
     }
   }
   window_.touch().tick();

@@ -303,6 +303,14 @@ void HostWindow::present_again() {
   draw_and_present(image_sequence_, true);
 }
 
+std::optional<std::pair<double, double>> HostWindow::camera_lag() const {
+  if (!camera_active()) {
+    return std::nullopt;
+  }
+  const auto at = static_cast<std::int64_t>(now());
+  return std::pair<double, double>{camera_.presenter().lag_x(at), camera_.presenter().lag_y(at)};
+}
+
 bool HostWindow::camera_active() const {
   return pacer_.period_ns != 0 && expanded_ && !adaptive_ && frame_w_ == kLayerCanvasWidth &&
          frame_h_ == kLayerCanvasHeight;

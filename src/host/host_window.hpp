@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/camera_layers.hpp"
@@ -100,6 +101,9 @@ public:
   void set_clock(std::function<std::uint64_t()> clock) { clock_ = std::move(clock); }
   // While the pointer pans the camera, it scrolls continuously.
   void set_continuous_scroll(bool on) { continuous_scroll_ = on; }
+  // While the camera glides between guest frames, how far the picture shown
+  // now lags the camera's target, canvas pixels; nothing otherwise.
+  std::optional<std::pair<double, double>> camera_lag() const;
   bool set_window_mode(int mode);
   bool resize_frame(int width, int height);
   // 320 x 180 frames with the 240 x 160 picture at (left, top), or back.

@@ -411,7 +411,7 @@ int developer_run(int argc, const char* const* argv, const StartupEnvironment& e
     hooks.input = &input;
     hooks.expanded_view = game ? &game->view() : nullptr;
     hooks.game_layer = game ? &*game : nullptr;
-    hooks.settings = game ? &settings : nullptr;
+    hooks.settings = game ? &settings : nullptr; // mouse control and the edge camera
     // The fixture game has the supported game's opening scenes.
     IntroSkipAssistant intro_skip(o.load_state_path.empty());
     hooks.intro_skip = game ? &intro_skip : nullptr;

@@ -137,7 +137,9 @@ private:
   CombatFrame check_combat(std::uint64_t frame);
   void run_host_services();
   void update_intro_skip();
-  void step_edge_camera(const HostInputFrame& in, bool blocked);
+  // Mouse control and the edge camera of the game layer: the key state the
+  // game gets this frame (`in.keyinput` unless the pointer presses its own).
+  std::uint16_t step_pointer_control(const HostInputFrame& in, bool blocked);
   // The skip's decisions after the poll (whether it ran when the pass
   // began); true while it runs.
   bool steer_intro_skip(const HostInputFrame& in, bool paused_before, bool was_active);
@@ -177,6 +179,7 @@ private:
   IntroSkipAssistant* intro_skip_;
   OsdMessages* messages_;
   const SettingsRecord* player_settings_;
+  std::uint64_t edge_camera_frame_ = ~std::uint64_t{0}; // the frame the edge camera last moved in
   std::function<void(std::uint64_t, std::uint64_t&)> after_frame_;
   // Closing a window on a desktop (its button, Escape, EXIT GAME, a stop
   // signal) writes the suspend state: no background or terminate event comes.
@@ -442,12 +445,15 @@ void FrameLoop::run_host_services() {
   if (was_fast && !fast_forward_) {
     pacer_.reset_deadline(); // back to real time without a burst
   }
-  step_edge_camera(in, skipping || paused_before || in.pause_toggle || in.quit_requested ||
-                           in.load_slot != 0 || in.save_slot != 0 || in.rewind_pulse);
+  const bool replaying = input_ != nullptr && input_->replayer;
+  const bool pointer_blocked = skipping || replaying || menu_open() || paused_before || paused_ ||
+                               rewind_settling() || in.quit_requested || in.pause_toggle ||
+                               in.save_slot != 0 || in.load_slot != 0 || in.rewind_pulse;
+  const std::uint16_t keys = step_pointer_control(in, pointer_blocked);
   if (skipping) {
     bus.io.set_host_keys(intro_skip_->keys(machine_.ppu().frame_counter()));
-  } else if (input_ == nullptr || !input_->replayer) {
-    bus.io.set_host_keys(in.keyinput); // a replay alone writes the keys
+  } else if (!replaying) {
+    bus.io.set_host_keys(keys); // a replay alone writes the keys
   }
   if (input_ != nullptr && input_->recorder) {
     input_->recorder->record(machine_.ppu().frame_counter(), bus.io.keyinput());
@@ -479,35 +485,63 @@ void FrameLoop::run_host_services() {
   quit_ |= in.quit_requested;
 }
 
-// The edge camera: the pointer's positions in guest-picture pixels, one
-// update a frame while the setting is on (a reset otherwise), and the
-// window's continuous scroll while it may pan.
-void FrameLoop::step_edge_camera(const HostInputFrame& in, bool blocked) {
+std::uint16_t FrameLoop::step_pointer_control(const HostInputFrame& in, bool blocked) {
   if (game_layer_ == nullptr || player_settings_ == nullptr) {
-    return;
+    return in.keyinput;
   }
-  const SettingsRecord& settings = *player_settings_;
+  const SettingsRecord& s = *player_settings_;
+  PointerControl& pointer = game_layer_->pointer();
   EdgeCamera& camera = game_layer_->edge_camera();
-  const bool expanded = view_ != nullptr && view_->enabled();
-  const CanvasPlacement at = expanded ? view_->placement() : CanvasPlacement{0, 0, 0, 0};
-  camera.set_view(expanded, at.left, at.top);
-  camera.set_edge_speed(settings.edge_speed);
-  const bool replaying = input_ != nullptr && input_->replayer;
-  if (settings.mouse && settings.edge_camera && !blocked && !replaying && !menu_open()) {
-    if (in.click_button >= 1 && in.click_button <= 3) {
-      camera.pointer(in.click_x - at.left, in.click_y - at.top);
-    } else if (in.mouse_moved) {
-      const bool left = in.mouse_x == kPointerOutside;
-      camera.pointer(left ? kPointerOutside : in.mouse_x - at.left,
-                     left ? kPointerOutside : in.mouse_y - at.top);
-    }
-  }
-  if (settings.edge_camera) {
-    camera.update(machine_.ppu().frame_counter());
+  const bool edge_camera_on = s.mouse && s.edge_camera;
+  pointer.set_enabled(s.mouse);
+  pointer.set_edge_camera_on(edge_camera_on);
+  // Pointer positions come in the window's frame pixels; the game's
+  // picture starts at the expanded view's margins.
+  const bool expanded = view_ != nullptr && view_->enabled() && window_.expanded();
+  const HostWindow::Margins margins = expanded ? window_.margins() : HostWindow::Margins{};
+  pointer.set_view(expanded, margins.left, margins.top);
+  // The camera the picture shows, while it glides behind the game's.
+  const auto lag = expanded ? window_.camera_lag() : std::nullopt;
+  if (lag && (lag->first != 0 || lag->second != 0)) {
+    const GuestMemory live{machine_.bus().iwram(), machine_.bus().ewram(), nullptr, 0};
+    const std::uint32_t player = read_guest(live, guest::kPlayer, 1);
+    const auto camera_x = static_cast<std::int32_t>(read_guest(live, guest::kCameraX + 8 * player, 4));
+    const auto camera_y = static_cast<std::int32_t>(read_guest(live, guest::kCameraY + 8 * player, 4));
+    pointer.set_displayed_camera(player <= 1, camera_x - lag->first, camera_y - lag->second);
   } else {
-    camera.reset();
+    pointer.set_displayed_camera(false);
   }
+  camera.set_view(expanded, margins.left, margins.top);
+  camera.set_edge_speed(s.edge_speed);
+  const std::uint64_t frame = machine_.ppu().frame_counter();
+  blocked = blocked || !s.mouse;
+  if (!blocked) {
+    PointerEvents events;
+    events.clicked = in.click_button != 0;
+    events.click_x = in.click_x - margins.left;
+    events.click_y = in.click_y - margins.top;
+    events.button = in.click_button;
+    events.clicks = in.clicks;
+    events.moved = in.mouse_moved;
+    const bool outside = in.mouse_x == kPointerOutside;
+    events.x = outside ? kPointerOutside : in.mouse_x - margins.left;
+    events.y = outside ? kPointerOutside : in.mouse_y - margins.top;
+    pointer.handle_pointer(frame, events);
+  }
+  // The host services run more often than once a frame (every 512 guest
+  // steps too); the edge camera moves once a frame.
+  if (!edge_camera_on) {
+    camera.reset();
+  } else if (frame != edge_camera_frame_) {
+    camera.update(frame);
+  }
+  edge_camera_frame_ = edge_camera_on ? frame : ~std::uint64_t{0};
   window_.set_continuous_scroll(camera.panning_possible());
+  const std::uint16_t keys = pointer.pointer_keys(frame, in.keyinput, blocked, camera.pointer_in_edge_band());
+  if (const std::uint32_t unit = pointer.take_follow_unit(); unit != 0 && edge_camera_on) {
+    camera.follow(unit, frame);
+  }
+  return keys;
 }
 
 // The game's scene and the one it goes to next, read from IWRAM.

@@ -84,8 +84,8 @@ struct FrameLoopHooks {
   InputAutomation* input = nullptr;
   // The intro-skip assistant of the supported game; none without.
   IntroSkipAssistant* intro_skip = nullptr;
-  // The player's settings, for the game layer's pointer features (with
-  // `game_layer`); none without.
+  // The player's settings: with the game layer, `mouse`, `edge_camera` and
+  // `edge_speed` drive its pointer control and edge camera; none without.
   const SettingsRecord* settings = nullptr;
   // The on-screen messages (slots, pause, speed, screenshots, volume),
   // drawn in the window's Messages layer; none without.

@@ -368,7 +368,7 @@ int run_session(int argc, const char* const* argv, const LaunchProfile& profile,
     hooks.messages = &messages;
     hooks.expanded_view = &game_layer.view(); // the menu can switch it on and off
     hooks.game_layer = &game_layer;
-    hooks.settings = &settings;
+    hooks.settings = &settings; // mouse control and the edge camera
     IntroSkipAssistant intro_skip(s.options.load_state_path.empty());
     hooks.intro_skip = &intro_skip;
     ObserveServer observe(machine);

@@ -105,6 +105,7 @@ TEST_F(CameraFixture, TheGamesCameraRoutineCentresOnTheCursor) {
 
 TEST_F(CameraFixture, TheEdgeCameraSteersTheGameThroughItsLoads) {
   enter_situation_15();
+  const std::uint32_t cursor_x = guest(kCursor + 24), cursor_y = guest(kCursor + 28);
   point_at(279, 80); // the right edge
   run_frames(1);
   ASSERT_TRUE(camera().initialised());
@@ -132,8 +133,8 @@ TEST_F(CameraFixture, TheEdgeCameraSteersTheGameThroughItsLoads) {
   run_frames(40);
   EXPECT_EQ(guest_camera_x(), 40) << "40 pixels from the left limit";
   EXPECT_EQ(guest_camera_y(), 149) << "10 pixels inside the bottom limit (159)";
-  EXPECT_EQ(guest(kCursor + 24), 120u << 16) << "the cursor itself never moved";
-  EXPECT_EQ(guest(kCursor + 28), 90u << 16);
+  EXPECT_EQ(guest(kCursor + 24), cursor_x) << "the cursor itself never moved";
+  EXPECT_EQ(guest(kCursor + 28), cursor_y);
 }
 
 TEST_F(CameraFixture, TheGameTakingTheCameraHandsItBack) {

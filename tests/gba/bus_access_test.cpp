@@ -128,6 +128,37 @@ TEST_F(BusAccessTest, ReadHookMaySubstituteTheValue) {
   EXPECT_EQ(bus_read_u32(0x02000000), 21u);
 }
 
+int add_one(std::uint32_t, std::uint32_t addr, std::uint32_t, std::uint32_t value,
+            std::uint32_t* replacement) {
+  if (addr != 0x02000000) {
+    return 0;
+  }
+  *replacement = value + 1;
+  return 1;
+}
+
+// Two installers chain their hooks (each sees what the one before left)
+// and may go in either order: the one left keeps answering, and none
+// answers once both have gone.
+TEST_F(BusAccessTest, ChainedReadHooksComeOffInEitherOrder) {
+  bus_write_u32(0x02000000, 20);
+  const struct {
+    BusReadHook first_off, second_off;
+    std::uint32_t after_one;
+  } orders[] = {{double_it, add_one, 21}, {add_one, double_it, 40}};
+  for (const auto& order : orders) {
+    ASSERT_TRUE(add_bus_read_hook(double_it));
+    ASSERT_TRUE(add_bus_read_hook(add_one));
+    EXPECT_EQ(bus_read_u32(0x02000000), 41u) << "doubled, then one added";
+    remove_bus_read_hook(order.first_off);
+    EXPECT_EQ(bus_read_u32(0x02000000), order.after_one);
+    remove_bus_read_hook(order.second_off);
+    EXPECT_EQ(bus_read_u32(0x02000000), 20u);
+  }
+  remove_bus_read_hook(add_one); // not installed: nothing happens
+  EXPECT_EQ(bus_read_u32(0x02000000), 20u);
+}
+
 TEST_F(BusAccessTest, MmioCaptureRecordsEachIoWriteOnce) {
   MmioCapture& capture = MmioCapture::instance();
   capture.set_enabled(true);

@@ -381,5 +381,51 @@ TEST(HostInputWindow, MotionAndClicksInGuestPixels) {
   window.shutdown();
 }
 
+// Through SDL's queue, which hands the native view's mouse events over in
+// the renderer's logical pixels: the same guest pixels come out, for the
+// expanded view (no logical size) too.
+TEST(HostInputWindow, QueuedPointerEventsLandOnTheSameGuestPixels) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  ::setenv("SDL_RENDER_DRIVER", "software", 1);
+  HostWindow window;
+  HostWindowOptions options;
+  options.scale = 2;
+  options.title = "queued input test";
+  ASSERT_TRUE(window.create(options));
+  HostInput input(default_input_config(true, 4), window);
+  const struct {
+    bool expanded;
+    int wx, wy; // window pixels
+    int gx, gy; // frame pixels (320 x 180 at 1.5 from y 25 when expanded)
+  } cases[] = {{false, 129, 101, 64, 50}, {false, 479, 0, 239, 0}, {true, 129, 101, 86, 50}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(window.set_expanded_view(c.expanded, 40, 10, 0));
+    const std::vector<std::uint8_t> frame(
+        static_cast<std::size_t>(window.frame_width() * window.frame_height() * 3), 0);
+    window.present(frame.data(), 0);
+    input.poll_input(); // whatever the window's start left queued
+    SDL_Event motion = of_type(SDL_MOUSEMOTION);
+    motion.motion.windowID = SDL_GetWindowID(window.window());
+    motion.motion.x = c.wx;
+    motion.motion.y = c.wy;
+    ASSERT_EQ(SDL_PushEvent(&motion), 1);
+    SDL_Event click = of_type(SDL_MOUSEBUTTONDOWN);
+    click.button.windowID = motion.motion.windowID;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.clicks = 1;
+    click.button.x = c.wx;
+    click.button.y = c.wy;
+    ASSERT_EQ(SDL_PushEvent(&click), 1);
+    const HostInputFrame out = input.poll_input();
+    EXPECT_EQ(out.mouse_x, c.gx) << c.expanded << " " << c.wx;
+    EXPECT_EQ(out.mouse_y, c.gy) << c.expanded << " " << c.wx;
+    EXPECT_EQ(out.click_x, c.gx);
+    EXPECT_EQ(out.click_y, c.gy);
+  }
+  window.shutdown();
+}
+
 } // namespace
 } // namespace velmora

@@ -37,7 +37,9 @@
 @     10 a command menu (kind 0); 11 an ability menu (kind 2, item heights)
 @     12 a prompt (kind 3: the current item only); 13 kind 4
 @     14 HD portraits on screen (see "HD portraits" at the end)
-@     15 the pointer on the battlefield; 16, 17 menus driven by the pointer
+@     15 the pointer on the battlefield (the game's own cursor, stepping a
+@        32-pixel cell per press, selecting and sending units: see
+@        fixture_pointer_frame); 16, 17 menus driven by the pointer
 @        (in 15-17 the D-pad, A and B are the game's own: B does not step
 @        back, R steps on)
 @        16: the battle menu opening over the battlefield, 17: scene 5's
@@ -1473,8 +1475,293 @@ camera_routine:
 @ 0x08011000-0x0801FFFF: the cursor and the menus driven by the pointer
 @ (loads at 0x08011DDA and 0x08011DE0).
         .org    0x11000
+@ Situation 15, the pointer on the battlefield: the game's own cursor (the
+@ actor at ACTORS) steps one 32-pixel cell per newly pressed direction,
+@ travelling 8 pixels a frame with its moving byte (+140) set. The step
+@ starts from the position the routine at 0x08011DDA loads (halfwords +26
+@ and +30: the integer parts of x and y), so the pointer's read hook can
+@ place a step. The cursor's action (+77): 17 free, where A selects the
+@ unit on the cursor's cell (or, failing one, on the cell left of or above
+@ it: a unit's sprite reaches into those) and makes it 18 with the unit at
+@ +96; in 18, A on a reachable cell sends the unit there (4 pixels a
+@ frame) and A on the unit's own cell keeps it in place, both back to 17,
+@ and B backs out to 17. Bit 0 of input_busy (0x03004230) is set while
+@ the cursor or a unit moves, and no key is taken then. Selecting a unit
+@ marks its reachable cells (at most 2 steps away) in the map record's
+@ cells: bit 0 of byte +21 of row r's 22-byte entry in column c's record
+@ (cells of 32 pixels here; byte +20 is the terrain), with the unit's cell
+@ as the centre (0x03004910, 0x03004911) and range 3 (0x03004920). The
+@ camera stays where the situation found it.
+        .equ    PTR_STATE,      STATE + 0x40    @ +0, +4 the cursor's target x, y (16.16);
+                                                @ +8 the walking unit, +12, +16 its target
+        .equ    INPUT_BUSY,     0x03004230
+        .equ    REACH_CENTRE,   0x03004910
+        .equ    REACH_RANGE,    0x03004920
+        .equ    CURSOR_MOVING,  140
 fixture_pointer_frame:
+        ldr     r0, =STATE
+        ldr     r0, [r0, #12]
+        cmp     r0, #15
+        bxne    lr
+        ldr     r0, =SCENE
+        ldr     r0, [r0]
+        cmp     r0, #1
+        bxne    lr
+        push    {r4-r11, lr}
+        ldr     r8, =ACTORS
+        ldr     r9, =PTR_STATE
+        bl      pointer_travel
+        bl      pointer_walk_unit
+        ldrb    r0, [r8, #CURSOR_MOVING]
+        ldr     r1, [r9, #8]
+        orrs    r0, r0, r1
+        movne   r0, #1
+        ldr     r1, =INPUT_BUSY
+        strb    r0, [r1]
+        bne     9f
+        tst     r7, #0xF0
+        beq     1f
+        bl      pointer_start_step
+        b       9f
+1:      tst     r7, #0x001
+        beq     2f
+        bl      pointer_confirm
+        b       9f
+2:      tst     r7, #0x002
+        beq     9f
+        ldrb    r0, [r8, #77]
+        cmp     r0, #18
+        bne     9f
+        mov     r0, #0
+        str     r0, [r8, #96]
+        mov     r0, #17
+        strb    r0, [r8, #77]
+9:      pop     {r4-r11, lr}
         bx      lr
+
+@ r0 towards r1 by at most r2.
+pointer_approach:
+        subs    r3, r1, r0
+        bxeq    lr
+        rsblt   r3, r3, #0
+        cmp     r3, r2
+        movgt   r3, r2
+        cmp     r1, r0
+        addgt   r0, r0, r3
+        sublt   r0, r0, r3
+        bx      lr
+
+@ The cursor travels to its target.
+pointer_travel:
+        ldrb    r0, [r8, #CURSOR_MOVING]
+        cmp     r0, #0
+        bxeq    lr
+        push    {lr}
+        mov     r2, #0x80000
+        ldr     r0, [r8, #24]
+        ldr     r1, [r9]
+        bl      pointer_approach
+        str     r0, [r8, #24]
+        str     r0, [r8, #32]
+        ldr     r0, [r8, #28]
+        ldr     r1, [r9, #4]
+        bl      pointer_approach
+        str     r0, [r8, #28]
+        str     r0, [r8, #36]
+        ldr     r1, [r8, #24]
+        ldr     r2, [r9]
+        cmp     r1, r2
+        ldreq   r1, [r9, #4]
+        cmpeq   r0, r1
+        moveq   r0, #0
+        streqb  r0, [r8, #CURSOR_MOVING]
+        pop     {lr}
+        bx      lr
+
+@ A sent unit walks to its cell.
+pointer_walk_unit:
+        ldr     r10, [r9, #8]
+        cmp     r10, #0
+        bxeq    lr
+        push    {lr}
+        mov     r2, #0x40000
+        ldr     r0, [r10, #24]
+        ldr     r1, [r9, #12]
+        bl      pointer_approach
+        str     r0, [r10, #24]
+        str     r0, [r10, #32]
+        ldr     r0, [r10, #28]
+        ldr     r1, [r9, #16]
+        bl      pointer_approach
+        str     r0, [r10, #28]
+        str     r0, [r10, #36]
+        ldr     r1, [r10, #24]
+        ldr     r2, [r9, #12]
+        cmp     r1, r2
+        ldreq   r1, [r9, #16]
+        cmpeq   r0, r1
+        moveq   r0, #0
+        streq   r0, [r9, #8]
+        pop     {lr}
+        bx      lr
+
+@ A newly pressed direction: one cell from where the cursor routine
+@ finds the cursor, inside the world.
+pointer_start_step:
+        push    {lr}
+        mov     r0, r8
+        ldr     r12, =pointer_load_cursor + 1
+        mov     lr, pc
+        bx      r12
+        tst     r7, #0x010
+        addne   r0, r0, #32
+        tst     r7, #0x020
+        subne   r0, r0, #32
+        tst     r7, #0x040
+        subne   r1, r1, #32
+        tst     r7, #0x080
+        addne   r1, r1, #32
+        cmp     r0, #16
+        movlt   r0, #16
+        cmp     r0, #496
+        movgt   r0, #496
+        cmp     r1, #23
+        movlt   r1, #23
+        ldr     r2, =375
+        cmp     r1, r2
+        movgt   r1, r2
+        mov     r0, r0, lsl #16
+        mov     r1, r1, lsl #16
+        str     r0, [r9]
+        str     r1, [r9, #4]
+        mov     r0, #1
+        strb    r0, [r8, #CURSOR_MOVING]
+        pop     {lr}
+        bx      lr
+
+@ A: select the unit under the cursor (action 17) or send the selected one
+@ (action 18).
+pointer_confirm:
+        push    {r4-r7, lr}
+        ldr     r0, [r8, #24]
+        mov     r4, r0, asr #21                 @ the cursor's cell
+        ldr     r0, [r8, #28]
+        mov     r5, r0, asr #21
+        ldrb    r0, [r8, #77]
+        cmp     r0, #17
+        beq     1f
+        cmp     r0, #18
+        beq     5f
+        b       9f
+1:      mov     r6, #0                          @ how far left and up a unit may stand
+2:      ldr     r3, =UNIT1
+        mov     r2, #3
+3:      ldr     r0, [r3, #24]
+        sub     r0, r4, r0, asr #21
+        cmp     r0, #0
+        blt     4f
+        cmp     r0, r6
+        bgt     4f
+        ldr     r0, [r3, #28]
+        sub     r0, r5, r0, asr #21
+        cmp     r0, #0
+        blt     4f
+        cmp     r0, r6
+        bgt     4f
+        str     r3, [r8, #96]                   @ selected
+        mov     r0, #18
+        strb    r0, [r8, #77]
+        ldr     r0, [r3, #24]
+        mov     r0, r0, asr #21
+        ldr     r1, [r3, #28]
+        mov     r1, r1, asr #21
+        bl      pointer_mark_grid
+        b       9f
+4:      add     r3, r3, #0x140
+        subs    r2, r2, #1
+        bne     3b
+        add     r6, r6, #1
+        cmp     r6, #1
+        ble     2b
+        b       9f
+5:      ldr     r3, [r8, #96]
+        cmp     r3, #0
+        beq     9f
+        ldr     r0, [r3, #24]
+        cmp     r4, r0, asr #21
+        ldreq   r0, [r3, #28]
+        cmpeq   r5, r0, asr #21
+        beq     6f                              @ its own cell: it stays
+        mov     r0, #704
+        ldr     r1, =MAP_CELLS + 21
+        mla     r1, r0, r4, r1
+        mov     r0, #22
+        mla     r1, r0, r5, r1
+        ldrb    r0, [r1]
+        tst     r0, #1
+        beq     9f                              @ out of reach
+        str     r3, [r9, #8]
+        ldr     r0, [r8, #24]
+        str     r0, [r9, #12]
+        ldr     r0, [r8, #28]
+        str     r0, [r9, #16]
+6:      mov     r0, #0
+        str     r0, [r8, #96]
+        mov     r0, #17
+        strb    r0, [r8, #77]
+9:      pop     {r4-r7, lr}
+        bx      lr
+
+@ Marks the cells at most 2 steps from cell (r0, r1) reachable, and no
+@ others, over the world's 16 x 12 cells.
+pointer_mark_grid:
+        push    {r4-r7, lr}
+        ldr     r2, =REACH_CENTRE
+        strb    r0, [r2]
+        strb    r1, [r2, #1]
+        ldr     r2, =REACH_RANGE
+        mov     r3, #3
+        strb    r3, [r2]
+        ldr     r4, =MAP_CELLS + 21
+        mov     r5, #0                          @ column
+1:      mov     r6, #0                          @ row
+2:      subs    r2, r5, r0
+        rsblt   r2, r2, #0
+        subs    r3, r6, r1
+        rsblt   r3, r3, #0
+        add     r2, r2, r3
+        mov     r7, #22
+        mla     r3, r7, r6, r4
+        ldrb    r7, [r3]
+        bic     r7, r7, #1
+        cmp     r2, #2
+        orrle   r7, r7, #1
+        strb    r7, [r3]
+        add     r6, r6, #1
+        cmp     r6, #12
+        blt     2b
+        add     r4, r4, #704
+        add     r5, r5, #1
+        cmp     r5, #16
+        blt     1b
+        pop     {r4-r7, lr}
+        bx      lr
+        .ltorg
+
+@ The cursor routine's loads of the cursor's position (Thumb): r0 = the
+@ cursor; returns its integer x and y in r0 and r1.
+        .org    0x11DDA
+        .thumb
+pointer_load_cursor:
+        ldrh    r1, [r0, #26]                   @ 0x08011DDA
+        mov     r2, r1
+        nop
+        ldrh    r1, [r0, #30]                   @ 0x08011DE0
+        mov     r0, r2
+        bx      lr
+        .arm
+        .align  2
+        .ltorg
 @ End of the pointer window.
 
 @ 0x08018000-0x0801FFFF: the menus driven by the pointer (situations 16
@@ -2422,7 +2709,7 @@ situations:
         .word   situation_free_move, situation_rally, situation_disorder, situation_onslaught
         .word   situation_command_menu, situation_ability_menu, situation_prompt, situation_kind4_menu
         .word   situation_base                  @ 14: the HD portraits (drawn by portrait_gallery)
-        .word   situation_base                  @ 15: the pointer on the battlefield
+        .word   pointer_situation               @ 15: the pointer on the battlefield
         .word   menus_situation_battle          @ 16: the battle menu driven by the pointer
         .word   menus_situation_ring            @ 17: scene 5's ring driven by the pointer
         .word   situation_markers               @ 18: flickering markers
@@ -2570,6 +2857,18 @@ fp_situation_pokes:
         poke    2, FP_AI_NODES + 16 * n + 8, 10 * (n + 1)
         .set    n, n + 1
         .endr
+        .word   0
+@ 15: the cursor free on cell (3, 3), nothing selected, nothing moving.
+pointer_situation:
+        poke    1, ACTORS + 77, 17
+        poke    4, ACTORS + 96, 0
+        poke    1, ACTORS + 140, 0
+        poke    4, ACTORS + 24, 112 << 16
+        poke    4, ACTORS + 28, 119 << 16
+        poke    4, ACTORS + 32, 112 << 16
+        poke    4, ACTORS + 36, 119 << 16
+        poke    1, 0x03004230, 0
+        poke    4, STATE + 0x48, 0
         .word   0
 
 @ Unit names, Huffman-coded with a tree of 255 nodes that spells out each

@@ -1,0 +1,175 @@
+// Mouse control end to end: velmora-run shows the fixture game's situation
+// 15 in a real window with the expanded view, the X server's own pointer
+// clicks (xdotool) on a unit and then on a cell, and the game's memory,
+// read over the observe server, shows the unit selected and then sent.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "line_client.hpp"
+#include "private_display.hpp"
+#include "subprocess.hpp"
+#include "temp_dir.hpp"
+
+namespace velmora {
+namespace {
+
+// The output of a shell command line.
+std::string shell(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+      out += buffer;
+    }
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+std::uint32_t little_endian(const std::string& answer, std::size_t byte, int width) {
+  const std::size_t at = answer.find("\"data\":\"");
+  if (at == std::string::npos) {
+    return 0xFFFFFFFF;
+  }
+  std::uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i) {
+    value = value << 8 |
+            static_cast<std::uint32_t>(
+                std::stoul(answer.substr(at + 8 + 2 * (byte + static_cast<std::size_t>(i)), 2), nullptr, 16));
+  }
+  return value;
+}
+
+struct GameView {
+  int action = -1;
+  std::uint32_t selected = 0;
+  int unit_x = 0, unit_y = 0; // unit 1, world pixels
+  int situation = -1;
+  int camera_x = 0, camera_y = 0; // the game's camera follows its cursor
+};
+
+GameView read_game(test::LineClient& client) {
+  GameView v;
+  const std::string cursor = client.ask(R"({"cmd":"read_ewram","addr":33554432,"len":100})");
+  const std::string unit = client.ask(R"({"cmd":"read_ewram","addr":33554752,"len":32})");
+  const std::string state = client.ask(R"({"cmd":"read_iwram","addr":50331660,"len":4})");
+  v.action = static_cast<int>(little_endian(cursor, 77, 1));
+  v.selected = little_endian(cursor, 96, 4);
+  v.unit_x = static_cast<int>(little_endian(unit, 26, 2));
+  v.unit_y = static_cast<int>(little_endian(unit, 30, 2));
+  v.situation = static_cast<int>(little_endian(state, 0, 4));
+  const std::string camera = client.ask(R"({"cmd":"read_iwram","addr":50338736,"len":8})");
+  v.camera_x = static_cast<int>(little_endian(camera, 0, 4));
+  v.camera_y = static_cast<int>(little_endian(camera, 4, 4));
+  return v;
+}
+
+// Waits up to 5 s for `done`.
+template <typename Done> bool wait_for(test::LineClient& client, GameView& v, Done done) {
+  for (int i = 0; i < 250; ++i) {
+    v = read_game(client);
+    if (done(v)) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+TEST(PointerWindow, AClickOnAUnitThenOnACellCommandsItInTheGame) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  if (shell("command -v xdotool").empty()) {
+    GTEST_SKIP() << "no xdotool";
+  }
+  test::PrivateDisplay display; // the pointer and the windows are ours alone
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+  test::TempDir dir;
+  // The settings beside the program (its argv[0]): the expanded view,
+  // the mouse on, the edge camera off.
+  dir.write_text("tessaly-settings.ini", "scale=2\nexpanded_view=1\nmouse=1\nedge_camera=0\n");
+  const std::string program = dir.str("velmora-run");
+  // The ROM beside them: the stop at the end leaves its suspend state there.
+  const std::string rom = dir.str("fixture.gba");
+  std::filesystem::copy_file(TESSALY_FIXTURE_ROM, rom);
+  // Situation 15 (R fifteen times), kept in a savestate: a replayed run
+  // keeps the pointer out.
+  std::string presses;
+  for (int i = 0; i < 15; ++i) {
+    presses += std::to_string(30 + 2 * i) + ",0x02FF\n" + std::to_string(31 + 2 * i) + ",0x03FF\n";
+  }
+  const std::string state = dir.str("situation15.state");
+  const auto made =
+      test::run_process({VELMORA_RUN_BINARY,
+                         {program, "--rom", rom, "--game-layer", "--frames", "100", "--replay",
+                          dir.write_text("keys.txt", presses), "--save-state-at", "90:" + state},
+                         "",
+                         {}});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+
+  const int port = test::free_loopback_port();
+  GameView selected, sent;
+  bool selected_ok = false, sent_ok = false;
+  std::string window_size;
+  const auto r = test::run_process(
+      {VELMORA_RUN_BINARY,
+       {program, "--rom", rom, "--game-layer", "--window", "--load-state", state, "--tcp-observe",
+        std::to_string(port), "--frames", "1200"},
+       "",
+       {{"SDL_AUDIODRIVER", "dummy"}}},
+      [&](int pid, const std::string&) {
+        test::LineClient client;
+        ASSERT_TRUE(client.connect(port));
+        const std::string window = shell("xdotool search --sync --pid " + std::to_string(pid) + " | head -1");
+        ASSERT_FALSE(window.empty());
+        const std::string id = window.substr(0, window.find('\n'));
+        // Windows of tests running beside this one open centred: the pointer
+        // clicks whichever lies on top, so this one goes to a corner of its
+        // own and is raised before each click.
+        shell("xdotool windowmove --sync " + id + " 0 0");
+        window_size = shell("xdotool getwindowgeometry --shell " + id);
+        int w = 0, h = 0;
+        const std::size_t at_w = window_size.find("WIDTH="), at_h = window_size.find("HEIGHT=");
+        ASSERT_NE(at_w, std::string::npos);
+        w = std::stoi(window_size.substr(at_w + 6));
+        h = std::stoi(window_size.substr(at_h + 7));
+        // The 320 x 180 canvas fills the window's width or height, centred;
+        // the game's picture lies in it at (40, 10).
+        const double scale = std::min(w / 320.0, h / 180.0);
+        const auto click = [&](int px, int py) {
+          const int x = static_cast<int>((w - 320 * scale) / 2 + (px + 40 + 0.5) * scale);
+          const int y = static_cast<int>((h - 180 * scale) / 2 + (py + 10 + 0.5) * scale);
+          shell("xdotool windowraise " + id + " mousemove --window " + id + " " + std::to_string(x) + " " +
+                std::to_string(y) + " click 1");
+        };
+        GameView start;
+        ASSERT_TRUE(wait_for(client, start, [](const GameView& v) { return v.situation == 15; }));
+        ASSERT_EQ(start.action, 17);
+        // Unit 1 stands at world (160, 120): 6 pixels above its feet.
+        click(160 - start.camera_x, 114 - start.camera_y);
+        selected_ok = wait_for(client, selected, [](const GameView& v) { return v.action == 18; });
+        // Cell (5, 5), whose unit stands at world (176, 183), wherever the
+        // camera went with the cursor.
+        click(176 - selected.camera_x, 176 - selected.camera_y);
+        sent_ok = wait_for(client, sent, [](const GameView& v) { return v.action == 17 && v.unit_y == 183; });
+        ::kill(pid, SIGTERM); // done: no need to run out the frames
+      });
+  ASSERT_EQ(r.exit_code, 128 + SIGTERM) << r.err;
+  ASSERT_TRUE(selected_ok) << "action " << selected.action << "; window " << window_size;
+  EXPECT_EQ(selected.selected, 0x02000140u) << "unit 1";
+  ASSERT_TRUE(sent_ok) << "action " << sent.action << " unit at " << sent.unit_x << "," << sent.unit_y;
+  EXPECT_EQ(sent.unit_x, 176);
+  EXPECT_EQ(sent.selected, 0u);
+}
+
+} // namespace
+} // namespace velmora
