@@ -26,8 +26,7 @@ bool in_thumb_system() {
 GameLayer::GameLayer(const GuestMemory& live, gba::GbaPpu& ppu, std::unique_ptr<GameStateProfile> profile,
                      const ViewSwitches& view, std::uint32_t decoder_digest)
     : live_(live), ppu_(ppu), view_(live, view), edge_camera_(live), pointer_(live, &edge_camera_),
-      fast_paths_(decoder_digest),
-      profile_(std::move(profile)) {
+      fast_paths_(decoder_digest), profile_(std::move(profile)) {
   g_layer = this;
   ppu_.set_observer(&view_);
   runtime_watch_code_site(kGuestDrawActor, kSiteStepIn);
