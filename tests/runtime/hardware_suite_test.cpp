@@ -163,7 +163,7 @@ TEST_P(HardwareSuite, KeepsItsPasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SubSuites, HardwareSuite,
-                         ::testing::Values(SubSuite{"Memory", 0, 1540, 1552}, SubSuite{"IoRead", 1, 130, 130},
+                         ::testing::Values(SubSuite{"Memory", 0, 1552, 1552}, SubSuite{"IoRead", 1, 130, 130},
                                            SubSuite{"Timing", 2, 1792, 2020},
                                            SubSuite{"TimerCountUp", 3, 674, 936},
                                            SubSuite{"TimerIrq", 4, 80, 90}, SubSuite{"Shifter", 5, 140, 140},
