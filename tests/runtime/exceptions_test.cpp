@@ -123,6 +123,37 @@ TEST_F(ExceptionsTest, PendingInterruptRunsTheHandlerToCompletion) {
   EXPECT_FALSE(log[0].from_halt);
 }
 
+// An interrupt still pending when its handler returns is taken at once,
+// a cycle sooner than one whose line has just risen: with a handler that
+// shifts IE right, IE = 3 and IF = 1 run it twice in a row, IE = 1 once.
+TEST_F(ExceptionsTest, InterruptPendingAtTheReturnEntersACycleSooner) {
+  constexpr std::uint32_t kHandler = 0x03000300;
+  const std::uint32_t handler[] = {
+      0xE3A00301, // mov  r0, #0x04000000
+      0xE2800C02, // add  r0, r0, #0x200
+      0xE1D010B0, // ldrh r1, [r0]
+      0xE1A010A1, // lsr  r1, r1, #1
+      0xE1C010B0, // strh r1, [r0]: IE >>= 1
+      0xE12FFF1E, // bx   lr
+  };
+  for (std::uint32_t i = 0; i < std::size(handler); ++i) {
+    bus->write32(kHandler + 4 * i, handler[i]);
+  }
+  bus->write32(0x03007FFC, kHandler);
+  const auto cycles_with_ie = [&](std::uint16_t ie) {
+    make_irq_pending();
+    bus->io.set_reg16(0x200, ie);
+    const std::uint64_t before = g_runtime_clock.cycles_elapsed;
+    runtime_tick(kIrqLineDelay);
+    EXPECT_EQ(bus->io.reg16(0x200), 0u);
+    return g_runtime_clock.cycles_elapsed - before;
+  };
+  const std::uint64_t once = cycles_with_ie(1);
+  const std::uint64_t twice = cycles_with_ie(3);
+  EXPECT_EQ(g_irq_counters.entries, 3u);
+  EXPECT_EQ(twice - once, once - kIrqLineDelay - 1);
+}
+
 TEST_F(ExceptionsTest, MaskedInterruptWaitsUntilIClears) {
   g_cpu.cpsr |= CPSR_I_BIT;
   make_irq_pending();
