@@ -362,11 +362,10 @@ void runtime_tick_tail() {
     runtime_irq(armv4t::g_cpu.R[15], from_halt);
     // One flagged while the handler ran is taken at its return, before the
     // interrupted code goes on (a few in a row at most: a handler that
-    // never clears its flag must still let the code run), and sooner than a
-    // newly flagged one.
+    // never clears its flag must still let the code run).
     constexpr int kBackToBackIrqs = 8;
     for (int again = 0; again < kBackToBackIrqs && interrupt_can_be_taken(io); ++again) {
-      runtime_irq(armv4t::g_cpu.R[15], false, /*pending_at_return=*/true);
+      runtime_irq(armv4t::g_cpu.R[15], false);
     }
   }
 }

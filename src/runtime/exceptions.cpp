@@ -47,7 +47,7 @@ void configure_exceptions(const ExceptionSwitches& switches) { g_switches = swit
 
 void set_hle_swi_handler(HleSwiHandler handler) { g_hle_swi_handler = handler; }
 
-void runtime_irq(std::uint32_t return_pc, bool from_halt, bool pending_at_return) {
+void runtime_irq(std::uint32_t return_pc, bool from_halt) {
   IrqCounters& counters = g_irq_counters;
   if (counters.depth >= kMaxIrqDepth) {
     return; // stays pending until an outer handler returns
@@ -75,11 +75,9 @@ void runtime_irq(std::uint32_t return_pc, bool from_halt, bool pending_at_return
   enter_exception_mode(kModeIrq);
   g_cpu.R[14] = return_pc + 4;
   g_cpu.R[15] = 0x18; // the BIOS interrupt vector
-  // The pipeline refills from the vector; an interrupt whose line has just
-  // reached the CPU takes a cycle more to be taken, one already pending when
-  // a handler returns does not.
-  constexpr std::uint32_t kIrqRefillCycles = 3;
-  g_runtime_clock.cycles_elapsed += kIrqRefillCycles + (pending_at_return ? 0 : 1);
+  // Entering takes a cycle, then the pipeline refills from the vector.
+  constexpr std::uint32_t kIrqEntryCycles = 4;
+  g_runtime_clock.cycles_elapsed += kIrqEntryCycles;
   const std::uint32_t previous_marker = counters.return_marker;
   counters.return_marker = 0;
   // Native returns recorded before the interrupt are not the handler's.

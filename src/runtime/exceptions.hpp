@@ -10,8 +10,7 @@ namespace velmora {
 
 // Hardware interrupt entry: runs the guest handler (through the BIOS vector
 // at 0x18) until it returns from IRQ mode, then resumes at return_pc.
-// `pending_at_return`: taken as a handler returns, the line long since up.
-void runtime_irq(std::uint32_t return_pc, bool from_halt = false, bool pending_at_return = false);
+void runtime_irq(std::uint32_t return_pc, bool from_halt = false);
 
 // Software interrupt entry, after the interpreter reported the SWI and PC
 // was moved past it.

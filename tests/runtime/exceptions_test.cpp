@@ -123,35 +123,29 @@ TEST_F(ExceptionsTest, PendingInterruptRunsTheHandlerToCompletion) {
   EXPECT_FALSE(log[0].from_halt);
 }
 
-// An interrupt still pending when its handler returns is taken at once,
-// a cycle sooner than one whose line has just risen: with a handler that
-// shifts IE right, IE = 3 and IF = 1 run it twice in a row, IE = 1 once.
-TEST_F(ExceptionsTest, InterruptPendingAtTheReturnEntersACycleSooner) {
-  constexpr std::uint32_t kHandler = 0x03000300;
-  const std::uint32_t handler[] = {
-      0xE3A00301, // mov  r0, #0x04000000
-      0xE2800C02, // add  r0, r0, #0x200
-      0xE1D010B0, // ldrh r1, [r0]
-      0xE1A010A1, // lsr  r1, r1, #1
-      0xE1C010B0, // strh r1, [r0]: IE >>= 1
-      0xE12FFF1E, // bx   lr
-  };
-  for (std::uint32_t i = 0; i < std::size(handler); ++i) {
-    bus->write32(kHandler + 4 * i, handler[i]);
-  }
-  bus->write32(0x03007FFC, kHandler);
-  const auto cycles_with_ie = [&](std::uint16_t ie) {
-    make_irq_pending();
-    bus->io.set_reg16(0x200, ie);
+// The return from an interrupt handler comes back a cycle sooner than the
+// same return from another exception mode.
+TEST_F(ExceptionsTest, ReturningFromAnInterruptTakesACycleLess) {
+  constexpr std::uint32_t kReturn = 0x03000300;
+  constexpr std::uint32_t kTarget = 0x03000400;
+  bus->write32(kReturn, 0xE25EF004); // subs pc, lr, #4
+  bus->write32(kTarget, 0xEAFFFFFE); // b .
+  const auto return_cycles = [&](std::uint32_t mode) {
+    g_cpu.cpsr = mode | CPSR_I_BIT;
+    switch_register_bank(g_cpu, kModeSystem, mode);
+    g_cpu.spsr[bank_index(mode)] = kModeSystem;
+    g_cpu.R[14] = kTarget + 4;
+    g_cpu.R[15] = kReturn;
     const std::uint64_t before = g_runtime_clock.cycles_elapsed;
-    runtime_tick(kIrqLineDelay);
-    EXPECT_EQ(bus->io.reg16(0x200), 0u);
+    EXPECT_EQ(interpret_one(), InterpretStatus::Executed);
+    EXPECT_EQ(g_cpu.R[15], kTarget);
+    EXPECT_EQ(g_cpu.cpsr, kModeSystem);
     return g_runtime_clock.cycles_elapsed - before;
   };
-  const std::uint64_t once = cycles_with_ie(1);
-  const std::uint64_t twice = cycles_with_ie(3);
-  EXPECT_EQ(g_irq_counters.entries, 3u);
-  EXPECT_EQ(twice - once, once - kIrqLineDelay - 1);
+  const std::uint64_t from_supervisor = return_cycles(kModeSupervisor);
+  const std::uint64_t from_irq = return_cycles(kModeIrq);
+  EXPECT_EQ(from_supervisor, 3u); // the refill from IWRAM
+  EXPECT_EQ(from_irq, from_supervisor - 1);
 }
 
 TEST_F(ExceptionsTest, MaskedInterruptWaitsUntilIClears) {

@@ -189,11 +189,11 @@ intr_wait:
         b       2b
 3:      bic     r2, r2, r12             @ the awaited flags are consumed
         strh    r2, [r3]
-        @ The console's BIOS leaves IntrWait 6 cycles later than this
+        @ The console's BIOS leaves IntrWait 8 cycles later than this
         @ loop does (its check runs with IME cleared and set again): a
         @ timer started right after the call starts on the same divider
         @ tick as there.
-        .rept   6
+        .rept   8
         mov     r0, r0
         .endr
         ldmfd   sp!, {r2, r3}
