@@ -162,6 +162,49 @@ TEST_F(GbaIoTest, TimerCascade) {
   EXPECT_EQ(io.read16(0x202) & 0x10, 0x10);
 }
 
+// A store reaches the reload register in its second cycle, after a tick
+// due then: a timer overflowing in the next cycle still reloads the old
+// value (and drives the timer counting its overflows); a later overflow
+// takes the new one.
+TEST_F(GbaIoTest, AReloadWrittenJustBeforeAnOverflowLandsAfterIt) {
+  struct Case {
+    std::uint16_t start;
+    std::uint16_t after_one, after_two; // timer 0, a cycle and two after the write
+    bool flagged_after_one;
+    std::uint16_t overflows_counted; // by timer 1, two cycles after
+  };
+  for (const Case c : {Case{0xFFFF, 0xFFFF, 0x0000, true, 2}, Case{0xFFFE, 0xFFFF, 0x0000, false, 1}}) {
+    GbaIo t;
+    t.write16(0x104, 0);
+    t.write16(0x106, 0x0084); // timer 1 counts timer 0's overflows
+    t.write16(0x100, c.start);
+    t.write16(0x102, 0x00C0);
+    t.timers_advance(kTimerStartDelay);
+    t.write16(0x100, 0x0000);
+    t.timers_advance(1);
+    EXPECT_EQ(t.read16(0x100), c.after_one) << c.start;
+    EXPECT_EQ((t.read16(0x202) & 0x08) != 0, c.flagged_after_one) << c.start;
+    t.timers_advance(1);
+    EXPECT_EQ(t.read16(0x100), c.after_two) << c.start;
+    EXPECT_EQ(t.read16(0x104), c.overflows_counted) << c.start;
+  }
+}
+
+// The interrupt line rises when its first flag is raised: raising a flag
+// already set keeps that time.
+TEST(IoPage, RaisingASetFlagKeepsWhenItWasRaised) {
+  IoPage page;
+  std::uint64_t clock = 10;
+  page.clock = &clock;
+  page.raise_irq(0x08);
+  clock = 12;
+  page.raise_irq(0x08);
+  EXPECT_EQ(page.raised_at, 10u);
+  page.raise_irq(0x10, 1); // flagged a cycle on
+  EXPECT_EQ(page.raised_at, 13u);
+  EXPECT_EQ(page.reg16(0x202), 0x18);
+}
+
 TEST_F(GbaIoTest, TimerStartsOnlyOnRisingEnable) {
   io.write16(0x100, 0x1000);
   io.write16(0x102, 0x0080);
