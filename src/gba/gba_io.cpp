@@ -335,6 +335,9 @@ void GbaIo::write16(std::uint32_t offset, std::uint16_t value) {
     serial_.write_control(value);
     return;
   default:
+    if (offset >= 0x120 && offset < 0x160 && serial_.write16(offset, value)) {
+      return;
+    }
     break;
   }
   set_reg16(offset, value);

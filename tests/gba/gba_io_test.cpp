@@ -393,6 +393,64 @@ TEST_F(GbaIoTest, SerialTransferWithoutPartner) {
   EXPECT_EQ(io.serial().next_event(), 0xFFFFFFFFu);
 }
 
+// What a write to a serial register leaves to read depends on the mode
+// RCNT and SIOCNT select (values as measured on the console).
+TEST(GbaSerialRegisters, WritesKeepWhatTheModeAllows) {
+  struct Case {
+    const char* mode;
+    std::uint16_t rcnt, siocnt;
+    std::uint32_t offset;
+    std::uint16_t written, read;
+  };
+  const Case cases[] = {
+      {"normal 8", 0x0000, 0x0000, 0x120, 0xFFFF, 0x0000},        // SIODATA32: 32-bit mode only
+      {"normal 32", 0x0000, 0x1000, 0x122, 0xFFFF, 0xFFFF},       //
+      {"normal 32", 0x0000, 0x1000, 0x124, 0xFFFF, 0x0000},       // SIOMULTI2: received only
+      {"multiplayer", 0x0000, 0x2000, 0x120, 0xFFFF, 0x0000},     // SIOMULTI0: received only
+      {"multiplayer", 0x0000, 0x2000, 0x128, 0x6F7F, 0x6F0F},     // SIOCNT: no ID bits, no bit 15
+      {"normal 8", 0x0000, 0x0000, 0x128, 0xCFFF, 0x4F8F},        //
+      {"UART", 0x0000, 0x3000, 0x128, 0xFFFF, 0x7FAF},            // its receive FIFO is empty
+      {"UART", 0x0000, 0x3000, 0x12A, 0xFFFF, 0x0000},            // SIODATA8 goes to the FIFO
+      {"normal 8", 0x0000, 0x0000, 0x12A, 0xFFFF, 0xFFFF},        //
+      {"normal 8", 0x0000, 0x0000, 0x134, 0x3FFF, 0x01F5},        // RCNT: the data lines read 0
+      {"general purpose", 0x8000, 0x0000, 0x134, 0xBFFF, 0x81FF}, //
+      {"JOY bus", 0xC000, 0x0000, 0x134, 0xFFFF, 0xC1FC},         //
+      {"JOY bus", 0xC000, 0x0000, 0x140, 0xFFFF, 0x0040},         // JOYCNT: flags cleared by a 1
+      {"JOY bus", 0xC000, 0x0000, 0x150, 0xFFFF, 0x0000},         // JOY_RECV: from the partner
+      {"JOY bus", 0xC000, 0x0000, 0x154, 0xFFFF, 0x0000},         // JOY_TRANS: to the partner
+  };
+  for (const Case& c : cases) {
+    GbaIo io;
+    io.write16(0x134, c.rcnt);
+    io.write16(0x128, c.siocnt);
+    io.write16(c.offset, c.written);
+    EXPECT_EQ(io.read16(c.offset), c.read) << c.mode << " 0x" << std::hex << c.offset;
+  }
+}
+
+// Alone, a multiplayer parent's transfer never ends, and with the pins
+// given to the CPU nothing starts; clearing the start bit stops a transfer.
+TEST(GbaSerialTransfers, OnlyNormalAndUartTransfersRunToTheirEnd) {
+  struct Case {
+    const char* mode;
+    std::uint16_t rcnt, siocnt;
+  };
+  for (const Case c : {Case{"multiplayer", 0x0000, 0x6083}, Case{"general purpose", 0x8000, 0x4081},
+                       Case{"JOY bus", 0xC000, 0x4081}}) {
+    GbaIo io;
+    io.write16(0x134, c.rcnt);
+    io.write16(0x128, c.siocnt);
+    EXPECT_EQ(io.serial().next_event(), 0xFFFFFFFFu) << c.mode;
+  }
+  GbaIo io;
+  io.write16(0x128, 0x4081);
+  io.serial().advance(100);
+  io.write16(0x128, 0x4001);
+  EXPECT_EQ(io.serial().next_event(), 0xFFFFFFFFu);
+  io.serial().advance(1000);
+  EXPECT_EQ(io.read16(0x202) & (1u << 7), 0u);
+}
+
 TEST_F(GbaIoTest, HaltPostflgAndUnhandled) {
   io.write8(0x300, 0xFF);
   EXPECT_EQ(io.read8(0x300), 1);
