@@ -314,6 +314,7 @@ void GbaIo::write16(std::uint32_t offset, std::uint16_t value) {
   if (offset >= kTimerBase && offset < kTimerBase + 16) {
     const int i = static_cast<int>((offset - kTimerBase) / 4);
     if ((offset & 2) == 0) {
+      timers_.overflow_before_reload(i, [this](int timer) { timer_overflowed(timer); });
       timers_.write_reload(i, value);
     } else {
       timers_.write_control(i, value, cycles_now());
@@ -334,6 +335,9 @@ void GbaIo::write16(std::uint32_t offset, std::uint16_t value) {
     serial_.write_control(value);
     return;
   default:
+    if (offset >= 0x120 && offset < 0x160 && serial_.write16(offset, value)) {
+      return;
+    }
     break;
   }
   set_reg16(offset, value);
@@ -377,11 +381,7 @@ void GbaIo::clock_fifos(int timer) {
 }
 
 void GbaIo::timers_advance(std::uint32_t cycles) {
-  timers_.advance(cycles, [this](int timer) {
-    if (timer < 2) {
-      clock_fifos(timer);
-    }
-  });
+  timers_.advance(cycles, [this](int timer) { timer_overflowed(timer); });
 }
 
 std::optional<std::size_t> GbaIo::snapshot_size(std::span<const std::uint8_t> section) {

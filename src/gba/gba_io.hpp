@@ -124,6 +124,12 @@ private:
   std::uint16_t dispstat() const;
   void write_sound8(std::uint32_t offset, std::uint8_t value);
   void clock_fifos(int timer);
+  // After an overflow of `timer`: the sound FIFOs it paces take a sample.
+  void timer_overflowed(int timer) {
+    if (timer < 2) {
+      clock_fifos(timer);
+    }
+  }
 
   IoPage page_;
   GbaTimers timers_{page_};

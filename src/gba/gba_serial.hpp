@@ -19,11 +19,18 @@ public:
   }
 
   void write_control(std::uint16_t value);
+  // A halfword write to the serial registers (0x120-0x15E): what sticks
+  // depends on the mode RCNT and SIOCNT select. False for an offset not
+  // handled here (stored as written).
+  bool write16(std::uint32_t offset, std::uint16_t value);
   void advance(std::uint32_t cycles);
   // Cycles to the transfer's completion; 0xFFFFFFFF if none.
   std::uint32_t next_event() const;
 
 private:
+  enum class Mode { Normal8, Normal32, Multiplayer, Uart, GeneralPurpose, JoyBus };
+  Mode mode() const;
+
   IoPage& page_;
   bool active_ = false;
   std::uint32_t countdown_ = 0;

@@ -31,6 +31,12 @@ public:
   // interrupt.
   template <typename Overflowed> void advance(std::uint32_t cycles, Overflowed&& overflowed);
 
+  // Before a reload write: a store lands in its second cycle, after a tick
+  // due then, so a prescaled timer that overflows in the next cycle still
+  // reloads the old value. That overflow is taken now (with the timers it
+  // drives), and the cycle it would have ticked in is waited instead.
+  template <typename Overflowed> void overflow_before_reload(int i, Overflowed&& overflowed);
+
   // Cycles to the next overflow of a prescaled timer; 0xFFFFFFFF if none.
   std::uint32_t next_event() const;
 
@@ -97,6 +103,37 @@ template <typename Overflowed> void GbaTimers::advance(std::uint32_t cycles, Ove
       page_.set_reg16(kBase + 4u * static_cast<std::uint32_t>(i), counter_[i]);
     }
     previous_overflows = overflows;
+  }
+}
+
+template <typename Overflowed> void GbaTimers::overflow_before_reload(int i, Overflowed&& overflowed) {
+  const std::uint16_t control = control_[i];
+  if ((control & 0x80) == 0 || (i > 0 && (control & 0x04)) || start_delay_[i] != 0) {
+    return;
+  }
+  const std::uint64_t due = (0x10000ull - counter_[i]) * kPrescale[control & 3] - prescale_acc_[i];
+  if (due != 1) {
+    return;
+  }
+  prescale_acc_[i] = 0;
+  start_delay_[i] = 1;
+  for (int j = i; j < 4; ++j) {
+    if (j > i) {
+      if ((control_[j] & 0x84) != 0x84) {
+        break;
+      }
+      if (counter_[j] != 0xFFFF) {
+        ++counter_[j];
+        page_.set_reg16(kBase + 4u * static_cast<std::uint32_t>(j), counter_[j]);
+        break;
+      }
+    }
+    counter_[j] = reload_[j];
+    if (control_[j] & 0x40) {
+      page_.raise_irq(static_cast<std::uint16_t>(1u << (3 + j)), 1); // flagged as it overflows
+    }
+    overflowed(j);
+    page_.set_reg16(kBase + 4u * static_cast<std::uint32_t>(j), counter_[j]);
   }
 }
 

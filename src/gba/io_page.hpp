@@ -25,11 +25,16 @@ struct IoPage {
     bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
   }
 
-  // IF |= bits, noting when (the hardware's time, once a clock is wired).
-  void raise_irq(std::uint16_t bits) {
-    set_reg16(0x202, static_cast<std::uint16_t>(reg16(0x202) | bits));
+  // IF |= bits, noting when (the hardware's time, once a clock is wired,
+  // and `later` cycles on): flagging a bit already set changes nothing.
+  void raise_irq(std::uint16_t bits, std::uint64_t later = 0) {
+    const std::uint16_t flags = reg16(0x202);
+    if ((flags & bits) == bits) {
+      return;
+    }
+    set_reg16(0x202, static_cast<std::uint16_t>(flags | bits));
     if (clock != nullptr) {
-      raised_at = *clock;
+      raised_at = *clock + later;
     }
   }
   // IME bit 0 when an enabled interrupt is flagged, else 0.

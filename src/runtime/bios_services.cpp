@@ -202,7 +202,8 @@ void arctan2() {
 // CpuSet moves halfwords with LDRH/STRH (a halfword from an odd address
 // rotates) and words with LDMIA/STMIA, CpuFastSet eight words at a time:
 // the word accesses ignore the low address bits, except on the save chip's
-// byte bus, which sees the whole address. Both refuse a source whose start
+// byte bus, which sees the whole address (a store there writes the byte its
+// address selects, so an unaligned one leaves the word's first byte alone). Both refuse a source whose start
 // or end lies below EWRAM, where the BIOS is.
 std::uint32_t block_load_word(std::uint32_t addr) {
   return (addr >> 25) == 7 ? bus_read_u8(addr) * 0x01010101u : bus_read_u32(addr & ~3u);
@@ -230,11 +231,7 @@ void cpu_set(bool fast) {
   const std::uint32_t fill_value = load(src);
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t value = fill ? fill_value : load(src);
-    if (words) {
-      bus_write_u32(dst & ~3u, value);
-    } else {
-      armv4t::store_value(view, armv4t::InsnKind::Strh, dst, value);
-    }
+    armv4t::store_value(view, words ? armv4t::InsnKind::Str : armv4t::InsnKind::Strh, dst, value);
     if (!fill) {
       src += unit;
     }

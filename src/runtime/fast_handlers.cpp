@@ -8,6 +8,7 @@
 // stored value, a base or a written-back register) and runs on the
 // reference interpreter itself.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdio>
@@ -57,11 +58,16 @@ u32 refill(u32 target, bool thumb) {
 }
 
 // An exception return from IRQ mode marks the depth it returned from, for
-// the interrupt entry that waits for its handler to finish.
-void note_exception_return(u32 cpsr_before) {
+// the interrupt entry that waits for its handler to finish. It also comes
+// back a cycle sooner than other writes of the PC do (as the console's
+// interrupted code goes on, timed against its timers): the cycle returned
+// here, taken off the instruction's cost.
+u32 note_exception_return(u32 cpsr_before) {
   if ((cpsr_before & CPSR_MODE_MASK) == kModeIrq) {
     g_irq_counters.return_marker = g_irq_counters.depth;
+    return 1;
   }
+  return 0;
 }
 
 constexpr bool is_load(InsnKind k) {
@@ -154,9 +160,10 @@ u32 data_processing_to_pc(const FastInsn& e, u32 pc) {
   const u32 cpsr = cpu.cpsr;
   const auto [r, cycles] = dp_compute<Thumb, K, F, Shift, PcOperand>(e, pc, cpsr);
   u32 events = kEventJump;
+  u32 saved = 0;
   if constexpr (SetFlags) {
     if (restore_cpsr_from_spsr(cpu)) {
-      note_exception_return(cpsr);
+      saved = note_exception_return(cpsr);
       events |= kEventAttention;
     } else {
       cpu.cpsr = cpsr_with_alu_flags(cpsr, K, r);
@@ -165,7 +172,7 @@ u32 data_processing_to_pc(const FastInsn& e, u32 pc) {
   const bool thumb = (cpu.cpsr & CPSR_T_BIT) != 0;
   const u32 target = r.value & (thumb ? ~1u : ~3u);
   cpu.R[15] = target;
-  return (cycles + fetch_sequential(pc, Thumb) + 2 + refill(target, thumb)) | events;
+  return (cycles + fetch_sequential(pc, Thumb) + 2 - saved + refill(target, thumb)) | events;
 }
 
 // ---------------------------------------------------------------- single transfers
@@ -564,7 +571,7 @@ u32 reference(const FastInsn& e, u32 pc) {
     g_fast.swi_comment = d.comment;
     return kEventSwi;
   case StepResult::ExceptionReturn:
-    note_exception_return(mode_before);
+    cycles -= std::min(cycles - 1, note_exception_return(mode_before));
     break;
   default:
     break;

@@ -162,6 +162,49 @@ TEST_F(GbaIoTest, TimerCascade) {
   EXPECT_EQ(io.read16(0x202) & 0x10, 0x10);
 }
 
+// A store reaches the reload register in its second cycle, after a tick
+// due then: a timer overflowing in the next cycle still reloads the old
+// value (and drives the timer counting its overflows); a later overflow
+// takes the new one.
+TEST_F(GbaIoTest, AReloadWrittenJustBeforeAnOverflowLandsAfterIt) {
+  struct Case {
+    std::uint16_t start;
+    std::uint16_t after_one, after_two; // timer 0, a cycle and two after the write
+    bool flagged_after_one;
+    std::uint16_t overflows_counted; // by timer 1, two cycles after
+  };
+  for (const Case c : {Case{0xFFFF, 0xFFFF, 0x0000, true, 2}, Case{0xFFFE, 0xFFFF, 0x0000, false, 1}}) {
+    GbaIo t;
+    t.write16(0x104, 0);
+    t.write16(0x106, 0x0084); // timer 1 counts timer 0's overflows
+    t.write16(0x100, c.start);
+    t.write16(0x102, 0x00C0);
+    t.timers_advance(kTimerStartDelay);
+    t.write16(0x100, 0x0000);
+    t.timers_advance(1);
+    EXPECT_EQ(t.read16(0x100), c.after_one) << c.start;
+    EXPECT_EQ((t.read16(0x202) & 0x08) != 0, c.flagged_after_one) << c.start;
+    t.timers_advance(1);
+    EXPECT_EQ(t.read16(0x100), c.after_two) << c.start;
+    EXPECT_EQ(t.read16(0x104), c.overflows_counted) << c.start;
+  }
+}
+
+// The interrupt line rises when its first flag is raised: raising a flag
+// already set keeps that time.
+TEST(IoPage, RaisingASetFlagKeepsWhenItWasRaised) {
+  IoPage page;
+  std::uint64_t clock = 10;
+  page.clock = &clock;
+  page.raise_irq(0x08);
+  clock = 12;
+  page.raise_irq(0x08);
+  EXPECT_EQ(page.raised_at, 10u);
+  page.raise_irq(0x10, 1); // flagged a cycle on
+  EXPECT_EQ(page.raised_at, 13u);
+  EXPECT_EQ(page.reg16(0x202), 0x18);
+}
+
 TEST_F(GbaIoTest, TimerStartsOnlyOnRisingEnable) {
   io.write16(0x100, 0x1000);
   io.write16(0x102, 0x0080);
@@ -348,6 +391,64 @@ TEST_F(GbaIoTest, SerialTransferWithoutPartner) {
   EXPECT_EQ(io.read32(0x120), 0xFFFFFFFFu);
   EXPECT_EQ(io.read16(0x202), 1u << 7);
   EXPECT_EQ(io.serial().next_event(), 0xFFFFFFFFu);
+}
+
+// What a write to a serial register leaves to read depends on the mode
+// RCNT and SIOCNT select (values as measured on the console).
+TEST(GbaSerialRegisters, WritesKeepWhatTheModeAllows) {
+  struct Case {
+    const char* mode;
+    std::uint16_t rcnt, siocnt;
+    std::uint32_t offset;
+    std::uint16_t written, read;
+  };
+  const Case cases[] = {
+      {"normal 8", 0x0000, 0x0000, 0x120, 0xFFFF, 0x0000},        // SIODATA32: 32-bit mode only
+      {"normal 32", 0x0000, 0x1000, 0x122, 0xFFFF, 0xFFFF},       //
+      {"normal 32", 0x0000, 0x1000, 0x124, 0xFFFF, 0x0000},       // SIOMULTI2: received only
+      {"multiplayer", 0x0000, 0x2000, 0x120, 0xFFFF, 0x0000},     // SIOMULTI0: received only
+      {"multiplayer", 0x0000, 0x2000, 0x128, 0x6F7F, 0x6F0F},     // SIOCNT: no ID bits, no bit 15
+      {"normal 8", 0x0000, 0x0000, 0x128, 0xCFFF, 0x4F8F},        //
+      {"UART", 0x0000, 0x3000, 0x128, 0xFFFF, 0x7FAF},            // its receive FIFO is empty
+      {"UART", 0x0000, 0x3000, 0x12A, 0xFFFF, 0x0000},            // SIODATA8 goes to the FIFO
+      {"normal 8", 0x0000, 0x0000, 0x12A, 0xFFFF, 0xFFFF},        //
+      {"normal 8", 0x0000, 0x0000, 0x134, 0x3FFF, 0x01F5},        // RCNT: the data lines read 0
+      {"general purpose", 0x8000, 0x0000, 0x134, 0xBFFF, 0x81FF}, //
+      {"JOY bus", 0xC000, 0x0000, 0x134, 0xFFFF, 0xC1FC},         //
+      {"JOY bus", 0xC000, 0x0000, 0x140, 0xFFFF, 0x0040},         // JOYCNT: flags cleared by a 1
+      {"JOY bus", 0xC000, 0x0000, 0x150, 0xFFFF, 0x0000},         // JOY_RECV: from the partner
+      {"JOY bus", 0xC000, 0x0000, 0x154, 0xFFFF, 0x0000},         // JOY_TRANS: to the partner
+  };
+  for (const Case& c : cases) {
+    GbaIo io;
+    io.write16(0x134, c.rcnt);
+    io.write16(0x128, c.siocnt);
+    io.write16(c.offset, c.written);
+    EXPECT_EQ(io.read16(c.offset), c.read) << c.mode << " 0x" << std::hex << c.offset;
+  }
+}
+
+// Alone, a multiplayer parent's transfer never ends, and with the pins
+// given to the CPU nothing starts; clearing the start bit stops a transfer.
+TEST(GbaSerialTransfers, OnlyNormalAndUartTransfersRunToTheirEnd) {
+  struct Case {
+    const char* mode;
+    std::uint16_t rcnt, siocnt;
+  };
+  for (const Case c : {Case{"multiplayer", 0x0000, 0x6083}, Case{"general purpose", 0x8000, 0x4081},
+                       Case{"JOY bus", 0xC000, 0x4081}}) {
+    GbaIo io;
+    io.write16(0x134, c.rcnt);
+    io.write16(0x128, c.siocnt);
+    EXPECT_EQ(io.serial().next_event(), 0xFFFFFFFFu) << c.mode;
+  }
+  GbaIo io;
+  io.write16(0x128, 0x4081);
+  io.serial().advance(100);
+  io.write16(0x128, 0x4001);
+  EXPECT_EQ(io.serial().next_event(), 0xFFFFFFFFu);
+  io.serial().advance(1000);
+  EXPECT_EQ(io.read16(0x202) & (1u << 7), 0u);
 }
 
 TEST_F(GbaIoTest, HaltPostflgAndUnhandled) {

@@ -265,7 +265,7 @@ TEST(VelmoraRun, AStateWrittenByAnEarlierBuildResumesTheSameMachine) {
 TEST(VelmoraRun, BusyRomTimingStaysPut) {
   const auto r = velmora_run({"--rom", BUSY_GAME_ROM, "--frames", "60"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.out.find("\nfinal_pc=0x000001d4 unmapped=0 io_unhandled=0 steps=117100 cycles=16771958 "
+  EXPECT_NE(r.out.find("\nfinal_pc=0x000001d4 unmapped=0 io_unhandled=0 steps=117454 cycles=16771957 "
                        "ppu_vcount=161 ppu_frames=59 "),
             std::string::npos)
       << r.out;

@@ -220,6 +220,31 @@ TEST_F(BiosServicesTest, WordCopiesIgnoreTheLowAddressBitsAndStayInTheirArray) {
   EXPECT_EQ(m.bus->read32(0x03000000), 0x11223344u);
 }
 
+// The save chip's byte bus sees a word store's whole address: the byte
+// that address selects is written there, so a copy to an unaligned address
+// leaves the first byte alone (a DMA, by contrast, aligns its addresses).
+TEST_F(BiosServicesTest, WordCopiesToTheSaveChipWriteTheByteTheirAddressSelects) {
+  m.bus->backup.configure_sram(gba::kSramSize);
+  constexpr std::uint32_t kSram = 0x0E000000;
+  m.bus->write32(kSrc, 0xA5B6C7D8);
+  struct Case {
+    std::uint32_t number, control;
+  };
+  for (const Case c : {Case{0x0B, 0x04000001}, Case{0x0C, 8}}) {
+    for (std::uint32_t offset = 0; offset < 4; ++offset) {
+      for (std::uint32_t i = 0; i < 8; ++i) {
+        m.bus->write8(kSram + i, 0x66);
+      }
+      call(c.number, kSrc, kSram + offset, c.control);
+      const std::uint8_t selected = static_cast<std::uint8_t>(0xA5B6C7D8u >> (8 * offset));
+      EXPECT_EQ(m.bus->read8(kSram + offset), selected) << c.number << " +" << offset;
+      if (offset != 0) {
+        EXPECT_EQ(m.bus->read8(kSram), 0x66) << c.number << " +" << offset;
+      }
+    }
+  }
+}
+
 // Work grows with the length the guest asks for, and so does the time it
 // is charged: at least a few cycles for each unit the BIOS loop handles.
 TEST_F(BiosServicesTest, LongerWorkIsChargedMoreTime) {

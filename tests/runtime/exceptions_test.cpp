@@ -123,6 +123,31 @@ TEST_F(ExceptionsTest, PendingInterruptRunsTheHandlerToCompletion) {
   EXPECT_FALSE(log[0].from_halt);
 }
 
+// The return from an interrupt handler comes back a cycle sooner than the
+// same return from another exception mode.
+TEST_F(ExceptionsTest, ReturningFromAnInterruptTakesACycleLess) {
+  constexpr std::uint32_t kReturn = 0x03000300;
+  constexpr std::uint32_t kTarget = 0x03000400;
+  bus->write32(kReturn, 0xE25EF004); // subs pc, lr, #4
+  bus->write32(kTarget, 0xEAFFFFFE); // b .
+  const auto return_cycles = [&](std::uint32_t mode) {
+    g_cpu.cpsr = mode | CPSR_I_BIT;
+    switch_register_bank(g_cpu, kModeSystem, mode);
+    g_cpu.spsr[bank_index(mode)] = kModeSystem;
+    g_cpu.R[14] = kTarget + 4;
+    g_cpu.R[15] = kReturn;
+    const std::uint64_t before = g_runtime_clock.cycles_elapsed;
+    EXPECT_EQ(interpret_one(), InterpretStatus::Executed);
+    EXPECT_EQ(g_cpu.R[15], kTarget);
+    EXPECT_EQ(g_cpu.cpsr, kModeSystem);
+    return g_runtime_clock.cycles_elapsed - before;
+  };
+  const std::uint64_t from_supervisor = return_cycles(kModeSupervisor);
+  const std::uint64_t from_irq = return_cycles(kModeIrq);
+  EXPECT_EQ(from_supervisor, 3u); // the refill from IWRAM
+  EXPECT_EQ(from_irq, from_supervisor - 1);
+}
+
 TEST_F(ExceptionsTest, MaskedInterruptWaitsUntilIClears) {
   g_cpu.cpsr |= CPSR_I_BIT;
   make_irq_pending();

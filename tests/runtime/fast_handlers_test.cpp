@@ -118,6 +118,7 @@ protected:
     const StepResult result = execute(g_cpu, view, d, &cycles);
     if (result == StepResult::ExceptionReturn && (start.cpsr & CPSR_MODE_MASK) == kModeIrq) {
       g_irq_counters.return_marker = g_irq_counters.depth; // as the machine notes it
+      cycles -= 1;                                         // and the cycle it saves
     }
     return {g_cpu, g_irq_counters.return_marker, cycles, gba::g_bus_access_counter - accesses,
             result == StepResult::SoftwareInterrupt};

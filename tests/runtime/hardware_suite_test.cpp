@@ -163,14 +163,14 @@ TEST_P(HardwareSuite, KeepsItsPasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SubSuites, HardwareSuite,
-                         ::testing::Values(SubSuite{"Memory", 0, 1540, 1552}, SubSuite{"IoRead", 1, 130, 130},
+                         ::testing::Values(SubSuite{"Memory", 0, 1552, 1552}, SubSuite{"IoRead", 1, 130, 130},
                                            SubSuite{"Timing", 2, 1792, 2020},
-                                           SubSuite{"TimerCountUp", 3, 674, 936},
-                                           SubSuite{"TimerIrq", 4, 80, 90}, SubSuite{"Shifter", 5, 140, 140},
+                                           SubSuite{"TimerCountUp", 3, 936, 936},
+                                           SubSuite{"TimerIrq", 4, 90, 90}, SubSuite{"Shifter", 5, 140, 140},
                                            SubSuite{"Carry", 6, 93, 93}, SubSuite{"MultiplyLong", 7, 52, 72},
                                            SubSuite{"BiosMath", 8, 615, 615}, SubSuite{"Dma", 9, 1256, 1256},
-                                           SubSuite{"SioRegisters", 10, 25, 90},
-                                           SubSuite{"SioTiming", 11, 0, 6}, SubSuite{"MiscEdge", 12, 7, 10}),
+                                           SubSuite{"SioRegisters", 10, 90, 90},
+                                           SubSuite{"SioTiming", 11, 0, 4}, SubSuite{"MiscEdge", 12, 7, 10}),
                          [](const ::testing::TestParamInfo<SubSuite>& p) {
                            return std::string(p.param.name);
                          });

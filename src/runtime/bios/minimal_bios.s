@@ -189,8 +189,8 @@ intr_wait:
         b       2b
 3:      bic     r2, r2, r12             @ the awaited flags are consumed
         strh    r2, [r3]
-        ldmfd   sp!, {r2, r3}
-        bx      lr
+        b       intr_wait_exit
+        bx      lr                      @ reached only by a state saved here before
 
 @ r0 bits: 0 EWRAM, 1 IWRAM (but its last 512 bytes), 2 palette, 3 VRAM,
 @ 4 OAM, 5 serial registers, 6 sound registers, 7 the other registers.
@@ -259,6 +259,18 @@ fill:
         bx      lr
 
         .ltorg
+
+@ The console's BIOS leaves IntrWait 8 cycles later than the loop above
+@ does (its check runs with IME cleared and set again): the branch here
+@ and five cycles more, so that a timer started right after the call
+@ starts on the same divider tick as there. Kept at the end, the code
+@ before keeps its addresses.
+intr_wait_exit:
+        .rept   5
+        mov     r0, r0
+        .endr
+        ldmfd   sp!, {r2, r3}
+        bx      lr
 
         .org    0x3FFC
         .word   0
