@@ -401,6 +401,10 @@ void FrameLoop::run_host_services() {
     host_input_.set_skip_offer(intro_skip_->offer());
   }
   host_input_.set_combat_skip_context(combat_context_);
+  // Only the edge camera pans at the edges; without it a pinned pointer
+  // would walk the game's cursor instead (the menu dims the row then).
+  host_input_.set_outside_scroll(player_settings_ != nullptr && player_settings_->mouse &&
+                                 player_settings_->edge_camera && player_settings_->outside_scroll);
   HostInputFrame in = poll_();
   if (in.skip_combat && game_layer_ != nullptr) {
     game_layer_->combat().request_skip();
