@@ -116,7 +116,14 @@ protected:
                    m_.ppu};
 };
 
-TEST_F(FollowFixture, TheCameraFollowsTheCommandedUnitUntilItRests) {
+// With and without the expanded view (whose narrower camera range takes
+// the edge camera to x 40 at once).
+class FollowViews : public FollowFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FollowViews, TheCameraFollowsTheCommandedUnitUntilItRests) {
+  const bool expanded = GetParam();
+  layer_.pointer().set_view(expanded, 40, 10);
+  camera().set_view(expanded, 40, 10);
   ASSERT_EQ(byte(kCursor + 77), 17u);
   ASSERT_EQ(camera_x(), 0) << "the cursor at cell (3, 3): the game's camera at its limits";
   ASSERT_EQ(camera_y(), 32);
@@ -130,7 +137,7 @@ TEST_F(FollowFixture, TheCameraFollowsTheCommandedUnitUntilItRests) {
     pass();
   }
   ASSERT_TRUE(camera().following()) << "the pointer named the unit once the cursor reached it";
-  EXPECT_EQ(seen[0], 0) << "held by the edge camera while the cursor walked";
+  EXPECT_EQ(seen[0], expanded ? 40 : 0) << "held by the edge camera while the cursor walked";
   EXPECT_EQ(word(kCursor + 24) >> 21, 5u);
   EXPECT_FALSE(camera().panning_possible()) << "the window glides with the game's camera";
   // The game's camera takes over: it centres on the cursor, now on unit 1.
@@ -166,6 +173,8 @@ TEST_F(FollowFixture, TheCameraFollowsTheCommandedUnitUntilItRests) {
   EXPECT_EQ(camera_y(), held_y);
   EXPECT_EQ(byte(kCursor + 77), 17u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Views, FollowViews, ::testing::Bool());
 
 TEST_F(FollowFixture, AFollowEndsAfter120FramesWhileTheCameraKeepsMoving) {
   int x = 0, y = 0;
