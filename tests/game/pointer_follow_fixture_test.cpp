@@ -219,6 +219,20 @@ TEST_F(FollowFixture, APointerWithin12PixelsOfTheCommandKeepsTheFollow) {
   }
 }
 
+// Any other click while following takes the camera back at once and runs
+// as a click of its own.
+TEST_F(FollowFixture, AClickElsewhereEndsTheFollow) {
+  int x = 0, y = 0;
+  follow_unit1(x, y);
+  pass(); // unit 1 selected
+  ASSERT_TRUE(camera().following());
+  click(x, y + 64); // a cell two below
+  EXPECT_FALSE(camera().following());
+  EXPECT_TRUE(camera().engaged());
+  EXPECT_EQ(layer_.pointer().command().kind, kPointerWalk);
+  EXPECT_FALSE(layer_.pointer().pending_confirmation());
+}
+
 // A second click on the picked unit while the camera follows it waits for
 // the follow to end, then confirms the unit on its own cell, and the
 // camera follows it again for that.
