@@ -649,7 +649,10 @@ void FrameLoop::say(std::string text, double bar) {
 
 void FrameLoop::after_state_change() {
   if (game_layer_ != nullptr) {
-    game_layer_->edge_camera().reset(); // its camera belonged to the replaced machine
+    // Their camera and command belonged to the replaced machine, whatever
+    // its frame number.
+    game_layer_->edge_camera().reset();
+    game_layer_->pointer().cancel();
   }
   counters_.steps = savestates_->steps();
   const auto frame = static_cast<std::int64_t>(savestates_->guest_frame());
