@@ -192,16 +192,16 @@ void EdgeCamera::update(std::uint64_t frame) {
 }
 
 void EdgeCamera::advance(std::uint64_t frame) {
-  if (follow_unit_ != 0) {
-    update_follow(frame);
-    return;
-  }
   const std::uint64_t previous = last_frame_;
-  if (frame < previous) { // a state was loaded
+  if (frame < previous) { // a state was loaded, whether following or not
     reset();
     return;
   }
   last_frame_ = frame;
+  if (follow_unit_ != 0) {
+    update_follow(frame);
+    return;
+  }
   if (!engaged_) {
     return;
   }
@@ -304,7 +304,7 @@ void EdgeCamera::follow(std::uint32_t unit, std::uint64_t frame) {
   follow_unit_ = unit;
   follow_action_ = action;
   follow_selects_ = selects;
-  command_frame_ = last_movement_ = frame;
+  command_frame_ = last_movement_ = last_frame_ = frame;
   follow_camera_x_ = static_cast<std::int32_t>(word(guest::kCameraX + 8 * player_));
   follow_camera_y_ = static_cast<std::int32_t>(word(guest::kCameraY + 8 * player_));
   command_inside_ = inside;

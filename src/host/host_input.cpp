@@ -169,7 +169,21 @@ void HostInput::handle_event(const SDL_Event& event, HostInputFrame& frame) {
     } else if (event.window.event == SDL_WINDOWEVENT_LEAVE && pointer_inside_) {
       pointer_inside_ = false;
       frame.mouse_moved = true;
-      frame.mouse_x = frame.mouse_y = kPointerOutside;
+      pointer_pinned_ = outside_scroll_ && focused_;
+      if (pointer_pinned_) {
+        pin_to_nearest_edge(frame);
+      } else {
+        frame.mouse_x = frame.mouse_y = kPointerOutside;
+      }
+    } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+      focused_ = true;
+    } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+      focused_ = false;
+      if (pointer_pinned_) { // outside an unfocused window: no more panning
+        pointer_pinned_ = false;
+        frame.mouse_moved = true;
+        frame.mouse_x = frame.mouse_y = kPointerOutside;
+      }
     }
     break;
   case SDL_QUIT:
@@ -272,6 +286,9 @@ void HostInput::handle_mouse(const SDL_Event& event, HostInputFrame& frame) {
     }
     const GuestPoint p = map_pointer(event.motion.x, event.motion.y);
     pointer_inside_ = true;
+    pointer_pinned_ = false;
+    last_x_ = p.x;
+    last_y_ = p.y;
     frame.mouse_moved = true;
     frame.mouse_x = p.x;
     frame.mouse_y = p.y;
@@ -294,6 +311,22 @@ void HostInput::handle_mouse(const SDL_Event& event, HostInputFrame& frame) {
       frame.click_button = y > 0 ? 4 : 5;
       frame.clicks = 1;
     }
+  }
+}
+
+// The view edge nearest the pointer's last position takes it; along that
+// edge it stays where it was.
+void HostInput::pin_to_nearest_edge(HostInputFrame& frame) const {
+  const int right = std::max(window_.frame_width() - 1, 0);
+  const int bottom = std::max(window_.frame_height() - 1, 0);
+  const int x = std::clamp(last_x_, 0, right), y = std::clamp(last_y_, 0, bottom);
+  const int to_left = x, to_right = right - x, to_top = y, to_bottom = bottom - y;
+  frame.mouse_x = x;
+  frame.mouse_y = y;
+  if (std::min(to_left, to_right) <= std::min(to_top, to_bottom)) {
+    frame.mouse_x = to_left <= to_right ? 0 : right;
+  } else {
+    frame.mouse_y = to_top <= to_bottom ? 0 : bottom;
   }
 }
 

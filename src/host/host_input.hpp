@@ -86,6 +86,10 @@ public:
 
   const InputConfig& config() const { return config_; }
 
+  // The `outside_scroll` setting: a pointer that leaves the focused window
+  // stays pinned to the nearest edge of the view, so edge panning goes on.
+  void set_outside_scroll(bool on) { outside_scroll_ = on; }
+
   // While the intro skip is offered, Space (without Ctrl, Alt or GUI) asks
   // for it instead of reaching the game.
   void set_skip_offer(bool on) { skip_offer_ = on; }
@@ -102,12 +106,17 @@ private:
   bool pad_active(int code, InputDevices* devices) const;
   bool anything_held(const HeldControls& held, InputDevices* devices) const;
   GuestPoint map_pointer(int wx, int wy) const;
+  void pin_to_nearest_edge(HostInputFrame& frame) const;
 
   InputConfig config_;
   HostWindow& window_;
   InputDevices* devices_;
   RewindPulse rewind_;
   bool pointer_inside_ = false;
+  bool outside_scroll_ = false;
+  bool focused_ = true;         // as the window's focus events last said
+  bool pointer_pinned_ = false; // left the window, held at an edge
+  int last_x_ = 0, last_y_ = 0; // the pointer's last position in frame pixels
   bool skip_offer_ = false;
   bool combat_skip_context_ = false;
   bool space_held_ = false; // pressed for skipping, not yet let go

@@ -14,6 +14,7 @@
 #include "game/game_layer.hpp"
 #include "game/guest_addresses.hpp"
 #include "game/intro_skip.hpp"
+#include "game/pointer_frame.hpp"
 #include "game/tessaly_view.hpp"
 #include "host/window_pixels.hpp"
 #include "launch/frame_dump.hpp"
@@ -400,6 +401,10 @@ void FrameLoop::run_host_services() {
     host_input_.set_skip_offer(intro_skip_->offer());
   }
   host_input_.set_combat_skip_context(combat_context_);
+  // Only the edge camera pans at the edges; without it a pinned pointer
+  // would walk the game's cursor instead (the menu dims the row then).
+  host_input_.set_outside_scroll(player_settings_ != nullptr && player_settings_->mouse &&
+                                 player_settings_->edge_camera && player_settings_->outside_scroll);
   HostInputFrame in = poll_();
   if (in.skip_combat && game_layer_ != nullptr) {
     game_layer_->combat().request_skip();
@@ -514,33 +519,28 @@ std::uint16_t FrameLoop::step_pointer_control(const HostInputFrame& in, bool blo
   camera.set_view(expanded, margins.left, margins.top);
   camera.set_edge_speed(s.edge_speed);
   const std::uint64_t frame = machine_.ppu().frame_counter();
-  blocked = blocked || !s.mouse;
-  if (!blocked) {
-    PointerEvents events;
-    events.clicked = in.click_button != 0;
-    events.click_x = in.click_x - margins.left;
-    events.click_y = in.click_y - margins.top;
-    events.button = in.click_button;
-    events.clicks = in.clicks;
-    events.moved = in.mouse_moved;
-    const bool outside = in.mouse_x == kPointerOutside;
-    events.x = outside ? kPointerOutside : in.mouse_x - margins.left;
-    events.y = outside ? kPointerOutside : in.mouse_y - margins.top;
-    pointer.handle_pointer(frame, events);
-  }
+  PointerFrame pass;
+  pass.frame = frame;
+  pass.keys = in.keyinput;
+  pass.blocked = blocked || !s.mouse;
+  pass.edge_camera_on = edge_camera_on;
   // The host services run more often than once a frame (every 512 guest
   // steps too); the edge camera moves once a frame.
-  if (!edge_camera_on) {
-    camera.reset();
-  } else if (frame != edge_camera_frame_) {
-    camera.update(frame);
-  }
+  pass.new_frame = frame != edge_camera_frame_;
+  PointerEvents events;
+  events.clicked = in.click_button != 0;
+  events.click_x = in.click_x - margins.left;
+  events.click_y = in.click_y - margins.top;
+  events.button = in.click_button;
+  events.clicks = in.clicks;
+  events.moved = in.mouse_moved;
+  const bool outside = in.mouse_x == kPointerOutside;
+  events.x = outside ? kPointerOutside : in.mouse_x - margins.left;
+  events.y = outside ? kPointerOutside : in.mouse_y - margins.top;
+  pass.events = &events;
+  const std::uint16_t keys = step_pointer_frame(pointer, camera, pass);
   edge_camera_frame_ = edge_camera_on ? frame : ~std::uint64_t{0};
   window_.set_continuous_scroll(camera.panning_possible());
-  const std::uint16_t keys = pointer.pointer_keys(frame, in.keyinput, blocked, camera.pointer_in_edge_band());
-  if (const std::uint32_t unit = pointer.take_follow_unit(); unit != 0 && edge_camera_on) {
-    camera.follow(unit, frame);
-  }
   return keys;
 }
 
@@ -649,7 +649,10 @@ void FrameLoop::say(std::string text, double bar) {
 
 void FrameLoop::after_state_change() {
   if (game_layer_ != nullptr) {
-    game_layer_->edge_camera().reset(); // its camera belonged to the replaced machine
+    // Their camera and command belonged to the replaced machine, whatever
+    // its frame number.
+    game_layer_->edge_camera().reset();
+    game_layer_->pointer().cancel();
   }
   counters_.steps = savestates_->steps();
   const auto frame = static_cast<std::int64_t>(savestates_->guest_frame());

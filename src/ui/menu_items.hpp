@@ -37,7 +37,7 @@ enum MenuFeature : std::uint32_t {
   kFeatureFastPath = 64,       // native path search
   kFeatureSpriteCache = 128,   // the sprite cache
 };
-inline constexpr std::uint32_t kFeaturesNotBuilt = kFeaturePointer | kFeatureHdPanels;
+inline constexpr std::uint32_t kFeaturesNotBuilt = kFeatureHdPanels;
 
 // What limits the rows besides the settings themselves.
 struct MenuLimits {

@@ -381,6 +381,70 @@ TEST(HostInputWindow, MotionAndClicksInGuestPixels) {
   window.shutdown();
 }
 
+// Leaving the window: with outside_scroll on and the window focused the
+// pointer stays on the view edge nearest its last position (edge panning
+// goes on); otherwise, or once the window loses focus, it is outside.
+TEST(HostInputWindow, LeavingTheWindowPinsThePointerToTheNearestEdge) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    GTEST_SKIP() << "no X display";
+  }
+  ::setenv("SDL_RENDER_DRIVER", "software", 1);
+  HostWindow window;
+  HostWindowOptions options;
+  options.scale = 3;
+  options.title = "outside scroll test";
+  ASSERT_TRUE(window.create(options));
+  const std::vector<std::uint8_t> picture(240 * 160 * 3, 0);
+  window.present(picture.data(), 0);
+  const struct {
+    bool outside_scroll, focused;
+    int x, y;           // the last position, guest pixels
+    int left_x, left_y; // after leaving
+  } cases[] = {
+      {true, true, 3, 100, 0, 100},
+      {true, true, 236, 150, 239, 150},
+      {true, true, 230, 5, 230, 0},
+      {true, true, 120, 80, 120, 159},
+      {true, true, 40, 157, 40, 159},
+      {false, true, 3, 100, kPointerOutside, kPointerOutside},
+      {true, false, 3, 100, kPointerOutside, kPointerOutside},
+  };
+  SDL_Event window_event = of_type(SDL_WINDOWEVENT);
+  for (const auto& c : cases) {
+    HostInput input(default_input_config(true, 4), window);
+    input.set_outside_scroll(c.outside_scroll);
+    HostInputFrame out;
+    if (!c.focused) {
+      window_event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+      input.handle_event(window_event, out);
+    }
+    SDL_Event motion = of_type(SDL_MOUSEMOTION);
+    motion.motion.x = 3 * c.x + 1;
+    motion.motion.y = 3 * c.y + 1;
+    input.handle_event(motion, out);
+    ASSERT_EQ(out.mouse_x, c.x);
+    ASSERT_EQ(out.mouse_y, c.y);
+    out = {};
+    window_event.window.event = SDL_WINDOWEVENT_LEAVE;
+    input.handle_event(window_event, out);
+    EXPECT_TRUE(out.mouse_moved);
+    EXPECT_EQ(out.mouse_x, c.left_x) << c.x << "," << c.y;
+    EXPECT_EQ(out.mouse_y, c.left_y) << c.x << "," << c.y;
+    out = {};
+    input.handle_event(window_event, out);
+    EXPECT_FALSE(out.mouse_moved) << "left once";
+    // Focus going away ends the panning of a pinned pointer.
+    window_event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    input.handle_event(window_event, out);
+    EXPECT_EQ(out.mouse_moved, c.left_x != kPointerOutside);
+    if (out.mouse_moved) {
+      EXPECT_EQ(out.mouse_x, kPointerOutside);
+      EXPECT_EQ(out.mouse_y, kPointerOutside);
+    }
+  }
+  window.shutdown();
+}
+
 // Through SDL's queue, which hands the native view's mouse events over in
 // the renderer's logical pixels: the same guest pixels come out, for the
 // expanded view (no logical size) too.

@@ -25,12 +25,14 @@
 #include "launch/input_automation.hpp"
 #include "launch/observe_server.hpp"
 #include "line_client.hpp"
+#include "persist/remote_savestate_queue.hpp"
 #include "persist/savestate_paths.hpp"
 #include "persist/savestate_services.hpp"
 #include "runtime/clock.hpp"
 #include "support/digest.hpp"
 #include "temp_dir.hpp"
 #include "ui/osd_messages.hpp"
+#include "ui/settings_file.hpp"
 
 namespace velmora {
 namespace {
@@ -870,6 +872,94 @@ TEST_F(FrameLoopTest, ProfileRowsCarryTheHostTimingsOfTheHandledFrames) {
   }
   // Every row after the first handled frame carries that frame's timings.
   EXPECT_GE(presented_rows, 3);
+}
+
+// A state loaded from the observe server, even one from a later frame,
+// ends the pointer's command: the loaded game does not go on getting the
+// keys meant for the one before. On the fixture game's situation 15 a
+// click on unit 1 walks the cursor; the load comes while it walks.
+TEST_F(FrameLoopTest, AStateLoadedFromOutsideEndsThePointersCommand) {
+  test::DemoMachine fixture;
+  ASSERT_TRUE(fixture.boot(TESSALY_FIXTURE_ROM));
+  Machine& game = fixture.machine;
+  SavestateSetup setup;
+  setup.bus = &game.bus();
+  setup.ppu = &game.ppu();
+  setup.rom_path = temp.str("fixture.gba");
+  SavestateServices savestates(std::move(setup));
+  RemoteSavestateQueue remote;
+  GameLayer layer(GuestMemory{game.bus().iwram(), game.bus().ewram(), fixture.rom.data(),
+                              static_cast<std::uint32_t>(fixture.rom.size())},
+                  game.ppu());
+  SettingsRecord settings; // the mouse on
+  settings.edge_camera = false;
+  const auto cursor = [&game](std::uint32_t offset, int width) {
+    std::uint32_t v = 0;
+    for (int i = width - 1; i >= 0; --i) {
+      v = v << 8 | game.bus().ewram()[offset + static_cast<std::uint32_t>(i)];
+    }
+    return v;
+  };
+  // Situation 15 (R on alternate frames), kept in slot 2 at frame 60 and
+  // slot 3 at frame 80; then back to slot 2, the click, and slot 3 (a few
+  // frames on from the click) loaded through the observe server's queue
+  // while the cursor walks.
+  int phase = 0;
+  std::thread loader;
+  std::string error;
+  std::uint32_t walked_from = 0;
+  FrameLoopHooks h = hooks([&] {
+    HostInputFrame in;
+    const std::uint64_t frame = game.ppu().frame_counter();
+    if (frame >= 20 && frame < 50 && frame % 2 == 0) {
+      in.keyinput &= static_cast<std::uint16_t>(~0x100u);
+    }
+    if (phase == 0 && frame >= 60) {
+      in.save_slot = 2;
+      phase = 1;
+    } else if (phase == 1 && frame >= 80) {
+      in.save_slot = 3;
+      phase = 2;
+    } else if (phase == 2 && frame >= 82) {
+      in.load_slot = 2;
+      phase = 3;
+    } else if (phase == 3 && frame >= 70 && frame < 80) {
+      in.click_button = 1; // unit 1, at world (160, 120) under the camera at (0, 32)
+      in.click_x = 160;
+      in.click_y = 82;
+      walked_from = cursor(24, 4);
+      phase = 4;
+    } else if (phase == 4 && cursor(24, 4) != walked_from) {
+      loader = std::thread(
+          [&] { remote.request(RemoteSavestateKind::Load, slot_path(temp.str("fixture.gba"), 3), error); });
+      while (!remote.has_pending()) {
+        std::this_thread::yield();
+      }
+      phase = 5;
+    }
+    if (phase == 5 && frame >= 130) {
+      in.quit_requested = true;
+    }
+    return in;
+  });
+  h.savestates = &savestates;
+  h.remote_savestates = &remote;
+  h.game_layer = &layer;
+  h.settings = &settings;
+  LaunchOptions run_options = fixture.options;
+  test::capture_output([&] {
+    run_frame_loop(game, run_options, host, default_input_config(true, 4), {}, h);
+    return 0;
+  });
+  remote.close();
+  if (loader.joinable()) {
+    loader.join();
+  }
+  ASSERT_EQ(phase, 5) << "the cursor walked before the load";
+  EXPECT_TRUE(error.empty()) << error;
+  EXPECT_EQ(cursor(24, 4) >> 16, 112u) << "the loaded cursor stays on its cell";
+  EXPECT_EQ(cursor(77, 1), 17u) << "nothing selected";
+  EXPECT_EQ(layer.pointer().command().kind, kPointerNone);
 }
 
 } // namespace

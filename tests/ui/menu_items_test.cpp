@@ -40,12 +40,8 @@ TEST(MenuItems, RowsOfMissingFeaturesAreDimmed) {
     MenuView view;
     std::vector<int> missing_rows;
   } views[] = {
-      {kControls, {0, 1, 2, 3}},
-      {kVideo, {}},
-      {kAdvanced, {4, 5, 6, 7}},
-      {kAudio, {}},
-      {gameplay, {}},
-      {kDisplay, {}},
+      {kControls, {}}, // mouse control and the edge camera are built
+      {kVideo, {}},    {kAdvanced, {4, 5, 6, 7}}, {kAudio, {}}, {gameplay, {}}, {kDisplay, {}},
   };
   SettingsRecord s;
   s.mouse = s.edge_camera = s.hd_enabled = s.camera_smoothing = true;

@@ -39,6 +39,8 @@ protected:
 TEST_F(PauseMenuWindow, RowsOfFeaturesNotBuiltYetCannotBeChanged) {
   int applied = 0;
   PauseMenu menu(settings, font_->face, [&applied] { ++applied; });
+  const MenuLimits without_pointer{false, kFeaturePointer}; // a build without mouse control
+  menu.set_limits(without_pointer);
   const bool mouse = settings.mouse;
   key(SDLK_F10);
   key(SDLK_RIGHT); // MOUSE CONTROLS
@@ -49,7 +51,7 @@ TEST_F(PauseMenuWindow, RowsOfFeaturesNotBuiltYetCannotBeChanged) {
   EXPECT_TRUE(menu.open());
   EXPECT_EQ(settings.mouse, mouse);
   EXPECT_EQ(applied, 0);
-  const MenuRow row = describe_menu_row(settings, menu.state().pending, {}, 0, {false, kFeaturesNotBuilt});
+  const MenuRow row = describe_menu_row(settings, menu.state().pending, {}, 0, without_pointer);
   EXPECT_FALSE(row.enabled);
   EXPECT_EQ(row.help, kNotAvailableHelp);
 }
