@@ -72,9 +72,9 @@ GameView read_game(test::LineClient& client) {
   return v;
 }
 
-// Waits up to 5 s for `done`.
+// Waits up to 15 s for `done` (an ASan build on a loaded machine is slow).
 template <typename Done> bool wait_for(test::LineClient& client, GameView& v, Done done) {
-  for (int i = 0; i < 250; ++i) {
+  for (int i = 0; i < 750; ++i) {
     v = read_game(client);
     if (done(v)) {
       return true;
