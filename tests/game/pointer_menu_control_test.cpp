@@ -182,6 +182,26 @@ TEST_F(PointerMenus, AHoverSelectsABattleMenuItemAndAClickConfirmsIt) {
   EXPECT_EQ(guest(kConfirms), 2u);
 }
 
+// With the expanded view the battle menu lies in the game's picture
+// wherever the view's margins put that picture (the camera at the map's
+// corner leaves none on the left and top), and the frame loop hands the
+// pointer in the picture's pixels: the margins move nothing.
+TEST_F(PointerMenus, TheExpandedViewsMarginsDoNotMoveTheBattleMenu) {
+  const struct { int left, top; } cases[] = {{40, 10}, {0, 0}, {80, 20}, {12, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.left << "," << c.top);
+    restart();
+    pointer().set_view(true, c.left, c.top);
+    open_battle_menu();
+    ASSERT_EQ(guest(guest::kUnderlyingScene), 1u) << "a menu over the battlefield";
+    hover(24, 75); // the fourth item, near the menu's left end
+    EXPECT_EQ(run_pointer(20), (Keys{kDown, kDown, kDown}));
+    click(88, 42); // the first one, near its right end
+    EXPECT_EQ(run_pointer(30), (Keys{kUp, kUp, kUp, kA}));
+    EXPECT_EQ(guest(kConfirmed), 1u);
+  }
+}
+
 // The other buttons press one key each; the right one backs out.
 TEST_F(PointerMenus, TheOtherButtonsPressTheirKeysInTheBattleMenu) {
   const struct {

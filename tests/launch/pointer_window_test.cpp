@@ -215,8 +215,7 @@ template <typename Done> bool wait_for_menu(test::LineClient& client, MenuView& 
 // Situation 16's battle menu (four items at x 20..91, item i on rows
 // 40 + 10i .. 49 + 10i of the game's picture): the X pointer moved over the
 // fourth item selects it in the game, a click on the second confirms that
-// one. With the expanded view, whose margins the picture keeps while a
-// menu lies over the battlefield.
+// one, with the expanded view.
 TEST(PointerWindow, AHoverSelectsABattleMenuItemAndAClickConfirmsIt) {
   if (std::getenv("DISPLAY") == nullptr) {
     GTEST_SKIP() << "no X display";
@@ -256,21 +255,27 @@ TEST(PointerWindow, AHoverSelectsABattleMenuItemAndAClickConfirmsIt) {
           const std::size_t at_w = size.find("WIDTH="), at_h = size.find("HEIGHT=");
           ASSERT_NE(at_w, std::string::npos);
           const int w = std::stoi(size.substr(at_w + 6)), h = std::stoi(size.substr(at_h + 7));
-          // The 320 x 180 canvas fills the window's width or height,
-          // centred; the game's picture lies in it at (40, 10).
-          const double scale = std::min(w / 320.0, h / 180.0);
-          const auto point = [&](int px, int py, const char* then) {
-            const int x = static_cast<int>((w - 320 * scale) / 2 + (px + 40 + 0.5) * scale);
-            const int y = static_cast<int>((h - 180 * scale) / 2 + (py + 10 + 0.5) * scale);
-            shell("xdotool windowraise " + id + " mousemove --window " + id + " " + std::to_string(x) + " " +
-                  std::to_string(y) + " " + then);
-          };
           ready_ok = wait_for_menu(client, ready, [](const MenuView& v) {
             return v.situation == 16 && v.scene == 2 && v.substate == 4;
           });
           if (!ready_ok) {
             return;
           }
+          // The 320 x 180 canvas fills the window's width or height,
+          // centred. The game's camera stands at the map's top-left corner
+          // (0, 32), where the view leaves no margin on the left and top:
+          // the game's picture, and the menu in it, start at the canvas's
+          // corner.
+          const std::string camera = client.ask(R"({"cmd":"read_iwram","addr":50338736,"len":8})");
+          ASSERT_EQ(little_endian(camera, 0, 4), 0u);
+          ASSERT_EQ(little_endian(camera, 4, 4), 32u);
+          const double scale = std::min(w / 320.0, h / 180.0);
+          const auto point = [&](int px, int py, const char* then) {
+            const int x = static_cast<int>((w - 320 * scale) / 2 + (px + 0.5) * scale);
+            const int y = static_cast<int>((h - 180 * scale) / 2 + (py + 0.5) * scale);
+            shell("xdotool windowraise " + id + " mousemove --window " + id + " " + std::to_string(x) + " " +
+                  std::to_string(y) + " " + then);
+          };
           point(50, 75, ""); // the fourth item
           hovered_ok = wait_for_menu(client, hovered, [](const MenuView& v) { return v.selection == 3; });
           point(30, 50, "click 1"); // the second item
