@@ -118,12 +118,13 @@ using Keys = std::vector<std::uint16_t>;
 
 // A hover while the menu opens waits for the list to be ready, as long as
 // that takes at most 120 frames from the hover; the game's opening is held
-// at substate 2 for `held` frames after the hover.
+// at substate 2 for `held` frames after the hover, and the list is ready
+// the frame after (`held` + 1 frames after the hover).
 TEST_F(PointerMenus, AHoverOverTheOpeningBattleMenuSelectsItsItemOnceReady) {
   const struct {
     int held;
     bool selects;
-  } cases[] = {{0, true}, {110, true}, {130, false}};
+  } cases[] = {{0, true}, {118, true}, {120, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.held);
     restart();
@@ -158,10 +159,13 @@ TEST_F(PointerMenus, AHoverSelectsABattleMenuItemAndAClickConfirmsIt) {
   open_battle_menu();
   hover(50, 75);
   EXPECT_EQ(kind(), kPointerBattle);
-  for (int i = 0; i < 8; ++i) { // the pointer rests there
-    hover(50, 75);
-    run_pointer(2);
+  Keys pressed;
+  for (int i = 0; i < 8; ++i) { // the pointer moves on within the item
+    hover(50 + i, 75);
+    const Keys keys = run_pointer(2);
+    pressed.insert(pressed.end(), keys.begin(), keys.end());
   }
+  EXPECT_EQ(pressed, (Keys{kDown, kDown, kDown}));
   EXPECT_EQ(guest(guest::kSelection), 3u);
   EXPECT_EQ(kind(), kPointerNone);
   EXPECT_EQ(guest(kConfirms), 0u);
