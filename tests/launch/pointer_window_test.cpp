@@ -56,18 +56,20 @@ struct GameView {
   int unit_x = 0, unit_y = 0; // unit 1, world pixels
   int situation = -1;
   int camera_x = 0, camera_y = 0; // the game's camera follows its cursor
+  std::uint32_t frame = 0;        // the game's own frame count
 };
 
 GameView read_game(test::LineClient& client) {
   GameView v;
   const std::string cursor = client.ask(R"({"cmd":"read_ewram","addr":33554432,"len":100})");
   const std::string unit = client.ask(R"({"cmd":"read_ewram","addr":33554752,"len":32})");
-  const std::string state = client.ask(R"({"cmd":"read_iwram","addr":50331660,"len":4})");
+  const std::string state = client.ask(R"({"cmd":"read_iwram","addr":50331656,"len":8})");
   v.action = static_cast<int>(little_endian(cursor, 77, 1));
   v.selected = little_endian(cursor, 96, 4);
   v.unit_x = static_cast<int>(little_endian(unit, 26, 2));
   v.unit_y = static_cast<int>(little_endian(unit, 30, 2));
-  v.situation = static_cast<int>(little_endian(state, 0, 4));
+  v.frame = little_endian(state, 0, 4);
+  v.situation = static_cast<int>(little_endian(state, 4, 4));
   const std::string camera = client.ask(R"({"cmd":"read_iwram","addr":50338736,"len":8})");
   v.camera_x = static_cast<int>(little_endian(camera, 0, 4));
   v.camera_y = static_cast<int>(little_endian(camera, 4, 4));
@@ -184,19 +186,21 @@ struct MenuView {
   std::uint32_t scene = 0, selection = 0, substate = 0;
   std::uint32_t confirmed = 0, confirms = 0; // the fixture menus' record
   int situation = -1;
+  std::uint32_t frame = 0; // the game's own frame count
 };
 
 MenuView read_menu(test::LineClient& client) {
   MenuView v;
   const std::string scene = client.ask(R"({"cmd":"read_iwram","addr":50350144,"len":20})");
   const std::string record = client.ask(R"({"cmd":"read_iwram","addr":50331744,"len":8})");
-  const std::string state = client.ask(R"({"cmd":"read_iwram","addr":50331660,"len":4})");
+  const std::string state = client.ask(R"({"cmd":"read_iwram","addr":50331656,"len":8})");
   v.scene = little_endian(scene, 0, 4);
   v.selection = little_endian(scene, 8, 4);
   v.substate = little_endian(scene, 16, 4);
   v.confirmed = little_endian(record, 0, 4);
   v.confirms = little_endian(record, 4, 4);
-  v.situation = static_cast<int>(little_endian(state, 0, 4));
+  v.frame = little_endian(state, 0, 4);
+  v.situation = static_cast<int>(little_endian(state, 4, 4));
   return v;
 }
 
@@ -258,6 +262,10 @@ TEST(PointerWindow, AHoverSelectsABattleMenuItemAndAClickConfirmsIt) {
           ready_ok = wait_for_menu(client, ready, [](const MenuView& v) {
             return v.situation == 16 && v.scene == 2 && v.substate == 4;
           });
+          // Ten frames for the expanded view to place the picture after the load.
+          const std::uint32_t loaded = ready.frame;
+          ready_ok = ready_ok &&
+                     wait_for_menu(client, ready, [&](const MenuView& v) { return v.frame >= loaded + 10; });
           if (!ready_ok) {
             return;
           }
