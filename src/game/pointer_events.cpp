@@ -15,12 +15,11 @@ namespace velmora {
 using namespace pointer;
 
 void PointerControl::handle_pointer(std::uint64_t frame, const PointerEvents& events) {
-  int x = events.clicked ? events.click_x : events.x;
-  int y = events.clicked ? events.click_y : events.y;
-  if (expanded_ && scene() == guest::kSceneMenu && u32(guest::kUnderlyingScene) == guest::kSceneBattlefield) {
-    x += left_ - 40;
-    y += top_ - 10;
-  }
+  // Positions are in the game's picture, wherever the expanded view's
+  // margins put it: a menu over the battlefield is drawn there too (the
+  // game's own and the HD one alike), so no fixed margins are assumed.
+  const int x = events.clicked ? events.click_x : events.x;
+  const int y = events.clicked ? events.click_y : events.y;
   if (events.clicked) {
     const bool second = events.button == 1 && second_click(frame, x, y);
     if (!second && camera_ != nullptr && camera_->following()) {
