@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "game/view_geometry.hpp"
 #include "line_client.hpp"
 #include "private_display.hpp"
 #include "subprocess.hpp"
@@ -154,23 +155,31 @@ TEST(PointerWindow, AClickOnAUnitThenOnACellCommandsItInTheGame) {
         w = std::stoi(window_size.substr(at_w + 6));
         h = std::stoi(window_size.substr(at_h + 7));
         // The 320 x 180 canvas fills the window's width or height, centred;
-        // the game's picture lies in it at (40, 10).
+        // the game's picture lies in it at the margins the view leaves
+        // around the camera (the fixture's world is 64 x 48 tiles).
         const double scale = std::min(w / 320.0, h / 180.0);
-        const auto click = [&](int px, int py) {
-          const int x = static_cast<int>((w - 320 * scale) / 2 + (px + 40 + 0.5) * scale);
-          const int y = static_cast<int>((h - 180 * scale) / 2 + (py + 10 + 0.5) * scale);
+        const auto click_world = [&](const GameView& v, int wx, int wy) {
+          const CanvasPlacement at = battlefield_placement(v.camera_x, v.camera_y, 64, 48);
+          const int px = wx - v.camera_x + at.left, py = wy - v.camera_y + at.top;
+          const int x = static_cast<int>((w - 320 * scale) / 2 + (px + 0.5) * scale);
+          const int y = static_cast<int>((h - 180 * scale) / 2 + (py + 0.5) * scale);
           shell("xdotool windowraise " + id + " mousemove --window " + id + " " + std::to_string(x) + " " +
                 std::to_string(y) + " click 1");
         };
         GameView start;
         ASSERT_TRUE(wait_for(client, start, [](const GameView& v) { return v.situation == 15; }));
         ASSERT_EQ(start.action, 17);
+        // Ten frames for the expanded view to place the picture after the load.
+        const std::uint32_t loaded = start.frame;
+        ASSERT_TRUE(wait_for(client, start, [&](const GameView& v) { return v.frame >= loaded + 10; }));
         // Unit 1 stands at world (160, 120): 6 pixels above its feet.
-        click(160 - start.camera_x, 114 - start.camera_y);
+        click_world(start, 160, 114);
         selected_ok = wait_for(client, selected, [](const GameView& v) { return v.action == 18; });
         // Cell (5, 5), whose unit stands at world (176, 183), wherever the
-        // camera went with the cursor.
-        click(176 - selected.camera_x, 176 - selected.camera_y);
+        // camera went with the cursor (ten frames for the view to follow it).
+        const std::uint32_t picked = selected.frame;
+        ASSERT_TRUE(wait_for(client, selected, [&](const GameView& v) { return v.frame >= picked + 10; }));
+        click_world(selected, 176, 176);
         sent_ok = wait_for(client, sent, [](const GameView& v) { return v.action == 17 && v.unit_y == 183; });
         ::kill(pid, SIGTERM); // done: no need to run out the frames
       });
