@@ -23,7 +23,7 @@ crashes=$PWD/build/fuzz/crashes/$target
 mkdir -p "$corpus" "$crashes"
 if [ -z "$(ls -A "$corpus")" ] && { [ "$target" = snapshot_fuzz ] || [ "$target" = font_fuzz ] ||
   [ "$target" = portrait_bmp_fuzz ] || [ "$target" = capture_clip_fuzz ] ||
-  [ "$target" = native_sandbox_fuzz ]; }; then
+  [ "$target" = native_sandbox_fuzz ] || [ "$target" = pointer_data_fuzz ]; }; then
   TESSALY_FUZZ_WRITE_SEED="$corpus/seed" "build/fuzz/fuzz/$target"
 fi
 if [ -z "$(ls -A "$corpus")" ] && [ "$target" = debug_request_fuzz ]; then
