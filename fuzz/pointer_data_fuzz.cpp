@@ -242,10 +242,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     records.push_back(address);
     put(iwram, at, word_bytes(address));
   }
-  // The cursor passes its kind check, and the map has a size.
+  // The cursor passes its kind check in one of the actions the pointer
+  // and the camera tell apart, the first actor of the list is a unit on
+  // the map the cursor may have selected, and the map has a size.
   if (in.ConsumeBool()) {
+    constexpr std::uint8_t kActions[] = {17, 18, 19, 20, 22, 25, 30};
     put_guest(iwram, ewram, records[1] + 12,
-              {static_cast<std::uint8_t>(0x18 | in.ConsumeIntegral<std::uint8_t>())});
+              {static_cast<std::uint8_t>(0x18 | (in.ConsumeIntegral<std::uint8_t>() & 0x81))});
+    put_guest(iwram, ewram, records[1] + 77,
+              {in.ConsumeBool() ? kActions[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kActions) - 1)]
+                                : in.ConsumeIntegral<std::uint8_t>()});
+    if (in.ConsumeBool()) {
+      put_guest(iwram, ewram, records[1] + 96, word_bytes(records[2]));
+    }
+  }
+  if (in.ConsumeBool()) {
+    put_guest(iwram, ewram, records[2] + 8, {static_cast<std::uint8_t>(in.ConsumeBool() ? 5 : 6)});
+    put_guest(iwram, ewram, records[2] + 12,
+              {static_cast<std::uint8_t>(0x10 | in.ConsumeIntegral<std::uint8_t>())});
+    put_guest(iwram, ewram, records[2] + 24,
+              word_bytes(in.ConsumeIntegralInRange<std::uint32_t>(0, 768) << 16));
+    put_guest(iwram, ewram, records[2] + 28,
+              word_bytes(in.ConsumeIntegralInRange<std::uint32_t>(0, 768) << 16));
   }
   put(iwram, 0x700C, word_bytes(in.ConsumeIntegralInRange<std::uint32_t>(0, 96)));
   put(iwram, 0x7004, word_bytes(in.ConsumeIntegralInRange<std::uint32_t>(0, 96)));
