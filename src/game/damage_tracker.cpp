@@ -152,8 +152,9 @@ void DamageTracker::end_combat(const GuestMemory& live, const DamageFrame& in) {
 void DamageTracker::wait_on_battlefield(const GuestMemory& live, const DamageFrame& in) {
   ++wait_frames_;
   visible_frames_ = in.screen_visible ? visible_frames_ + 1 : 0;
-  if (read_guest(live, guest::kNextScene, 4) == guest::kSceneBattlefield && !field_units(live).empty() &&
-      visible_frames_ >= kVisibleRun) {
+  // The cheap tests first: the unit list is walked only once the rest hold.
+  if (visible_frames_ >= kVisibleRun && read_guest(live, guest::kNextScene, 4) == guest::kSceneBattlefield &&
+      !field_units(live).empty()) {
     waiting_ = false;
     showing_ = !pending_.empty();
   } else if (wait_frames_ >= kWaitLimit) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "game/game_state.hpp"
 #include "game/guest_addresses.hpp"
 #include "gba/bus_access.hpp"
 #include "runtime/code_sites.hpp"
@@ -129,15 +130,15 @@ void EdgeCamera::pointer(int x, int y) {
 
 void EdgeCamera::capture_cursor() {
   player_ = byte(guest::kPlayer);
-  cursor_ = player_ <= 1 ? word(guest::kCursorAddress + 16 * player_) : 0;
+  cursor_ = cursor_actor_address(live_);
 }
 
 bool EdgeCamera::read_guest_camera(int& x, int& y) const {
   if (player_ > 1) {
     return false;
   }
-  x = static_cast<std::int32_t>(word(guest::kCameraX + 8 * player_));
-  y = static_cast<std::int32_t>(word(guest::kCameraY + 8 * player_));
+  x = guest_camera(guest::kCameraX);
+  y = guest_camera(guest::kCameraY);
   return x >= 0 && x <= kLargestCamera && y >= 0 && y <= kLargestCamera;
 }
 
@@ -157,16 +158,9 @@ bool EdgeCamera::active() const {
   if (action < 17 || action > 20) {
     return false;
   }
-  // The AI's rules of whether the local player may act.
-  const std::uint32_t ai = word(guest::kAiRecordAddress);
-  if (ai < kGuestEwramBase || ai > guest::kMayActAiHighest || byte(ai + guest::kAiActiveOffset) != 0 ||
-      (byte(ai + guest::kAiEnabledOffset) != 0 &&
-       byte(ai + guest::kAiSideOffset) == byte(guest::kPlayerSides + p))) {
-    return false;
-  }
-  const std::uint32_t mode = byte(guest::kTurnModeRaw);
-  const std::uint32_t side = byte(guest::kSideRaw);
-  if (mode == 1 || (mode == 2 && side != 2) || (mode == 0 && side == 2)) {
+  // The action above is never the turn's handback, so this is the AI's
+  // and the turn codes' rule alone.
+  if (!player_may_act(live_)) {
     return false;
   }
   const std::uint32_t scene_data = word(guest::kSceneDataAddress);
@@ -270,8 +264,8 @@ void EdgeCamera::update_follow(std::uint64_t frame) {
              (action == follow_action_ + 1 && selects_unit);
     }
     if (keep) {
-      const auto x = static_cast<std::int32_t>(word(guest::kCameraX + 8 * player_));
-      const auto y = static_cast<std::int32_t>(word(guest::kCameraY + 8 * player_));
+      const int x = guest_camera(guest::kCameraX);
+      const int y = guest_camera(guest::kCameraY);
       if (x != follow_camera_x_ || y != follow_camera_y_ || waiting) {
         last_movement_ = frame;
       }
@@ -305,8 +299,8 @@ void EdgeCamera::follow(std::uint32_t unit, std::uint64_t frame) {
   follow_action_ = action;
   follow_selects_ = selects;
   command_frame_ = last_movement_ = last_frame_ = frame;
-  follow_camera_x_ = static_cast<std::int32_t>(word(guest::kCameraX + 8 * player_));
-  follow_camera_y_ = static_cast<std::int32_t>(word(guest::kCameraY + 8 * player_));
+  follow_camera_x_ = guest_camera(guest::kCameraX);
+  follow_camera_y_ = guest_camera(guest::kCameraY);
   command_inside_ = inside;
   command_x_ = x;
   command_y_ = y;

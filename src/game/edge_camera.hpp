@@ -76,6 +76,8 @@ private:
   int drift_limit() const { return 2 * edge_speed_ + 2 > 8 ? 2 * edge_speed_ + 2 : 8; }
   std::uint32_t word(std::uint32_t address) const { return read_guest(live_, address, 4); }
   std::uint32_t byte(std::uint32_t address) const { return read_guest(live_, address, 1); }
+  // The captured player's camera coordinate at `base` (kCameraX or kCameraY).
+  int guest_camera(std::uint32_t base) const { return static_cast<std::int32_t>(word(base + 8 * player_)); }
 
   GuestMemory live_;
   bool hooked_ = false;

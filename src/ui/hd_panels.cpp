@@ -49,6 +49,20 @@ void copy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect& at) {
 
 double guest_scale(const PanelView& view) { return view.layout.h / 180.0; }
 
+// A label of the damage numbers' cache with a one-pixel outline around it.
+void draw_outlined_label(SDL_Renderer* renderer, HdPanels& panels, float x, float y, std::string_view text,
+                         double scale, std::uint32_t outline, std::uint32_t fill) {
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      if (dx != 0 || dy != 0) {
+        draw_small_label(renderer, panels.damage_labels, *panels.face, x + static_cast<float>(dx),
+                         y + static_cast<float>(dy), text, scale, outline, true);
+      }
+    }
+  }
+  draw_small_label(renderer, panels.damage_labels, *panels.face, x, y, text, scale, fill, true);
+}
+
 // The 40 x 40 patch over frame pixels 280..319 x 0..39, filtered as the frame.
 void draw_cover(SDL_Renderer* renderer, HdPanels& panels, const PanelView& view, const UnitCardModel& card) {
   if (panels.cover == nullptr) {
@@ -283,15 +297,7 @@ void draw_skip_prompt(SDL_Renderer* renderer, HdPanels& panels, const PanelView&
   const LabelImage& image = panels.damage_labels.small_label(*panels.face, kSkipPromptText, s);
   const float x = static_cast<float>(view.layout.x + (view.guest_left + 120) * s - image.width / 2.0);
   const float y = static_cast<float>(view.layout.y + (view.guest_top + 160 - 12) * s - image.height / 2.0);
-  for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) {
-      if (dx != 0 || dy != 0) {
-        draw_small_label(renderer, panels.damage_labels, *panels.face, x + static_cast<float>(dx),
-                         y + static_cast<float>(dy), kSkipPromptText, s, 0xFF000000u | kDamageOutline, true);
-      }
-    }
-  }
-  draw_small_label(renderer, panels.damage_labels, *panels.face, x, y, kSkipPromptText, s, 0xFFFFFFFFu, true);
+  draw_outlined_label(renderer, panels, x, y, kSkipPromptText, s, 0xFF000000u | kDamageOutline, 0xFFFFFFFFu);
 }
 
 int damage_number_alpha(int age_frames) {
@@ -320,16 +326,8 @@ void draw_damage_numbers(SDL_Renderer* renderer, HdPanels& panels, const PanelVi
     const float x = static_cast<float>(view.layout.x + frame_x * s - image.width / 2.0);
     const float y = static_cast<float>(view.layout.y + frame_y * s - image.height / 2.0);
     const std::uint32_t a = static_cast<std::uint32_t>(alpha) << 24;
-    for (int dy = -1; dy <= 1; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) {
-        if (dx != 0 || dy != 0) {
-          draw_small_label(renderer, panels.damage_labels, *panels.face, x + static_cast<float>(dx),
-                           y + static_cast<float>(dy), text, s, a | kDamageOutline, true);
-        }
-      }
-    }
-    draw_small_label(renderer, panels.damage_labels, *panels.face, x, y, text, s,
-                     a | (number.miss ? kMissColour : kDamageColour), true);
+    draw_outlined_label(renderer, panels, x, y, text, s, a | kDamageOutline,
+                        a | (number.miss ? kMissColour : kDamageColour));
   }
 }
 
