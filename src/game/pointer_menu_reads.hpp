@@ -20,8 +20,10 @@ inline bool readable(const GuestMemory& live, std::uint64_t address, std::uint32
   return live.ewram != nullptr && address >= kGuestEwramBase && end <= kGuestEwramEnd;
 }
 
+// read_guest refuses what lies outside the live regions; only a sum past
+// the 32-bit space is left to refuse here.
 inline std::uint32_t read(const GuestMemory& live, std::uint64_t address, std::uint32_t count) {
-  return readable(live, address, count) ? read_guest(live, static_cast<std::uint32_t>(address), count) : 0;
+  return address <= 0xFFFFFFFFu ? read_guest(live, static_cast<std::uint32_t>(address), count) : 0;
 }
 inline std::uint32_t u8(const GuestMemory& live, std::uint64_t address) { return read(live, address, 1); }
 inline std::uint32_t u16(const GuestMemory& live, std::uint64_t address) { return read(live, address, 2); }

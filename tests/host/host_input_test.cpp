@@ -337,17 +337,29 @@ TEST_F(ControllerTest, UnpluggingTheOpenControllerClosesIt) {
   EXPECT_EQ(devices.controller(), nullptr);
 }
 
-// Pointer events against a real window's layout.
-TEST(HostInputWindow, MotionAndClicksInGuestPixels) {
-  if (std::getenv("DISPLAY") == nullptr) {
-    GTEST_SKIP() << "no X display";
+// A real window under the X server, in the software renderer.
+class HostInputWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) {
+      GTEST_SKIP() << "no X display";
+    }
+    ::setenv("SDL_RENDER_DRIVER", "software", 1);
   }
-  ::setenv("SDL_RENDER_DRIVER", "software", 1);
+
+  bool open(int scale, const char* title) {
+    HostWindowOptions options;
+    options.scale = scale;
+    options.title = title;
+    return window.create(options);
+  }
+
   HostWindow window;
-  HostWindowOptions options;
-  options.scale = 3;
-  options.title = "input test";
-  ASSERT_TRUE(window.create(options));
+};
+
+// Pointer events against a real window's layout.
+TEST_F(HostInputWindow, MotionAndClicksInGuestPixels) {
+  ASSERT_TRUE(open(3, "input test"));
   const std::vector<std::uint8_t> frame(240 * 160 * 3, 0);
   window.present(frame.data(), 0); // lays the picture out
   HostInput input(default_input_config(true, 4), window);
@@ -378,22 +390,13 @@ TEST(HostInputWindow, MotionAndClicksInGuestPixels) {
   input.handle_event(leave, out);
   EXPECT_EQ(out.mouse_x, kPointerOutside);
   EXPECT_EQ(out.mouse_y, kPointerOutside);
-  window.shutdown();
 }
 
 // Leaving the window: with outside_scroll on and the window focused the
 // pointer stays on the view edge nearest its last position (edge panning
 // goes on); otherwise, or once the window loses focus, it is outside.
-TEST(HostInputWindow, LeavingTheWindowPinsThePointerToTheNearestEdge) {
-  if (std::getenv("DISPLAY") == nullptr) {
-    GTEST_SKIP() << "no X display";
-  }
-  ::setenv("SDL_RENDER_DRIVER", "software", 1);
-  HostWindow window;
-  HostWindowOptions options;
-  options.scale = 3;
-  options.title = "outside scroll test";
-  ASSERT_TRUE(window.create(options));
+TEST_F(HostInputWindow, LeavingTheWindowPinsThePointerToTheNearestEdge) {
+  ASSERT_TRUE(open(3, "outside scroll test"));
   const std::vector<std::uint8_t> picture(240 * 160 * 3, 0);
   window.present(picture.data(), 0);
   const struct {
@@ -442,22 +445,13 @@ TEST(HostInputWindow, LeavingTheWindowPinsThePointerToTheNearestEdge) {
       EXPECT_EQ(out.mouse_y, kPointerOutside);
     }
   }
-  window.shutdown();
 }
 
 // Through SDL's queue, which hands the native view's mouse events over in
 // the renderer's logical pixels: the same guest pixels come out, for the
 // expanded view (no logical size) too.
-TEST(HostInputWindow, QueuedPointerEventsLandOnTheSameGuestPixels) {
-  if (std::getenv("DISPLAY") == nullptr) {
-    GTEST_SKIP() << "no X display";
-  }
-  ::setenv("SDL_RENDER_DRIVER", "software", 1);
-  HostWindow window;
-  HostWindowOptions options;
-  options.scale = 2;
-  options.title = "queued input test";
-  ASSERT_TRUE(window.create(options));
+TEST_F(HostInputWindow, QueuedPointerEventsLandOnTheSameGuestPixels) {
+  ASSERT_TRUE(open(2, "queued input test"));
   HostInput input(default_input_config(true, 4), window);
   const struct {
     bool expanded;
@@ -488,7 +482,6 @@ TEST(HostInputWindow, QueuedPointerEventsLandOnTheSameGuestPixels) {
     EXPECT_EQ(out.click_x, c.gx);
     EXPECT_EQ(out.click_y, c.gy);
   }
-  window.shutdown();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -77,16 +78,60 @@ GameView read_game(test::LineClient& client) {
   return v;
 }
 
-// Waits up to 15 s for `done` (an ASan build on a loaded machine is slow).
-template <typename Done> bool wait_for(test::LineClient& client, GameView& v, Done done) {
-  for (int i = 0; i < 750; ++i) {
-    v = read_game(client);
+// Reads `v` every 20 ms, up to `tries` times, until `done` holds.
+template <typename View, typename Read, typename Done>
+bool poll(test::LineClient& client, View& v, Read read, Done done, int tries) {
+  for (int i = 0; i < tries; ++i) {
+    v = read(client);
     if (done(v)) {
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
+}
+
+// Waits up to 15 s for `done` (an ASan build on a loaded machine is slow).
+template <typename Done> bool wait_for(test::LineClient& client, GameView& v, Done done) {
+  return poll(client, v, read_game, done, 750);
+}
+
+// The velmora-run window of process `pid`, moved to the screen's corner:
+// windows of tests running beside this one open centred and the pointer
+// clicks whichever lies on top, so this one goes to a corner of its own and
+// is raised before each click.
+struct TestWindow {
+  std::string id;
+  std::string geometry; // xdotool's report, for failure messages
+  int w = 0, h = 0;
+};
+
+bool place_window(int pid, TestWindow& out) {
+  const std::string window = shell("xdotool search --sync --pid " + std::to_string(pid) + " | head -1");
+  if (window.empty()) {
+    return false;
+  }
+  out.id = window.substr(0, window.find('\n'));
+  shell("xdotool windowmove --sync " + out.id + " 0 0");
+  out.geometry = shell("xdotool getwindowgeometry --shell " + out.id);
+  const std::size_t at_w = out.geometry.find("WIDTH="), at_h = out.geometry.find("HEIGHT=");
+  if (at_w == std::string::npos) {
+    return false;
+  }
+  out.w = std::stoi(out.geometry.substr(at_w + 6));
+  out.h = std::stoi(out.geometry.substr(at_h + 7));
+  return true;
+}
+
+// Moves the pointer to canvas pixel (px, py), then runs `then` (e.g.
+// "click 1"). The 320 x 180 canvas fills the window's width or height,
+// centred.
+void point_at(const TestWindow& window, int px, int py, const std::string& then) {
+  const double scale = std::min(window.w / 320.0, window.h / 180.0);
+  const int x = static_cast<int>((window.w - 320 * scale) / 2 + (px + 0.5) * scale);
+  const int y = static_cast<int>((window.h - 180 * scale) / 2 + (py + 0.5) * scale);
+  shell("xdotool windowraise " + window.id + " mousemove --window " + window.id + " " + std::to_string(x) +
+        " " + std::to_string(y) + " " + then);
 }
 
 // A savestate of `situation` (R pressed that many times from frame 30):
@@ -131,7 +176,7 @@ TEST(PointerWindow, AClickOnAUnitThenOnACellCommandsItInTheGame) {
   const int port = test::free_loopback_port();
   GameView selected, sent;
   bool selected_ok = false, sent_ok = false;
-  std::string window_size;
+  TestWindow window;
   const auto r = test::run_process(
       {VELMORA_RUN_BINARY,
        {program, "--rom", rom, "--game-layer", "--window", "--load-state", state, "--tcp-observe",
@@ -141,30 +186,12 @@ TEST(PointerWindow, AClickOnAUnitThenOnACellCommandsItInTheGame) {
       [&](int pid, const std::string&) {
         test::LineClient client;
         ASSERT_TRUE(client.connect(port));
-        const std::string window = shell("xdotool search --sync --pid " + std::to_string(pid) + " | head -1");
-        ASSERT_FALSE(window.empty());
-        const std::string id = window.substr(0, window.find('\n'));
-        // Windows of tests running beside this one open centred: the pointer
-        // clicks whichever lies on top, so this one goes to a corner of its
-        // own and is raised before each click.
-        shell("xdotool windowmove --sync " + id + " 0 0");
-        window_size = shell("xdotool getwindowgeometry --shell " + id);
-        int w = 0, h = 0;
-        const std::size_t at_w = window_size.find("WIDTH="), at_h = window_size.find("HEIGHT=");
-        ASSERT_NE(at_w, std::string::npos);
-        w = std::stoi(window_size.substr(at_w + 6));
-        h = std::stoi(window_size.substr(at_h + 7));
-        // The 320 x 180 canvas fills the window's width or height, centred;
-        // the game's picture lies in it at the margins the view leaves
-        // around the camera (the fixture's world is 64 x 48 tiles).
-        const double scale = std::min(w / 320.0, h / 180.0);
+        ASSERT_TRUE(place_window(pid, window)) << window.geometry;
+        // The game's picture lies in the canvas at the margins the view
+        // leaves around the camera (the fixture's world is 64 x 48 tiles).
         const auto click_world = [&](const GameView& v, int wx, int wy) {
           const CanvasPlacement at = battlefield_placement(v.camera_x, v.camera_y, 64, 48);
-          const int px = wx - v.camera_x + at.left, py = wy - v.camera_y + at.top;
-          const int x = static_cast<int>((w - 320 * scale) / 2 + (px + 0.5) * scale);
-          const int y = static_cast<int>((h - 180 * scale) / 2 + (py + 0.5) * scale);
-          shell("xdotool windowraise " + id + " mousemove --window " + id + " " + std::to_string(x) + " " +
-                std::to_string(y) + " click 1");
+          point_at(window, wx - v.camera_x + at.left, wy - v.camera_y + at.top, "click 1");
         };
         GameView start;
         ASSERT_TRUE(wait_for(client, start, [](const GameView& v) { return v.situation == 15; }));
@@ -184,7 +211,7 @@ TEST(PointerWindow, AClickOnAUnitThenOnACellCommandsItInTheGame) {
         ::kill(pid, SIGTERM); // done: no need to run out the frames
       });
   ASSERT_EQ(r.exit_code, 128 + SIGTERM) << r.err;
-  ASSERT_TRUE(selected_ok) << "action " << selected.action << "; window " << window_size;
+  ASSERT_TRUE(selected_ok) << "action " << selected.action << "; window " << window.geometry;
   EXPECT_EQ(selected.selected, 0x02000140u) << "unit 1";
   ASSERT_TRUE(sent_ok) << "action " << sent.action << " unit at " << sent.unit_x << "," << sent.unit_y;
   EXPECT_EQ(sent.unit_x, 176);
@@ -215,14 +242,7 @@ MenuView read_menu(test::LineClient& client) {
 
 // Waits up to 5 s for `done`.
 template <typename Done> bool wait_for_menu(test::LineClient& client, MenuView& v, Done done) {
-  for (int i = 0; i < 250; ++i) {
-    v = read_menu(client);
-    if (done(v)) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return poll(client, v, read_menu, done, 250);
 }
 
 // Situation 16's battle menu (four items at x 20..91, item i on rows
@@ -259,15 +279,8 @@ TEST(PointerWindow, AHoverSelectsABattleMenuItemAndAClickConfirmsIt) {
         [&](int pid, const std::string&) {
           test::LineClient client;
           ASSERT_TRUE(client.connect(port));
-          const std::string window =
-              shell("xdotool search --sync --pid " + std::to_string(pid) + " | head -1");
-          ASSERT_FALSE(window.empty());
-          const std::string id = window.substr(0, window.find('\n'));
-          shell("xdotool windowmove --sync " + id + " 0 0");
-          const std::string size = shell("xdotool getwindowgeometry --shell " + id);
-          const std::size_t at_w = size.find("WIDTH="), at_h = size.find("HEIGHT=");
-          ASSERT_NE(at_w, std::string::npos);
-          const int w = std::stoi(size.substr(at_w + 6)), h = std::stoi(size.substr(at_h + 7));
+          TestWindow window;
+          ASSERT_TRUE(place_window(pid, window)) << window.geometry;
           ready_ok = wait_for_menu(client, ready, [](const MenuView& v) {
             return v.situation == 16 && v.scene == 2 && v.substate == 4;
           });
@@ -278,24 +291,15 @@ TEST(PointerWindow, AHoverSelectsABattleMenuItemAndAClickConfirmsIt) {
           if (!ready_ok) {
             return;
           }
-          // The 320 x 180 canvas fills the window's width or height,
-          // centred. The game's camera stands at the map's top-left corner
-          // (0, 32), where the view leaves no margin on the left and top:
-          // the game's picture, and the menu in it, start at the canvas's
-          // corner.
+          // The game's camera stands at the map's top-left corner (0, 32),
+          // where the view leaves no margin on the left and top: the game's
+          // picture, and the menu in it, start at the canvas's corner.
           const std::string camera = client.ask(R"({"cmd":"read_iwram","addr":50338736,"len":8})");
           ASSERT_EQ(little_endian(camera, 0, 4), 0u);
           ASSERT_EQ(little_endian(camera, 4, 4), 32u);
-          const double scale = std::min(w / 320.0, h / 180.0);
-          const auto point = [&](int px, int py, const char* then) {
-            const int x = static_cast<int>((w - 320 * scale) / 2 + (px + 0.5) * scale);
-            const int y = static_cast<int>((h - 180 * scale) / 2 + (py + 0.5) * scale);
-            shell("xdotool windowraise " + id + " mousemove --window " + id + " " + std::to_string(x) + " " +
-                  std::to_string(y) + " " + then);
-          };
-          point(50, 75, ""); // the fourth item
+          point_at(window, 50, 75, ""); // the fourth item
           hovered_ok = wait_for_menu(client, hovered, [](const MenuView& v) { return v.selection == 3; });
-          point(30, 50, "click 1"); // the second item
+          point_at(window, 30, 50, "click 1"); // the second item
           confirmed_ok = wait_for_menu(client, confirmed, [](const MenuView& v) { return v.confirms > 0; });
           ::kill(pid, SIGTERM);
         });
