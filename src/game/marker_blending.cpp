@@ -1,5 +1,6 @@
 #include "game/marker_blending.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -22,8 +23,7 @@ void set_half(std::uint8_t* p, std::uint16_t value) {
 
 } // namespace
 
-FlickerEntry flicker_entry(const MarginSprite& cell, int camera_x, int camera_y) {
-  const int x = cell.x - camera_x, y = cell.y - camera_y;
+FlickerEntry obj_attributes(const MarginSprite& cell, int x, int y, std::uint32_t tile) {
   FlickerEntry e;
   e.attr0 = static_cast<std::uint16_t>((y & 0xFF) | (cell.affine ? kAffine : 0) |
                                        (cell.affine && cell.double_size ? 0x0200 : 0) |
@@ -32,9 +32,13 @@ FlickerEntry flicker_entry(const MarginSprite& cell, int camera_x, int camera_y)
       cell.affine ? static_cast<std::uint16_t>((cell.affine_group & 31) << 9)
                   : static_cast<std::uint16_t>(((cell.flags & 1) << 12) | ((cell.flags & 2) << 12));
   e.attr1 = static_cast<std::uint16_t>((x & 0x1FF) | transform | (cell.size << 14));
-  e.attr2 = static_cast<std::uint16_t>((cell.obj_tile & 0x3FF) | (((cell.flags >> 2) & 3) << 10) |
-                                       ((cell.bank & 15) << 12));
+  e.attr2 =
+      static_cast<std::uint16_t>((tile & 0x3FF) | (((cell.flags >> 2) & 3) << 10) | ((cell.bank & 15) << 12));
   return e;
+}
+
+FlickerEntry flicker_entry(const MarginSprite& cell, int camera_x, int camera_y) {
+  return obj_attributes(cell, cell.x - camera_x, cell.y - camera_y, cell.obj_tile);
 }
 
 std::vector<FlickerEntry> build_flicker_list(const std::vector<MarginSprite>& sprites, int camera_x,

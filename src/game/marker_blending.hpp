@@ -13,7 +13,6 @@
 // hides an entry through bits 8-9.
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +31,10 @@ inline constexpr std::size_t kMostFlickerEntries = 128;
 // What the sprite cache compares and keeps: the line's OAM, the two tables
 // and the flicker list with its length.
 inline constexpr std::size_t kMarkerCacheKeyBytes = 3856;
+
+// Attributes 0-2 of an OBJ that draws `cell` with its box's top-left
+// corner at (x, y) and its graphics from OBJ tile `tile`.
+FlickerEntry obj_attributes(const MarginSprite& cell, int x, int y, std::uint32_t tile);
 
 // The entry the game writes for `cell` with the camera at (camera_x,
 // camera_y).

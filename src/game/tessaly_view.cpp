@@ -287,18 +287,10 @@ void TessalyView::place_sprites(int world_row, int world_left, int width, bool e
                            s.x < world_left + width;
       if (crosses) {
         // Line 0 of the render is `world_row`: the OBJ starts that far above.
-        attr0 = static_cast<std::uint16_t>(((s.y - world_row) & 0xFF) | (s.shape << 14) |
-                                           ((s.flags & 0x10) != 0 ? 0x2000 : 0) | (s.affine ? 0x0100 : 0) |
-                                           (s.double_size ? 0x0200 : 0));
-        const std::uint16_t transform =
-            s.affine ? static_cast<std::uint16_t>(s.affine_group << 9)
-                     : static_cast<std::uint16_t>(((s.flags & 1) << 12) | ((s.flags & 2) << 12));
-        const auto attr1 =
-            static_cast<std::uint16_t>(((s.x - world_left) & 0x1FF) | transform | (s.size << 14));
-        const auto attr2 = static_cast<std::uint16_t>((sprite_tiles_[i] & 0x3FF) |
-                                                      (((s.flags >> 2) & 3) << 10) | (s.bank << 12));
-        set_reg(obj, 2, attr1);
-        set_reg(obj, 4, attr2);
+        const FlickerEntry e = obj_attributes(s, s.x - world_left, s.y - world_row, sprite_tiles_[i]);
+        attr0 = e.attr0;
+        set_reg(obj, 2, e.attr1);
+        set_reg(obj, 4, e.attr2);
       }
     }
     set_reg(obj, 0, attr0);

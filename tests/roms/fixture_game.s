@@ -1177,6 +1177,13 @@ combat_roll:
 
 @ 0x08009000-0x0800CFFF: more combat code and data.
         .org    0x9000
+@ Calls the Thumb routine `routine` from ARM code, through r3.
+        .macro  call_thumb routine
+        ldr     r3, =\routine + 1
+        mov     lr, pc
+        bx      r3
+        .endm
+
 @ The fight begins: its scene data, the combatants' animation routine and
 @ slots, the first entry of each script, the tone.
 combat_begin:
@@ -1199,13 +1206,9 @@ combat_begin:
         str     r3, [r2, #188]
         str     r4, [r2, #276]
         mov     r0, r1
-        ldr     r3, =combat_enter + 1
-        mov     lr, pc
-        bx      r3
+        call_thumb combat_enter
         ldr     r0, =UNIT2
-        ldr     r3, =combat_enter + 1
-        mov     lr, pc
-        bx      r3
+        call_thumb combat_enter
         ldr     r2, =COMBAT_STATE
         mov     r0, #1
         str     r0, [r2]
@@ -1240,13 +1243,9 @@ combat_begin:
 combat_end:
         push    {lr}
         ldr     r0, =UNIT1
-        ldr     r3, =combat_leave + 1
-        mov     lr, pc
-        bx      r3
+        call_thumb combat_leave
         ldr     r0, =UNIT2
-        ldr     r3, =combat_leave + 1
-        mov     lr, pc
-        bx      r3
+        call_thumb combat_leave
         ldr     r0, =SCENE
         mov     r1, #1
         str     r1, [r0]
@@ -1326,18 +1325,14 @@ combat_enter_entry:
         bne     3f
         ldr     r0, [r8, #4]
         add     r4, r5, #276
-        ldr     r3, =combat_cel + 1
-        mov     lr, pc
-        bx      r3
+        call_thumb combat_cel
         mov     r0, #1
         b       9f
 3:      cmp     r1, #2
         bne     4f
         ldr     r0, [r8, #4]
         ldr     r1, [r8, #8]
-        ldr     r3, =combat_roll + 1
-        mov     lr, pc
-        bx      r3
+        call_thumb combat_roll
         ldr     r0, [r8, #4]
         ldrb    r1, [r0, #135]
         ldr     r2, [r8, #12]
