@@ -13,20 +13,8 @@ using u32 = std::uint32_t;
 
 constexpr u32 kNzcvt =
     armv4t::CPSR_N_BIT | armv4t::CPSR_Z_BIT | armv4t::CPSR_C_BIT | armv4t::CPSR_V_BIT | armv4t::CPSR_T_BIT;
-
-u32 load_le(const std::uint8_t* p, u32 size) {
-  u32 v = 0;
-  for (u32 i = 0; i < size; ++i) {
-    v |= static_cast<u32>(p[i]) << (8 * i);
-  }
-  return v;
-}
-
-void store_le(std::uint8_t* p, u32 value, u32 size) {
-  for (u32 i = 0; i < size; ++i) {
-    p[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  }
-}
+// The CPSR bits the routine must leave as it found them.
+constexpr u32 kKept = armv4t::CPSR_MODE_MASK | armv4t::CPSR_I_BIT | armv4t::CPSR_F_BIT;
 
 } // namespace
 
@@ -54,7 +42,7 @@ bool TessalyFastPath::try_fast_path(const NativeMemory& live, const armv4t::CpuS
   instructions_ = 0;
   cpu_ = entry;
   try {
-    run(entry.R[14] & ~1u, cpsr & (armv4t::CPSR_MODE_MASK | armv4t::CPSR_I_BIT | armv4t::CPSR_F_BIT));
+    run(entry.R[14] & ~1u, cpsr & kKept);
   } catch (const Unsupported&) {
     return false;
   }
@@ -67,7 +55,6 @@ bool TessalyFastPath::try_fast_path(const NativeMemory& live, const armv4t::CpuS
 }
 
 void TessalyFastPath::run(u32 return_address, u32 kept_bits) {
-  const u32 kept_mask = armv4t::CPSR_MODE_MASK | armv4t::CPSR_I_BIT | armv4t::CPSR_F_BIT;
   do {
     if (++instructions_ > kMaxInstructions) {
       throw Unsupported("path search: instruction limit");
@@ -85,7 +72,7 @@ void TessalyFastPath::run(u32 return_address, u32 kept_bits) {
     default:
       throw Unsupported("path search: exception or unsupported instruction");
     }
-    if ((cpu_.cpsr & kept_mask) != kept_bits) {
+    if ((cpu_.cpsr & kKept) != kept_bits) {
       throw Unsupported("path search: mode or interrupt mask changed");
     }
   } while (cpu_.R[15] != return_address);
@@ -134,20 +121,20 @@ std::uint8_t TessalyFastPath::read8(u32 addr) {
 
 std::uint16_t TessalyFastPath::read16(u32 addr) {
   if (const std::uint8_t* p = rom_bytes(addr, 2)) {
-    return static_cast<std::uint16_t>(load_le(p, 2));
+    return static_cast<std::uint16_t>(native_load(p, 2));
   }
   if (const std::uint8_t* p = ram(addr, 2)) {
-    return static_cast<std::uint16_t>(load_le(p, 2));
+    return static_cast<std::uint16_t>(native_load(p, 2));
   }
   throw Unsupported("path search: halfword read outside ROM and RAM");
 }
 
 u32 TessalyFastPath::read32(u32 addr) {
   if (const std::uint8_t* p = rom_bytes(addr, 4)) {
-    return load_le(p, 4);
+    return native_load(p, 4);
   }
   if (const std::uint8_t* p = ram(addr, 4)) {
-    return load_le(p, 4);
+    return native_load(p, 4);
   }
   throw Unsupported("path search: word read outside ROM and RAM");
 }
@@ -160,7 +147,7 @@ void TessalyFastPath::record(u32 addr, u32 value, std::uint8_t size) {
   if (writes_.size() >= kMaxWrites) {
     throw Unsupported("path search: write limit");
   }
-  store_le(p, value, size);
+  native_store(p, value, size);
   writes_.push_back(WriteRecord{addr, value, size});
   bytes_ += size;
 }

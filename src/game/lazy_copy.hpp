@@ -26,7 +26,6 @@ public:
       run_ = 1;
     }
   }
-  bool present() const { return live_ != nullptr; }
   std::uint32_t size() const { return static_cast<std::uint32_t>(bytes_.size()); }
 
   // The copy's bytes at [offset, offset + count), which must lie inside

@@ -24,14 +24,6 @@ const std::uint8_t* ram_at(const NativeMemory& live, u32 addr, u32 size) {
   return nullptr;
 }
 
-u32 load(const std::uint8_t* p, u32 size) {
-  u32 v = 0;
-  for (u32 i = 0; i < size; ++i) {
-    v |= static_cast<u32>(p[i]) << (8 * i);
-  }
-  return v;
-}
-
 } // namespace
 
 bool try_native_ai(const NativeMemory& live, const armv4t::CpuState& entry, NativeResult& out) {
@@ -46,7 +38,7 @@ bool try_native_ai(const NativeMemory& live, const armv4t::CpuState& entry, Nati
   if (head == nullptr) {
     return false;
   }
-  r[1] = load(head, 4);
+  r[1] = native_load(head, 4);
   std::uint64_t nodes = 0;
   if (r[1] == 0) {
     r[0] = 0;
@@ -56,7 +48,7 @@ bool try_native_ai(const NativeMemory& live, const armv4t::CpuState& entry, Nati
     if (key_at == nullptr) {
       return false;
     }
-    const u32 key = load(key_at, 2);
+    const u32 key = native_load(key_at, 2);
     r[0] = key;
     for (;;) {
       const u32 node = r[1];
@@ -64,8 +56,8 @@ bool try_native_ai(const NativeMemory& live, const armv4t::CpuState& entry, Nati
         return false;
       }
       const std::uint8_t* p = live.ewram + (node - kGuestEwramBase);
-      r[3] = load(p + 8, 2);
-      r[2] = load(p, 4);
+      r[3] = native_load(p + 8, 2);
+      r[2] = native_load(p, 4);
       if (r[3] == key) {
         r[0] = node;
         break;

@@ -6,6 +6,7 @@
 #include "armv4t/alu.hpp"
 #include "armv4t/shifter.hpp"
 #include "game/guest_memory.hpp"
+#include "support/byte_stream.hpp"
 
 namespace velmora {
 
@@ -224,9 +225,7 @@ bool TessalyNativeDecode::try_native_graphics(const NativeMemory& live, const ar
 
 void TessalyNativeDecode::decode_routine(const std::uint8_t* code) {
   for (u32 i = 0; i < kTileDecoderWords; ++i) {
-    const std::uint8_t* p = code + 4 * i;
-    const u32 w = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24);
-    ops_[i] = decode_word(w, kGuestTileDecoder + 4 * i);
+    ops_[i] = decode_word(load_le32(code + 4 * i), kGuestTileDecoder + 4 * i);
   }
 }
 
@@ -269,10 +268,10 @@ bool TessalyNativeDecode::leave(u32 target, u32 entry_lr) {
 
 void TessalyNativeDecode::execute(const Op& op, u32 pc, u32 entry_lr, bool& done) {
   r_[15] = pc + 4;
-  if (op.form == kInvalid || !armv4t::condition_passes(op.cond, flags_)) {
-    if (op.form == kInvalid) {
-      throw Unsupported("tile decoder: unsupported instruction");
-    }
+  if (op.form == kInvalid) {
+    throw Unsupported("tile decoder: unsupported instruction");
+  }
+  if (!armv4t::condition_passes(op.cond, flags_)) {
     return;
   }
   // What R15 reads as an operand.
@@ -385,11 +384,7 @@ u32 TessalyNativeDecode::load(u32 addr, u32 size) {
   if (p == nullptr) {
     throw Unsupported("tile decoder: load outside its memories");
   }
-  u32 v = 0;
-  for (u32 i = 0; i < size; ++i) {
-    v |= static_cast<u32>(p[i]) << (8 * i);
-  }
-  return v;
+  return native_load(p, size);
 }
 
 void TessalyNativeDecode::store(u32 addr, u32 value, u32 size) {
@@ -400,9 +395,7 @@ void TessalyNativeDecode::store(u32 addr, u32 value, u32 size) {
   if (writes_.size() >= kMaxWrites) {
     throw Unsupported("tile decoder: write limit");
   }
-  for (u32 i = 0; i < size; ++i) {
-    p[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  }
+  native_store(p, value, size);
   const u32 mask = size == 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1;
   writes_.push_back(WriteRecord{addr, value & mask, static_cast<std::uint8_t>(size)});
   bytes_ += size;

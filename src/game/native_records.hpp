@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/guest_memory.hpp"
+
 namespace velmora {
 
-inline constexpr std::uint32_t kNativeEwramSize = 0x40000;
-inline constexpr std::uint32_t kNativeIwramSize = 0x8000;
+inline constexpr std::uint32_t kNativeEwramSize = kGuestEwramEnd - kGuestEwramBase;
+inline constexpr std::uint32_t kNativeIwramSize = kGuestIwramEnd - kGuestIwramBase;
 inline constexpr std::uint32_t kNativeVramSize = 0x18000;
 
 // One store: its guest address, value and size in bytes (1, 2 or 4).
@@ -38,5 +40,20 @@ struct NativeResult {
   std::uint64_t bytes = 0; // bytes written
   std::uint64_t nodes = 0; // list nodes visited
 };
+
+// The `size` (1 to 4) little-endian bytes at `p` of a native run's memories.
+inline std::uint32_t native_load(const std::uint8_t* p, std::uint32_t size) {
+  std::uint32_t v = 0;
+  for (std::uint32_t i = 0; i < size; ++i) {
+    v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+  }
+  return v;
+}
+
+inline void native_store(std::uint8_t* p, std::uint32_t value, std::uint32_t size) {
+  for (std::uint32_t i = 0; i < size; ++i) {
+    p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+}
 
 } // namespace velmora

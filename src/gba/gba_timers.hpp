@@ -51,6 +51,17 @@ public:
   void read_start_delays(velmora::ByteReader& r);
 
 private:
+  // An overflow of timer `i` (running with `control`): it reloads, flags
+  // its interrupt `later` cycles on if enabled, then `overflowed(i)` runs.
+  template <typename Overflowed>
+  void wrap(int i, std::uint16_t control, std::uint64_t later, Overflowed& overflowed) {
+    counter_[i] = reload_[i];
+    if (control & 0x40) {
+      page_.raise_irq(static_cast<std::uint16_t>(1u << (3 + i)), later);
+    }
+    overflowed(i);
+  }
+
   static constexpr std::uint32_t kBase = 0x100;
   static constexpr std::uint32_t kPrescale[4] = {1, 64, 256, 1024};
   // The same as powers of two: the catch-up divides by them at every step.
@@ -93,11 +104,7 @@ template <typename Overflowed> void GbaTimers::advance(std::uint32_t cycles, Ove
           break;
         }
         ++overflows;
-        counter_[i] = reload_[i];
-        if (control & 0x40) {
-          page_.raise_irq(static_cast<std::uint16_t>(1u << (3 + i)));
-        }
-        overflowed(i);
+        wrap(i, control, 0, overflowed);
         ticks -= to_overflow;
       }
       page_.set_reg16(kBase + 4u * static_cast<std::uint32_t>(i), counter_[i]);
@@ -128,11 +135,7 @@ template <typename Overflowed> void GbaTimers::overflow_before_reload(int i, Ove
         break;
       }
     }
-    counter_[j] = reload_[j];
-    if (control_[j] & 0x40) {
-      page_.raise_irq(static_cast<std::uint16_t>(1u << (3 + j)), 1); // flagged as it overflows
-    }
-    overflowed(j);
+    wrap(j, control_[j], 1, overflowed); // flagged as it overflows
     page_.set_reg16(kBase + 4u * static_cast<std::uint32_t>(j), counter_[j]);
   }
 }
